@@ -1,0 +1,115 @@
+#include "link/catalogue.h"
+
+#include <array>
+
+#include "platform/errors.h"
+#include "platform/number_format.h"
+#include "state/run_state.h"
+
+namespace cadence {
+
+namespace {
+
+constexpr std::array<std::string_view, 44> kLines = {
+    "19200,07,9600,06,4800,05,2400,04,1200,03,600,02,300,01",
+    // module type 11
+    "00,7",
+    "SPAN CAL,$000",
+    "CONFIG,%",
+    "CJC STAT,$003",
+    "CFG STAT,$002",
+    "DATA,#00,eng",
+    "DATA,#00,pfs",
+    "DATA,#00,hex",
+    // module type 12
+    "07,6",
+    "SPAN CAL,$000",
+    "CONFIG,%",
+    "CFG STAT,$002",
+    "DATA,#00,eng",
+    "DATA,#00,pfs",
+    "DATA,#00,hex",
+    // module type 13
+    "20,8",
+    "SPAN CAL,$000",
+    "OFST CAL,$001",
+    "CONFIG,%",
+    "CFG STAT,$002",
+    "DATA,#00,pfs",
+    "DATA,#00,eng",
+    "DATA,#00,ohm",
+    "DATA,#00,hex",
+    // module type 21
+    "30,12",
+    "4mA CAL,$000",
+    "20mA CAL,$001",
+    "CONFIG,%",
+    "START CURRENT,$004",
+    "CURRENT RDBK,$008",
+    "LAST VAL,$006",
+    "DATA,#00+050.00,pfs",
+    "DATA,#0020.000,eng",
+    "CFG STAT,$002",
+    "DATA,#00FFF,hex",
+    "TRIM CAL,$00300",
+    "RESET STATUS,$005",
+    // module type 50
+    "40,5",
+    "CONFIG,%",
+    "CFG STAT,$002",
+    "DATA,$006,inn",
+    "DATA,#00A000,out",
+    "RESET STAT,$005",
+};
+
+// The header line of each module type, in the order of kModuleTypes.
+constexpr int kHeaderLines[] = {1, 9, 16, 25, 38};
+
+}  // namespace
+
+bool knownModuleType(const std::string& moduleType) {
+  for (std::string_view type : kModuleTypes)
+    if (moduleType == type) return true;
+  return false;
+}
+
+std::string readCatalogueItem(RunState& s) {
+  CataloguePosition& at = s.cataloguePosition;
+  if (at.line >= static_cast<int>(kLines.size()))
+    throw PlatformError("Out of DATA", "readCatalogueItem");
+  const std::string_view line = kLines[static_cast<std::size_t>(at.line)];
+  const std::size_t comma = line.find(',', at.offset);
+  const std::size_t end = comma == std::string_view::npos ? line.size() : comma;
+  std::string_view item = line.substr(at.offset, end - at.offset);
+  if (comma == std::string_view::npos) {
+    ++at.line;
+    at.offset = 0;
+  } else {
+    at.offset = comma + 1;
+  }
+  while (!item.empty() && (item.front() == ' ' || item.front() == '\t')) item.remove_prefix(1);
+  while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
+  return std::string(item);
+}
+
+float readCatalogueNumber(RunState& s) {
+  float value = 0;
+  readNumber(readCatalogueItem(s), 0, value);
+  return value;
+}
+
+bool selectCatalogue(RunState& s) {
+  for (std::size_t i = 0; i < std::size(kModuleTypes); ++i) {
+    if (s.settings.moduleType == kModuleTypes[i]) {
+      s.cataloguePosition = {kHeaderLines[i], 0};
+      s.typeCode = readCatalogueItem(s);
+      s.commandCount = readCatalogueNumber(s);
+      return true;
+    }
+  }
+  return false;
+}
+
+void restoreCatalogue(RunState& s) { s.cataloguePosition = {}; }
+
+}  // namespace cadence

@@ -1,0 +1,40 @@
+#include "link/change_baud_rate.h"
+
+#include "link/exchange.h"
+#include "link/prepare_command.h"
+#include "state/run.h"
+
+namespace cadence {
+
+namespace {
+// Every exchange of the baud change runs at the rate of this row (9600 baud).
+constexpr float kChangeRow = 2;
+}  // namespace
+
+std::string configurationCommand(const Run& run, float baudRow) {
+  return "%0000" + run.s.typeCode + run.s.baudRow(baudRow).baudCode + run.s.formatCode;
+}
+
+void changeBaudRate(Run& run) {
+  RunState& s = run.s;
+  auto fixture = [&run](const std::string& command) {
+    exchangeFixture(run, command);
+    pauseOneSecond(run);
+  };
+
+  run.ModulePort.close();
+  run.ModulePort.open(portText(run, kChangeRow));
+  fixture(s.fixtureCommand4);
+  fixture(s.fixtureCommand1);
+  fixture(s.fixtureCommand3);
+  if (s.settings.checksumOn == 1) applyChecksumFormat(s);
+  // The module takes its new rate without a checksum, in both passes.
+  exchangeConfiguration(run, configurationCommand(run, s.baudIndex));
+  pauseOneSecond(run);
+  fixture(s.fixtureCommand4);
+  fixture(s.fixtureCommand2);
+  fixture(s.fixtureCommand3);
+  run.ModulePort.close();
+}
+
+}  // namespace cadence

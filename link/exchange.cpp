@@ -1,0 +1,36 @@
+#include "link/exchange.h"
+
+#include "platform/key_events.h"
+#include "platform/pause.h"
+#include "state/run.h"
+#include "state/run_end.h"
+
+namespace cadence {
+
+std::string portText(const Run& run, float baudRow) {
+  return "com" + run.s.settings.portName + run.s.baudRow(baudRow).rateText + run.s.comOptions;
+}
+
+void openModulePort(Run& run, float baudRow) {
+  run.ModulePort.close();
+  run.ModulePort.open(portText(run, baudRow));
+}
+
+void exchangeConfiguration(Run& run, const std::string& command) {
+  run.ModulePort.send(command);
+  const bool complete = run.ModulePort.readField(run.s.reply);
+  if (!complete || run.s.reply.empty() || run.s.reply[0] != '!') throw ModuleFailure{};
+}
+
+void exchangeFixture(Run& run, const std::string& command) {
+  run.ModulePort.send(command);
+  if (!run.ModulePort.readField(run.s.reply)) run.s.reply.clear();
+}
+
+void pauseOneSecond(Run& run) {
+  run.io.keys.service();
+  run.io.pause.wait(1.0);
+  run.io.keys.service();
+}
+
+}  // namespace cadence

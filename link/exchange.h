@@ -1,0 +1,29 @@
+#pragma once
+// One command/reply exchange with the modules, as the baud-rate change and the command
+// preparation make it.
+
+#include <string>
+
+namespace cadence {
+
+class Run;
+
+/// The port text for a baud table row: "com" + port + rate + options.
+std::string portText(const Run& run, float baudRow);
+
+/// Closes the module port if open and opens it at the rate of a baud table row.
+void openModulePort(Run& run, float baudRow);
+
+/// Sends a configuration command and reads its reply into `reply`; a reply that does
+/// not come in time, or does not begin with "!", is a module failure (never returns).
+void exchangeConfiguration(Run& run, const std::string& command);
+
+/// Sends a fixture command and reads its reply into `reply`, which is not examined; a
+/// reply that does not come in time counts as empty.
+void exchangeFixture(Run& run, const std::string& command);
+
+/// The one-second pause after an exchange; any key ends it early, and a function key
+/// pressed meanwhile is acted on right after it.
+void pauseOneSecond(Run& run);
+
+}  // namespace cadence

@@ -1,0 +1,63 @@
+#include "link/prepare_command.h"
+
+#include "link/catalogue.h"
+#include "link/change_baud_rate.h"
+#include "link/checksum.h"
+#include "link/exchange.h"
+#include "state/run.h"
+
+namespace cadence {
+
+namespace {
+
+struct FormatItem {
+  const char* item;
+  const char* code;
+  const char* description;
+};
+
+constexpr FormatItem kFormats[] = {
+    {"eng", "00", " using ENGINEERING UNITS data format"},
+    {"pfs", "01", " using PERCENT FS data format"},
+    {"hex", "02", " using 2's COMP HEX data format"},
+    {"ohm", "03", " using OHMS data format"},
+    {"inn", "00", " DIGITAL IN"},
+    {"out", "00", " DIGITAL OUT"},
+};
+
+}  // namespace
+
+void applyChecksumFormat(RunState& s) {
+  if (s.formatCode.empty()) return;
+  s.formatCode = "4" + s.formatCode.substr(s.formatCode.size() - 1);
+}
+
+void prepareCommand(Run& run) {
+  RunState& s = run.s;
+  s.entryLabel = readCatalogueItem(s);
+  s.entryText = readCatalogueItem(s);
+  const bool data = s.entryLabel == "DATA";
+  if (data) {
+    s.entryFormat = readCatalogueItem(s);
+  } else {
+    s.entryFormat.clear();
+    s.formatCode = "00";
+  }
+  for (const FormatItem& format : kFormats) {
+    if (s.entryFormat == format.item) {
+      s.formatCode = format.code;
+      s.entryFormat = format.description;
+      break;
+    }
+  }
+  if (s.settings.checksumOn == 1) applyChecksumFormat(s);
+  if (!data) return;
+
+  openModulePort(run, s.baudIndex);
+  s.commandToSend = configurationCommand(run, s.baudIndex);
+  if (s.settings.checksumOn == 1) appendChecksum(s);
+  exchangeConfiguration(run, s.commandToSend);
+  run.ModulePort.close();
+}
+
+}  // namespace cadence

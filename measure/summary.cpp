@@ -1,0 +1,45 @@
+#include "measure/summary.h"
+
+#include <cmath>
+
+#include "platform/key_events.h"
+#include "platform/number_format.h"
+#include "state/run.h"
+
+namespace cadence {
+
+void writeSummary(Run& run) {
+  const RunState& s = run.s;
+  // A cancel that arrives while the block is written waits for its end, so the file
+  // never holds half a block.
+  KeyHold cancelWaits(run.io.keys, FunctionKey::F10);
+  FileChannel& out = run.SummaryFile;
+  out.open(kSummaryFileName, OpenMode::Append);
+  out.print(s.title);
+  out.endLine();
+  out.endLine();
+
+  // The baud steps the passes ran: whole steps from 1 up to the limit.
+  const int steps = static_cast<int>(std::floor(std::fmax(0.0f, std::fmin(s.settings.baudSteps, 7.0f))));
+  out.print("N7" + s.settings.moduleType + (s.settings.checksumOn == 1 ? "Chksm" : ""));
+  out.toColumn(20);
+  for (int k = steps; k >= 1; --k) {
+    float rate = 0;
+    readNumber(s.BaudTable[static_cast<std::size_t>(k)].rateText, 0, rate);
+    out.print(" " + fixedNumber(rate, 5, 0));
+  }
+  out.endLine();
+
+  const int entries = tableIndex(s.commandCount, 13);
+  for (int c = 1; c <= entries; ++c) {
+    out.print(s.LabelTable[static_cast<std::size_t>(c)]);
+    for (int k = steps; k >= 1; --k) {
+      if (k == steps) out.toColumn(20);
+      out.print(" " + fixedNumber(s.rateAt(k, c), 5, 1));
+    }
+    out.endLine();
+  }
+  out.close();
+}
+
+}  // namespace cadence

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace cadence {
+
+/// The text console: rows 1 to 24 scroll, row 25 holds the status line. An interface
+/// so tests can record the screen and script the answers.
+class Console {
+ public:
+  virtual ~Console() = default;
+  /// Writes text at the cursor. "\n" ends a line.
+  virtual void write(std::string_view text) = 0;
+  /// Clears rows 1 to 24; the cursor goes to row 1, column 1.
+  virtual void clearText() = 0;
+  /// Places the cursor (rows and columns from 1).
+  virtual void placeCursor(int row, int column) = 0;
+  /// Reads one answer line after its prompt was written; the line is echoed and the
+  /// cursor ends at the start of the next line. F9/F10 typed meanwhile are latched as
+  /// key events, never part of the answer. Returns false at the end of input.
+  virtual bool readLine(std::string& line) = 0;
+  /// True when an operator sits at a terminal (stdin and stdout are terminals).
+  virtual bool interactive() const = 0;
+  /// Waits for one key press (used only by the fatal error report).
+  virtual void waitAnyKey() = 0;
+};
+
+}  // namespace cadence

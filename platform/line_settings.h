@@ -1,0 +1,30 @@
+#pragma once
+// Line settings of the module port, parsed in one place from the port text
+// "com" + n + ":" + rate + options (for example "com2:9600,n,8,1,rs,ds,cs,cd").
+
+#include <string>
+
+namespace cadence {
+
+struct PlatformSettings;
+
+enum class Parity { None, Even, Odd };
+
+struct LineSettings {
+  std::string device;  ///< the serial device behind COMn
+  unsigned baud = 0;
+  Parity parity = Parity::None;
+  int dataBits = 8;
+  int stopBits = 1;
+  bool rtsOn = true;  ///< "rs" turns RTS off
+  bool dtrOn = true;  ///< DTR is on while the port is open
+};
+
+/// Parses the port text; an unsupported port, rate or option throws PlatformError
+/// naming the text, never a silent default.
+LineSettings parsePortText(const std::string& text, const PlatformSettings& platform);
+
+/// The rates the module link uses, fastest first.
+bool supportedBaud(unsigned baud);
+
+}  // namespace cadence

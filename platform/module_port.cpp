@@ -1,0 +1,88 @@
+#include "platform/module_port.h"
+
+#include "platform/clock.h"
+#include "platform/key_events.h"
+#include "platform/line_settings.h"
+#include "platform/platform_settings.h"
+#include "platform/serial_port.h"
+
+namespace cadence {
+
+ModulePort::ModulePort(SerialPort& device, KeyEvents& keys, Clock& clock,
+                       const PlatformSettings& platform)
+    : device_(device), keys_(keys), clock_(clock), platform_(platform) {}
+
+void ModulePort::open(const std::string& portText) {
+  keys_.service();
+  LineSettings settings = parsePortText(portText, platform_);
+  next_ = filled_ = 0;
+  field_.take();
+  device_.open(settings);
+}
+
+void ModulePort::close() {
+  next_ = filled_ = 0;
+  field_.take();
+  if (device_.isOpen()) device_.close();
+}
+
+bool ModulePort::isOpen() const { return device_.isOpen(); }
+
+void ModulePort::send(std::string_view command) {
+  keys_.service();
+  outgoing_.assign(command);
+  outgoing_ += '\r';
+  device_.write(outgoing_);
+}
+
+void ModulePort::readWaiting() {
+  next_ = 0;
+  filled_ = device_.read(buffer_, sizeof buffer_);
+}
+
+bool ModulePort::inputWaiting() {
+  if (buffered()) return true;
+  if (device_.wait(0) == SerialPort::Wake::Input) readWaiting();
+  return buffered();
+}
+
+void ModulePort::waitForInput() {
+  for (;;) {
+    keys_.service();
+    if (buffered()) return;
+    if (device_.wait(-1) == SerialPort::Wake::Input) {
+      readWaiting();
+    }
+  }
+}
+
+bool ModulePort::readField(std::string& field) {
+  keys_.service();
+  const double deadline = clock_.now() + platform_.replyTimeout;
+  for (;;) {
+    if (buffered()) {
+      next_ += field_.feed(buffer_ + next_, filled_ - next_);
+      if (field_.complete()) {
+        field = field_.take();
+        return true;
+      }
+    }
+    const double left = deadline - clock_.now();
+    if (left <= 0) {
+      field = field_.takePartial();
+      return false;
+    }
+    switch (device_.wait(left)) {
+      case SerialPort::Wake::Input:
+        readWaiting();
+        break;
+      case SerialPort::Wake::Key:
+        keys_.service();
+        break;
+      case SerialPort::Wake::Timeout:
+        break;
+    }
+  }
+}
+
+}  // namespace cadence

@@ -1,0 +1,52 @@
+#pragma once
+// The module port channel: opens the serial device from a port text, sends commands
+// framed with one CR, and reads reply fields, servicing function keys while it waits.
+
+#include <string>
+#include <string_view>
+
+#include "platform/reply_field.h"
+
+namespace cadence {
+
+class Clock;
+class KeyEvents;
+class SerialPort;
+struct PlatformSettings;
+
+class ModulePort {
+ public:
+  ModulePort(SerialPort& device, KeyEvents& keys, Clock& clock, const PlatformSettings& platform);
+
+  /// Opens the device named by a port text such as "com2:9600,n,8,1,rs,ds,cs,cd".
+  void open(const std::string& portText);
+  /// Closes the device; unread input is discarded. Closing a closed port does nothing.
+  void close();
+  bool isOpen() const;
+
+  /// Sends the command followed by one carriage return.
+  void send(std::string_view command);
+  /// True when received input is waiting.
+  bool inputWaiting();
+  /// Waits without limit until input is waiting, acting on function keys on every pass.
+  void waitForInput();
+  /// Reads one reply field into `field`, waiting at most the reply timeout for it to
+  /// complete. Returns false on a timeout; `field` then holds what had arrived.
+  bool readField(std::string& field);
+
+ private:
+  bool buffered() const { return next_ < filled_; }
+  void readWaiting();
+
+  SerialPort& device_;
+  KeyEvents& keys_;
+  Clock& clock_;
+  const PlatformSettings& platform_;
+  ReplyField field_;
+  std::string outgoing_;
+  char buffer_[512];
+  std::size_t next_ = 0;
+  std::size_t filled_ = 0;
+};
+
+}  // namespace cadence

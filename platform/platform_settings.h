@@ -1,0 +1,24 @@
+#pragma once
+// Where the PC's COM ports and drives live on this machine; read once at start.
+
+#include <string>
+
+namespace cadence {
+
+struct PlatformSettings {
+  std::string com1 = "/dev/ttyS0";
+  std::string com2 = "/dev/ttyS1";
+  std::string driveA = "/media/floppy";
+  std::string driveC = ".";
+  double replyTimeout = 3.0;  ///< seconds one reply read may wait
+};
+
+/// Builds the settings from a lookup of environment variables (N7_COM1, N7_COM2,
+/// N7_DRIVE_A, N7_DRIVE_C, N7_REPLY_TIMEOUT). A value that cannot be used sets
+/// `error` to one line naming the variable.
+template <class Lookup>
+PlatformSettings platformSettingsFrom(Lookup lookup, std::string& error);
+
+}  // namespace cadence
+
+#include "platform/platform_settings_impl.h"

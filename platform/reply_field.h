@@ -1,0 +1,39 @@
+#pragma once
+// One reply field as it is read from the module port: leading blanks and tabs skipped,
+// ended by CR or a comma (consumed, not stored), line feeds not stored and a CR right
+// after a line feed not taken as the end, NUL bytes dropped, trailing blanks removed;
+// a field that starts with a double quote yields the text between the quotes.
+
+#include <cstddef>
+#include <string>
+
+namespace cadence {
+
+class ReplyField {
+ public:
+  /// Longest field kept; a longer run of bytes without an end is cut into fields of this
+  /// length, so a noisy line cannot grow memory without bound.
+  static constexpr std::size_t kMaxLength = 255;
+
+  /// Consumes bytes until the field is complete; returns how many were consumed.
+  /// Bytes after the end are left for the next field.
+  std::size_t feed(const char* bytes, std::size_t size);
+  bool complete() const { return state_ == State::Complete; }
+  /// True once any byte of the field (other than leading blanks) has arrived.
+  bool started() const { return state_ != State::Leading || sawByte_; }
+  /// The field's text; starts a new field.
+  std::string take();
+  /// The text gathered so far (for a field cut short by a timeout); starts a new field.
+  std::string takePartial();
+
+ private:
+  enum class State { Leading, Plain, Quoted, AfterQuote, Complete };
+  void finish();
+
+  State state_ = State::Leading;
+  std::string text_;
+  bool afterLineFeed_ = false;
+  bool sawByte_ = false;
+};
+
+}  // namespace cadence

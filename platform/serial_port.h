@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace cadence {
+
+struct LineSettings;
+
+/// The raw serial device; an interface so tests can put a scripted module behind it.
+class SerialPort {
+ public:
+  enum class Wake { Input, Key, Timeout };
+
+  virtual ~SerialPort() = default;
+  /// Opens the device exclusively at the settings; throws PlatformError.
+  virtual void open(const LineSettings& settings) = 0;
+  /// Drains queued output (bounded), drops DTR and RTS, discards unread input.
+  virtual void close() = 0;
+  virtual bool isOpen() const = 0;
+  /// Writes every byte; throws PlatformError when the device fails.
+  virtual void write(std::string_view bytes) = 0;
+  /// Waits until input is waiting, keyboard input arrived (it is pumped into the key
+  /// events) or the timeout passed; a negative timeout waits without limit.
+  virtual Wake wait(double timeoutSeconds) = 0;
+  /// Reads what is waiting without blocking; 0 when nothing is. Throws PlatformError
+  /// when the device fails or hangs up.
+  virtual std::size_t read(char* buffer, std::size_t size) = 0;
+};
+
+}  // namespace cadence

@@ -1,0 +1,19 @@
+#include "platform/tone.h"
+#include "run/cancellation.h"
+#include "run/configuration.h"
+#include "state/run.h"
+#include "state/run_end.h"
+
+namespace cadence {
+
+void abortOnModuleFailure(Run& run) {
+  run.screen.endLine();
+  run.screen.print("ERROR!! Module failure ... ABORTING");
+  run.screen.endLine();
+  run.io.tone.sound(3000, 10);
+  run.closeAllChannels();
+  if (run.s.saveOnExit == 1) writeConfiguration(run);
+  throw RunEnd{0};
+}
+
+}  // namespace cadence

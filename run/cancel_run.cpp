@@ -1,0 +1,19 @@
+#include "measure/summary.h"
+#include "run/cancellation.h"
+#include "run/configuration.h"
+#include "state/run.h"
+#include "state/run_end.h"
+
+namespace cadence {
+
+void cancelRun(Run& run) {
+  run.screen.endLine();
+  run.screen.print("Run canceled by user!");
+  run.screen.endLine();
+  run.closeAllChannels();
+  writeSummary(run);
+  if (run.s.saveOnExit == 1) writeConfiguration(run);
+  throw RunEnd{0};
+}
+
+}  // namespace cadence

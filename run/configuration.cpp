@@ -1,0 +1,50 @@
+#include "run/configuration.h"
+
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/key_events.h"
+#include "run/configuration_format.h"
+#include "run/prepare_run.h"
+#include "state/run.h"
+
+namespace cadence {
+
+std::string configurationFileName(const std::string& commandLine) {
+  const std::string name = commandLine.size() > 2 ? commandLine.substr(2, 8) : "";
+  return name.empty() ? kConfigurationFileName : name + ".cfg";
+}
+
+void readConfiguration(Run& run, const std::string& commandLine) {
+  RunState& s = run.s;
+  s.presetUsed = 1;
+  const std::string name = configurationFileName(commandLine);
+  const std::string text = run.io.files.readAll(name);
+  ConfigurationFields fields;
+  if (!parseConfiguration(text, fields)) throw PlatformError("Input past end of file", name);
+  s.settings.moduleType = fields.moduleType;
+  s.settings.portName = fields.portName;
+  s.settings.dataDrive = fields.dataDrive;
+  s.settings.dataFileMode = fields.dataFileMode;
+  s.settings.windowSeconds = fields.windowSeconds;
+  s.settings.baudSteps = fields.baudSteps;
+  if (!s.settings.dataDrive.empty()) s.settings.dataDrive += ":";
+  prepareRun(run);
+}
+
+void writeConfiguration(Run& run) {
+  // One write at a time, and a cancel waits until the file is whole.
+  KeyHold noSecondWrite(run.io.keys, FunctionKey::F9);
+  KeyHold cancelWaits(run.io.keys, FunctionKey::F10);
+  const RunSettings& settings = run.s.settings;
+  run.screen.print("Writing config file");
+  run.screen.endLine();
+  run.ConfigFile.close();
+  run.ConfigFile.open(kConfigurationFileName, OpenMode::Replace);
+  run.ConfigFile.print(formatConfiguration({settings.moduleType, settings.portName,
+                                            settings.dataDrive, settings.dataFileMode,
+                                            settings.windowSeconds, settings.baudSteps}));
+  run.ConfigFile.endLine();
+  run.ConfigFile.close();
+}
+
+}  // namespace cadence

@@ -1,0 +1,31 @@
+#include "platform/console.h"
+#include "platform/errors.h"
+#include "platform/key_events.h"
+#include "run/cancellation.h"
+#include "state/run.h"
+
+namespace cadence {
+
+int reportFatalError(Run& run, const PlatformError& error) {
+  run.io.keys.disarmAll();
+  Screen& screen = run.screen;
+  try {
+    screen.endLine();
+    screen.print(std::string(error.what()) + " in " + error.place());
+    screen.endLine();
+  } catch (...) {
+    // The console itself failed; nothing more can be shown.
+  }
+  run.closeAllChannelsQuietly();
+  if (run.io.console.interactive()) {
+    try {
+      screen.print("Hit any key to return to system");
+      screen.endLine();
+      run.io.console.waitAnyKey();
+    } catch (...) {
+    }
+  }
+  return 1;
+}
+
+}  // namespace cadence

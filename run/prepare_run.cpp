@@ -1,0 +1,125 @@
+#include "run/prepare_run.h"
+
+#include "link/catalogue.h"
+#include "platform/errors.h"
+#include "platform/key_events.h"
+#include "platform/pause.h"
+#include "platform/tone.h"
+#include "run/cancellation.h"
+#include "run/configuration.h"
+#include "run/setup_dialog.h"
+#include "state/run.h"
+
+namespace cadence {
+
+namespace {
+
+void armKeys(Run& run) {
+  run.io.keys.arm(FunctionKey::F10, [&run] { cancelRun(run); });
+  run.io.keys.arm(FunctionKey::F9, [&run] { writeConfiguration(run); });
+}
+
+// A type the catalogue lacks would be measured from the wrong list: say so and ask again.
+void refuseModuleType(Run& run) {
+  std::string known;
+  for (std::string_view type : kModuleTypes) known += (known.empty() ? "" : ", ") + std::string(type);
+  run.screen.print("Module type N7" + run.s.settings.moduleType + " is not known; the known types are " + known);
+  run.screen.endLine();
+  run.io.tone.sound(3000, 10);
+  run.io.pause.wait(1.0);
+}
+
+void openDataFile(Run& run) {
+  const RunSettings& settings = run.s.settings;
+  for (;;) {
+    // Anything but "O" appends, so that a hand-edited mode never empties a file.
+    const OpenMode mode = settings.dataFileMode == "O" ? OpenMode::Create : OpenMode::Append;
+    try {
+      run.DataFile.open(settings.dataDrive + settings.dataFileName + ".dat", mode);
+      return;
+    } catch (const PlatformError&) {
+      recoverDataDrive(run);
+    }
+  }
+}
+
+void drawRunScreen(Run& run) {
+  const RunState& s = run.s;
+  Screen& screen = run.screen;
+  screen.clear();
+  screen.at(Screen::kStatusRow, 1);
+  screen.print(s.title);
+  screen.blanks(15);
+  screen.print("Press F10 to QUIT");
+  screen.at(2, 1);
+  if (s.presetUsed == 1) {
+    screen.print("Using Pre-Set configurations");
+    screen.endLine();
+  }
+  screen.endLine();
+  screen.print("Duration of sampling each command is ");
+  screen.printNumber(s.settings.windowSeconds);
+  screen.print(" seconds per baud");
+  screen.endLine();
+}
+
+void writeDataHeading(Run& run) {
+  FileChannel& file = run.DataFile;
+  file.print(run.s.title);
+  file.endLine();
+  file.print("Duration of sampling each command is ");
+  file.nextZone();
+  file.printNumber(run.s.settings.windowSeconds);
+  file.nextZone();
+  file.print(" seconds per baud");
+  file.endLine();
+}
+
+void loadBaudTable(RunState& s) {
+  restoreCatalogue(s);
+  for (std::size_t row = 1; row <= 7; ++row) {
+    s.BaudTable[row].rateText = readCatalogueItem(s);
+    s.BaudTable[row].baudCode = readCatalogueItem(s);
+  }
+}
+
+}  // namespace
+
+void applySettingLimits(RunSettings& settings) {
+  settings.portName = settings.portName.empty() ? "2:" : settings.portName + ":";
+  settings.dataFileName =
+      settings.dataFileName.empty() ? "n7cadenc" : settings.dataFileName.substr(0, 8);
+  if (settings.baudSteps < 1 || settings.baudSteps > 7) settings.baudSteps = 7;
+  if (settings.windowSeconds < 2 || settings.windowSeconds > 3600) settings.windowSeconds = 2;
+}
+
+void prepareRun(Run& run) {
+  RunState& s = run.s;
+  for (;;) {
+    armKeys(run);
+    s.comOptions = ",n,8,1,rs,ds,cs,cd";
+    s.formatCode = "00";
+    applySettingLimits(s.settings);
+    if (s.settings.moduleType.empty()) {
+      runSetupDialog(run);
+      continue;
+    }
+    if (!knownModuleType(s.settings.moduleType)) {
+      refuseModuleType(run);
+      runSetupDialog(run);
+      continue;
+    }
+    break;
+  }
+  s.fixtureCommand1 = "#01A100";
+  s.fixtureCommand2 = "#01A101";
+  s.fixtureCommand3 = "#01A000";
+  s.fixtureCommand4 = "#01A001";
+  openDataFile(run);
+  drawRunScreen(run);
+  writeDataHeading(run);
+  loadBaudTable(s);
+  selectCatalogue(s);
+}
+
+}  // namespace cadence

@@ -1,0 +1,37 @@
+#include "platform/key_events.h"
+#include "platform/pause.h"
+#include "platform/tone.h"
+#include "run/cancellation.h"
+#include "state/run.h"
+
+namespace cadence {
+
+void recoverDataDrive(Run& run) {
+  // No key is acted on during the notice; presses wait for the retried open.
+  KeyHold f9(run.io.keys, FunctionKey::F9);
+  KeyHold f10(run.io.keys, FunctionKey::F10);
+  Screen& screen = run.screen;
+  run.s.settings.dataDrive = "c:";
+  run.DataFile.closeQuietly();
+  run.io.tone.sound(3000, 10);
+  screen.at(10, 4);
+  screen.print("Error in Drive A: ----  defaulting to C: ");
+  screen.print(run.s.settings.dataFileName);
+  screen.print(".dat");
+  screen.endLine();
+  screen.at(15, 1);
+  screen.toColumn(24);
+  screen.print("WAIT!  ");
+  screen.endLine();
+  screen.endLine();
+  screen.toColumn(29);
+  screen.print("or press");
+  screen.endLine();
+  screen.endLine();
+  screen.toColumn(34);
+  screen.print("F10 to QUIT");
+  screen.endLine();
+  run.io.pause.wait(1.0);
+}
+
+}  // namespace cadence

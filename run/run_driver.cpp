@@ -1,0 +1,107 @@
+#include "run/run_driver.h"
+
+#include "link/catalogue.h"
+#include "link/change_baud_rate.h"
+#include "link/prepare_command.h"
+#include "measure/result_line.h"
+#include "measure/sampling_window.h"
+#include "measure/summary.h"
+#include "platform/errors.h"
+#include "platform/key_events.h"
+#include "run/cancellation.h"
+#include "run/configuration.h"
+#include "run/prepare_run.h"
+#include "run/setup_dialog.h"
+#include "state/run.h"
+#include "state/run_end.h"
+
+namespace cadence {
+
+namespace {
+
+void startRun(Run& run, const std::string& commandLine) {
+  run.s.title = kTitle;
+  const char mode = commandLine.empty() ? '\0' : commandLine[0];
+  if (mode == 'P') {
+    readConfiguration(run, commandLine);
+    return;
+  }
+  if (mode == 'S') run.s.saveOnExit = 1;
+  runSetupDialog(run);
+  prepareRun(run);
+}
+
+void runCommand(Run& run) {
+  // A configuration write never falls inside a command; a press waits for the release.
+  KeyHold configurationWaits(run.io.keys, FunctionKey::F9);
+  prepareCommand(run);
+  runSamplingWindow(run);
+  writeResultLine(run);
+}
+
+void runPass(Run& run) {
+  RunState& s = run.s;
+  KeyEvents& keys = run.io.keys;
+  const float baudBound = s.settings.baudSteps;
+  for (s.baudIndex = 1; s.baudIndex <= baudBound; s.baudIndex += 1) {
+    keys.service();
+    changeBaudRate(run);
+    writeBaudHeader(run);
+    if (!selectCatalogue(s))
+      throw PlatformError("Unknown module type " + s.settings.moduleType, "selectCatalogue");
+    const float commandBound = s.commandCount;
+    for (s.commandIndex = 1; s.commandIndex <= commandBound; s.commandIndex += 1) {
+      keys.service();
+      runCommand(run);
+      keys.service();
+    }
+    run.screen.endLine();
+  }
+  keys.service();
+  writeSummary(run);
+}
+
+void finishRun(Run& run) {
+  run.closeAllChannels();
+  run.screen.print("Successful run completed!");
+  run.screen.endLine();
+  if (run.s.saveOnExit == 1) writeConfiguration(run);
+}
+
+}  // namespace
+
+void runPasses(Run& run) {
+  RunState& s = run.s;
+  for (;;) {
+    runPass(run);
+    if (s.settings.checksumOn != 0) return;
+    restoreCatalogue(s);
+    s.settings.checksumOn = 1;
+  }
+}
+
+int runProgram(Run& run, const std::string& commandLine) {
+  try {
+    try {
+      startRun(run, commandLine);
+      runPasses(run);
+      finishRun(run);
+    } catch (const ModuleFailure&) {
+      abortOnModuleFailure(run);
+    }
+  } catch (const RunEnd& end) {
+    run.io.keys.disarmAll();
+    run.closeAllChannelsQuietly();
+    return end.exitStatus;
+  } catch (const PlatformError& error) {
+    return reportFatalError(run, error);
+  } catch (const Interrupted& interrupted) {
+    run.io.keys.disarmAll();
+    run.closeAllChannelsQuietly();
+    return 128 + interrupted.signal;
+  }
+  run.io.keys.disarmAll();
+  return 0;
+}
+
+}  // namespace cadence

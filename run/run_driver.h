@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+namespace cadence {
+
+class Run;
+
+/// The title the run shows on its status line and writes to its files.
+inline constexpr const char* kTitle = "N7 Cadencemeter  Rev 2.6         KWorby 4/29/91 ";
+
+/// Runs the program on a command-line text; returns the exit status: 0 for every
+/// orderly end (run complete, F10, module failure), 1 after the fatal error report.
+int runProgram(Run& run, const std::string& commandLine);
+
+/// The passes: every baud step and catalogue command, without and then with checksums.
+void runPasses(Run& run);
+
+}  // namespace cadence

@@ -1,0 +1,81 @@
+#pragma once
+// The run state: everything the steps of a run share. Every number is single precision
+// and 0 at start, every text empty; flags hold 0 or 1, counters whole numbers.
+
+#include <array>
+#include <string>
+
+namespace cadence {
+
+struct RunSettings {
+  std::string moduleType;
+  std::string portName;
+  std::string dataDrive;
+  std::string dataFileName;
+  std::string dataFileMode;
+  float windowSeconds = 0;
+  float baudSteps = 0;
+  float checksumOn = 0;
+};
+
+struct BaudRow {
+  std::string rateText;
+  std::string baudCode;
+};
+
+/// Where the next catalogue item is read: a line and the character offset in it.
+struct CataloguePosition {
+  int line = 0;
+  std::size_t offset = 0;
+};
+
+struct RunState {
+  RunSettings settings;
+
+  std::string title;
+  float saveOnExit = 0;
+  float baudIndex = 0;
+  float commandIndex = 0;
+  float presetUsed = 0;
+
+  std::string comOptions;
+  std::string fixtureCommand1;
+  std::string fixtureCommand2;
+  std::string fixtureCommand3;
+  std::string fixtureCommand4;
+
+  std::string typeCode;
+  float commandCount = 0;
+  CataloguePosition cataloguePosition;
+
+  std::string entryLabel;
+  std::string entryText;
+  std::string entryFormat;
+  std::string formatCode;
+  std::string reply;
+  std::string commandToSend;
+
+  float sampleCount = 0;
+  std::string sampleReply;
+  float samplesPerSec = 0;
+
+  /// Rows 1 to 7, fastest first; row 0 is not used.
+  std::array<BaudRow, 8> BaudTable;
+  /// 8 baud steps by 13 command indexes in one block: row b, column c is 13 * b + c.
+  std::array<float, 104> RateTable{};
+  /// The label of each command index, with its format tag for "DATA" entries.
+  std::array<std::string, 13> LabelTable;
+
+  float& rateCell(int baudStep, int command) {
+    return RateTable[static_cast<std::size_t>(13 * baudStep + command)];
+  }
+  float rateAt(int baudStep, int command) const {
+    return RateTable[static_cast<std::size_t>(13 * baudStep + command)];
+  }
+  const BaudRow& baudRow(float index) const;
+};
+
+/// A counter as a table index: the nearest whole number, kept inside [0, limit).
+int tableIndex(float counter, int limit);
+
+}  // namespace cadence
