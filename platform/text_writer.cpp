@@ -62,8 +62,13 @@ void TextWriter::blanks(int n) {
 
 void TextWriter::endLine() {
   step();
+  lineEnd();
+}
+
+void TextWriter::lineEnd() {
   output_(options_.lineEnd);
   column_ = 1;
+  if (options_.afterLineEnd) options_.afterLineEnd();
 }
 
 }  // namespace cadence

@@ -1,0 +1,249 @@
+#include "fakes/fake_platform.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "platform/errors.h"
+
+namespace cadence::testing {
+
+// ---- keys
+
+void FakeKeySource::pump() {
+  auto due = [this](const std::pair<double, FunctionKey>& p) { return p.first <= clock_.time; };
+  std::vector<std::pair<double, FunctionKey>> now;
+  std::copy_if(presses_.begin(), presses_.end(), std::back_inserter(now), due);
+  presses_.erase(std::remove_if(presses_.begin(), presses_.end(), due), presses_.end());
+  for (const auto& press : now) keys_.press(press.second);
+}
+
+void FakeKeySource::pressAt(double delay, FunctionKey key) {
+  presses_.emplace_back(clock_.time + delay, key);
+}
+
+std::optional<double> FakeKeySource::nextPress() const {
+  std::optional<double> next;
+  for (const auto& p : presses_)
+    if (!next || p.first < *next) next = p.first;
+  return next;
+}
+
+// ---- console
+
+void FakeConsole::lineFeed() {
+  pendingWrap_ = false;
+  cursorColumn = 1;
+  if (cursorRow == 24) {
+    for (int r = 1; r < 24; ++r) cells_[r] = cells_[r + 1];
+    cells_[24].clear();
+  } else if (cursorRow < 25) {
+    ++cursorRow;
+  }
+}
+
+void FakeConsole::put(char c) {
+  if (pendingWrap_) lineFeed();
+  std::string& cells = cells_[cursorRow];
+  if (cells.size() < 80) cells.resize(80, ' ');
+  cells[static_cast<std::size_t>(cursorColumn - 1)] = c;
+  if (cursorColumn == 80) {
+    pendingWrap_ = true;
+  } else {
+    ++cursorColumn;
+  }
+}
+
+void FakeConsole::write(std::string_view text) {
+  transcript += text;
+  for (char c : text) {
+    if (c == '\n') {
+      lineFeed();
+    } else {
+      put(c);
+    }
+  }
+}
+
+void FakeConsole::clearText() {
+  ++clears;
+  transcript += "[CLEAR]";
+  for (int r = 1; r <= 24; ++r) cells_[r].clear();
+  cursorRow = cursorColumn = 1;
+  pendingWrap_ = false;
+}
+
+void FakeConsole::placeCursor(int row, int column) {
+  transcript += "[AT " + std::to_string(row) + "," + std::to_string(column) + "]";
+  cursorRow = row;
+  cursorColumn = column;
+  pendingWrap_ = false;
+}
+
+bool FakeConsole::readLine(std::string& line) {
+  if (answers.empty()) return false;
+  line = answers.front();
+  answers.pop_front();
+  if (onAnswer) onAnswer();
+  write(line + "\n");
+  return true;
+}
+
+std::string FakeConsole::row(int r) const {
+  std::string text = cells_[r];
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+std::string FakeConsole::screenText() const {
+  std::string out;
+  for (int r = 1; r <= 25; ++r) out += std::to_string(r) + ": " + row(r) + "\n";
+  return out;
+}
+
+// ---- serial port
+
+std::optional<std::string> politeModule(const std::string& command, unsigned) {
+  if (command.size() < 3) return std::nullopt;
+  const std::string address = command.substr(1, 2);
+  if (address == "01") return std::string(">\r");
+  if (address != "00") return std::nullopt;
+  switch (command[0]) {
+    case '%':
+      return std::string("!00\r");
+    case '$':
+      return std::string("!00AB12\r");
+    case '#':
+      return std::string(">+1.234\r");
+    default:
+      return std::string("?00\r");
+  }
+}
+
+void FakeSerialPort::open(const LineSettings& settings) {
+  if (failOpen) throw PlatformError(*failOpen, settings.device);
+  settings_ = settings;
+  open_ = true;
+  incoming_.clear();
+  partial_.clear();
+  ++opens;
+}
+
+void FakeSerialPort::close() {
+  open_ = false;
+  incoming_.clear();
+  partial_.clear();
+}
+
+void FakeSerialPort::write(std::string_view bytes) {
+  if (!open_) throw std::logic_error("write to a closed port");
+  for (char c : bytes) {
+    if (c != '\r') {
+      partial_ += c;
+      continue;
+    }
+    sent.push_back({partial_, settings_.baud, settings_.device});
+    if (auto reply = module(partial_, settings_.baud)) {
+      incoming_ += *reply;
+      replyAt_ = clock_.time + secondsPerExchange;
+    }
+    partial_.clear();
+  }
+}
+
+SerialPort::Wake FakeSerialPort::wait(double timeout) {
+  const double limit = timeout < 0 ? 1e18 : clock_.time + timeout;
+  const double inputAt = incoming_.empty() ? 1e18 : std::max(replyAt_, clock_.time);
+  const double keyAt = keys_.nextPress().value_or(1e18);
+  const double next = std::min({limit, inputAt, keyAt});
+  if (next >= 1e18) throw std::logic_error("the run waits for ever on a silent fake module");
+  clock_.time = std::max(clock_.time, next);
+  if (next == inputAt) return Wake::Input;
+  if (next == keyAt) {
+    keys_.pump();
+    return Wake::Key;
+  }
+  return Wake::Timeout;
+}
+
+std::size_t FakeSerialPort::read(char* buffer, std::size_t size) {
+  if (hangUpAfter && sent.size() > *hangUpAfter)
+    throw PlatformError("Device I/O error (line hung up)", settings_.device);
+  if (incoming_.empty() || clock_.time < replyAt_) return 0;
+  const std::size_t n = std::min(size, incoming_.size());
+  incoming_.copy(buffer, n);
+  incoming_.erase(0, n);
+  return n;
+}
+
+// ---- files
+
+namespace {
+
+class FakeOutputFile : public OutputFile {
+ public:
+  FakeOutputFile(FakeFiles& files, std::string path, bool replace)
+      : files_(files), path_(std::move(path)), replace_(replace) {}
+  void write(std::string_view bytes) override {
+    if (files_.spaceLeft) {
+      if (*files_.spaceLeft < bytes.size()) throw PlatformError("Disk full", path_);
+      *files_.spaceLeft -= bytes.size();
+    }
+    (replace_ ? pending_ : files_.files[path_]) += bytes;
+  }
+  void sync() override { files_.syncs.push_back(path_); }
+  void close() override {
+    sync();
+    if (replace_) files_.files[path_] = pending_;
+  }
+
+ private:
+  FakeFiles& files_;
+  std::string path_;
+  bool replace_;
+  std::string pending_;
+};
+
+}  // namespace
+
+std::unique_ptr<OutputFile> FakeFiles::open(const std::string& path, OpenMode mode) {
+  if (auto failure = failOpen.find(path); failure != failOpen.end())
+    throw PlatformError(failure->second, path);
+  if (mode == OpenMode::Create) files[path].clear();
+  if (mode == OpenMode::Append) files[path];
+  return std::make_unique<FakeOutputFile>(*this, path, mode == OpenMode::Replace);
+}
+
+std::string FakeFiles::readAll(const std::string& path) {
+  auto found = files.find(path);
+  if (found == files.end()) throw PlatformError("File not found", path);
+  return found->second;
+}
+
+// ---- pause
+
+void FakePause::wait(double seconds) {
+  waits.push_back(seconds);
+  const double deadline = clock_.time + seconds;
+  if (auto press = keys_.nextPress(); press && *press <= deadline) {
+    clock_.time = std::max(clock_.time, *press);
+    keys_.pump();
+    events_.takeAnyKey();
+    return;
+  }
+  clock_.time = deadline;
+}
+
+// ---- the whole platform
+
+FakePlatform::FakePlatform()
+    : run(Services{console, keys, serial, files, clock, tone, pause, settings}) {
+  keys.setSource(&keySource);
+}
+
+std::deque<std::string> dialogAnswers(const std::string& type, const std::string& seconds,
+                                      const std::string& baudSteps, const std::string& checksum,
+                                      const std::string& file, const std::string& overwrite) {
+  return {type, "", "n", file, overwrite, seconds, baudSteps, checksum};
+}
+
+}  // namespace cadence::testing

@@ -1,0 +1,172 @@
+#pragma once
+// Fakes of every platform service, so whole runs can be played on a fake clock: a screen
+// that keeps its 80x25 cells, scripted answers and key presses, a scripted module behind
+// the serial port, files in memory.
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/key_events.h"
+#include "platform/key_source.h"
+#include "platform/line_settings.h"
+#include "platform/pause.h"
+#include "platform/platform_settings.h"
+#include "platform/serial_port.h"
+#include "platform/tone.h"
+#include "state/run.h"
+
+namespace cadence::testing {
+
+class FakeClock : public Clock {
+ public:
+  double now() override { return time; }
+  double time = 1000.0;
+};
+
+/// Presses keys when the fake clock reaches their time.
+class FakeKeySource : public KeySource {
+ public:
+  FakeKeySource(KeyEvents& keys, FakeClock& clock) : keys_(keys), clock_(clock) {}
+  void pump() override;
+  /// Schedules a press at a time relative to the clock's current reading.
+  void pressAt(double delay, FunctionKey key);
+  /// The time of the next scheduled press, if any.
+  std::optional<double> nextPress() const;
+
+ private:
+  KeyEvents& keys_;
+  FakeClock& clock_;
+  std::vector<std::pair<double, FunctionKey>> presses_;
+};
+
+/// An 80x25 screen with rows 1 to 24 scrolling, and a transcript of everything written.
+class FakeConsole : public Console {
+ public:
+  void write(std::string_view text) override;
+  void clearText() override;
+  void placeCursor(int row, int column) override;
+  bool readLine(std::string& line) override;
+  bool interactive() const override { return interactiveConsole; }
+  void waitAnyKey() override { ++keyWaits; }
+
+  /// The text of a row (1 to 25), trailing blanks removed.
+  std::string row(int r) const;
+  /// All rows that hold text, joined with "\n" (for failure messages).
+  std::string screenText() const;
+
+  std::deque<std::string> answers;  ///< lines readLine returns, in order
+  std::function<void()> onAnswer;   ///< runs before each answer is returned
+  std::string transcript;           ///< every byte written, "\n" for line ends
+  int clears = 0;
+  int keyWaits = 0;
+  bool interactiveConsole = false;
+  int cursorRow = 1;
+  int cursorColumn = 1;
+
+ private:
+  void put(char c);
+  void lineFeed();
+  std::string cells_[26] = {};
+  bool pendingWrap_ = false;
+};
+
+/// What the scripted module does with one command at one rate: the reply bytes it sends
+/// (framing included), or nothing at all.
+using ModuleScript = std::function<std::optional<std::string>(const std::string& command, unsigned baud)>;
+
+/// A module that acknowledges configuration and answers every command at once.
+std::optional<std::string> politeModule(const std::string& command, unsigned baud);
+
+class FakeSerialPort : public SerialPort {
+ public:
+  FakeSerialPort(FakeClock& clock, FakeKeySource& keys) : clock_(clock), keys_(keys) {}
+
+  void open(const LineSettings& settings) override;
+  void close() override;
+  bool isOpen() const override { return open_; }
+  void write(std::string_view bytes) override;
+  Wake wait(double timeoutSeconds) override;
+  std::size_t read(char* buffer, std::size_t size) override;
+
+  struct Sent {
+    std::string command;
+    unsigned baud;
+    std::string device;
+  };
+  std::vector<Sent> sent;          ///< every command, without its CR
+  ModuleScript module = politeModule;
+  double secondsPerExchange = 0.05;  ///< time from a command to its reply
+  int opens = 0;
+  std::optional<std::string> failOpen;  ///< message of a failing open
+  std::optional<std::size_t> hangUpAfter;  ///< commands after which reads fail
+
+ private:
+  FakeClock& clock_;
+  FakeKeySource& keys_;
+  bool open_ = false;
+  LineSettings settings_;
+  std::string partial_;
+  std::string incoming_;
+  double replyAt_ = 0;
+};
+
+class FakeFiles : public Files {
+ public:
+  std::unique_ptr<OutputFile> open(const std::string& path, OpenMode mode) override;
+  std::string readAll(const std::string& path) override;
+
+  std::map<std::string, std::string> files;           ///< path as named -> bytes
+  std::map<std::string, std::string> failOpen;        ///< path -> message
+  std::optional<std::size_t> spaceLeft;                ///< bytes that still fit
+  std::vector<std::string> syncs;                      ///< paths, at every sync
+};
+
+class FakeTone : public Tone {
+ public:
+  void sound(float, float) override { ++sounds; }
+  int sounds = 0;
+};
+
+/// A pause on the fake clock; a scheduled key press ends it early.
+class FakePause : public Pause {
+ public:
+  FakePause(FakeClock& clock, FakeKeySource& keys, KeyEvents& events)
+      : clock_(clock), keys_(keys), events_(events) {}
+  void wait(double seconds) override;
+  std::vector<double> waits;
+
+ private:
+  FakeClock& clock_;
+  FakeKeySource& keys_;
+  KeyEvents& events_;
+};
+
+/// All fakes and a Run over them.
+struct FakePlatform {
+  FakePlatform();
+  FakeClock clock;
+  KeyEvents keys;
+  FakeKeySource keySource{keys, clock};
+  FakeConsole console;
+  FakeSerialPort serial{clock, keySource};
+  FakeFiles files;
+  FakeTone tone;
+  FakePause pause{clock, keySource, keys};
+  PlatformSettings settings;
+  Run run;
+};
+
+/// Configuration answers for the dialog: the eight lines.
+std::deque<std::string> dialogAnswers(const std::string& type, const std::string& seconds,
+                                      const std::string& baudSteps, const std::string& checksum,
+                                      const std::string& file = "", const std::string& overwrite = "y");
+
+}  // namespace cadence::testing
