@@ -1,0 +1,22 @@
+# Sourced by run.sh and test.sh: makes sure the build tools are there. As root it
+# installs what is missing with apt-get; otherwise it names the packages to install.
+
+ensure_tools() {
+  local missing=()
+  command -v cmake >/dev/null 2>&1 || missing+=(cmake)
+  command -v ninja >/dev/null 2>&1 || missing+=(ninja-build)
+  command -v g++ >/dev/null 2>&1 || missing+=(g++)
+  if [ "${1:-}" != run ]; then
+    [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
+    command -v tmux >/dev/null 2>&1 || missing+=(tmux)
+  fi
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
+    echo "Installing ${missing[*]} ..."
+    DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+  else
+    echo "Missing build tools. Please install: sudo apt-get install ${missing[*]}" >&2
+    exit 1
+  fi
+}
