@@ -1,0 +1,33 @@
+#pragma once
+// The dialog's answer input on a terminal in non-canonical mode: it keeps the text typed
+// so far and says what to echo for each key. F9 and F10 are handed back to the caller
+// and never become part of the answer.
+
+#include <cstddef>
+#include <string>
+
+#include "platform/key_decoder.h"
+
+namespace cadence {
+
+class LineEditor {
+ public:
+  /// The longest answer, in bytes; further characters are refused with a bell.
+  static constexpr std::size_t kLongest = 255;
+
+  enum class Step { Editing, F9, F10, Done };
+
+  /// Applies one key and appends the bytes that show its effect on screen to `echo`.
+  /// Done when Enter completed the answer (echoed as a line end).
+  Step feed(const Key& key, std::string& echo);
+
+  const std::string& text() const { return text_; }
+  void clear() { text_.clear(); }
+
+ private:
+  void eraseLast(std::string& echo);
+
+  std::string text_;
+};
+
+}  // namespace cadence

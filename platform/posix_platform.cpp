@@ -1,0 +1,16 @@
+#include "platform/posix_platform.h"
+
+#include <cstdlib>
+
+namespace cadence {
+
+PosixPlatform::PosixPlatform(PlatformSettings settings)
+    : settings_(std::move(settings)), terminal_(keys_), serial_(terminal_), files_(settings_) {
+  keys_.setSource(&terminal_);
+}
+
+PlatformSettings readPlatformSettings(std::string& error) {
+  return platformSettingsFrom([](const char* name) { return std::getenv(name); }, error);
+}
+
+}  // namespace cadence

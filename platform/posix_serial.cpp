@@ -1,0 +1,217 @@
+#include "platform/posix_serial.h"
+
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/errors.h"
+#include "platform/line_settings.h"
+#include "platform/posix_deadline.h"
+#include "platform/posix_line_termios.h"
+#include "platform/posix_signals.h"
+#include "platform/posix_terminal.h"
+
+namespace cadence {
+
+namespace {
+
+const char* const kBusy = "Serial port busy (held by another program)";
+const char* const kIoError = "Device I/O error";
+const char* const kHungUp = "Device I/O error (line hung up)";
+// How long one write may wait for the driver to take bytes again.
+constexpr double kWriteStall = 5.0;
+// What a drain at close may take beyond the queued characters' own time on the line.
+constexpr double kDrainMargin = 0.2;
+constexpr double kDrainStep = 0.005;
+
+std::string openFailure(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+      return "Device unavailable";
+    case EACCES:
+    case EPERM:
+      return "Permission denied";
+    case EBUSY:
+      return kBusy;
+    case EIO:
+      return kIoError;
+    default:
+      return std::string("Device unavailable (") + std::strerror(error) + ")";
+  }
+}
+
+void modemLines(int fd, unsigned long request, int lines) {
+  // Pseudo-terminals and some adapters have no modem lines; that is no failure.
+  ::ioctl(fd, request, &lines);
+}
+
+void askLowLatency(int fd) {
+  // USB adapters otherwise hold received bytes up to their latency timer.
+  serial_struct serial {};
+  if (::ioctl(fd, TIOCGSERIAL, &serial) != 0) return;
+  serial.flags |= static_cast<int>(ASYNC_LOW_LATENCY);
+  ::ioctl(fd, TIOCSSERIAL, &serial);
+}
+
+timespec toTimespec(double seconds) {
+  timespec t;
+  t.tv_sec = static_cast<time_t>(seconds);
+  t.tv_nsec = static_cast<long>((seconds - static_cast<double>(t.tv_sec)) * 1e9);
+  if (t.tv_nsec < 0) t.tv_nsec = 0;
+  if (t.tv_nsec > 999'999'999) t.tv_nsec = 999'999'999;
+  return t;
+}
+
+}  // namespace
+
+PosixSerialPort::PosixSerialPort(PosixTerminal& terminal) : terminal_(terminal) {
+  fds_[0] = pollfd{-1, POLLIN, 0};
+  fds_[1] = pollfd{-1, POLLIN, 0};
+}
+
+PosixSerialPort::~PosixSerialPort() { close(); }
+
+void PosixSerialPort::fail(const std::string& message) const {
+  throw PlatformError(message, device_);
+}
+
+void PosixSerialPort::open(const LineSettings& settings) {
+  close();
+  device_ = settings.device;
+  UniqueFd fd(::open(device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.valid()) fail(openFailure(errno));
+
+  // Another instance of this program, or a tool that locks the same way, holds it.
+  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) fail(kBusy);
+  const bool exclusive = ::ioctl(fd.get(), TIOCEXCL) == 0;
+  // From here on a failure must not leave the exclusive flag on the device.
+  struct ExclusiveUndo {
+    int fd;
+    bool armed;
+    ~ExclusiveUndo() {
+      if (armed) ::ioctl(fd, TIOCNXCL);
+    }
+  } undo{fd.get(), exclusive};
+
+  termios mode;
+  if (::tcgetattr(fd.get(), &mode) != 0) fail("Device unavailable (not a serial port)");
+  const std::string rateText = "Rate " + std::to_string(settings.baud) + " not supported by the device";
+  if (!storeLineSettings(settings, mode)) fail(rateText);
+  if (::tcsetattr(fd.get(), TCSANOW, &mode) != 0) fail(kIoError);
+  termios taken;
+  if (::tcgetattr(fd.get(), &taken) != 0) fail(kIoError);
+  const speed_t speed = speedFor(settings.baud);
+  if (::cfgetospeed(&taken) != speed ||
+      (::cfgetispeed(&taken) != speed && ::cfgetispeed(&taken) != B0)) {
+    fail(rateText);
+  }
+
+  if (settings.dtrOn) modemLines(fd.get(), TIOCMBIS, TIOCM_DTR);
+  modemLines(fd.get(), settings.rtsOn ? TIOCMBIS : TIOCMBIC, TIOCM_RTS);
+  askLowLatency(fd.get());
+  // Nothing that arrived before the open belongs to this run.
+  ::tcflush(fd.get(), TCIFLUSH);
+
+  undo.armed = false;
+  exclusive_ = exclusive;
+  baud_ = settings.baud;
+  fd_ = std::move(fd);
+  fds_[0] = pollfd{fd_.get(), POLLIN, 0};
+}
+
+void PosixSerialPort::drainOutput() {
+  int queued = 0;
+  if (::ioctl(fd_.get(), TIOCOUTQ, &queued) != 0 || queued <= 0 || baud_ == 0) return;
+  // Ten bit times a character, plus a margin; a wedged line gets no more than that.
+  const Deadline deadline(queued * 10.0 / baud_ + kDrainMargin);
+  while (!deadline.passed()) {
+    sleepUntil(Deadline(kDrainStep));
+    if (::ioctl(fd_.get(), TIOCOUTQ, &queued) != 0 || queued <= 0) return;
+  }
+}
+
+void PosixSerialPort::close() {
+  if (!fd_.valid()) return;
+  const int fd = fd_.get();
+  drainOutput();
+  ::tcflush(fd, TCOFLUSH);
+  modemLines(fd, TIOCMBIC, TIOCM_DTR | TIOCM_RTS);
+  ::tcflush(fd, TCIFLUSH);
+  // The flag belongs to the device, not to this descriptor: left on, it would refuse
+  // the next open while a simulator (or anyone) still holds the device open.
+  if (exclusive_) ::ioctl(fd, TIOCNXCL);
+  exclusive_ = false;
+  ::flock(fd, LOCK_UN);
+  fd_.reset();
+  fds_[0].fd = -1;
+}
+
+void PosixSerialPort::write(std::string_view bytes) {
+  if (!fd_.valid()) fail("Device unavailable");
+  const char* next = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd_.get(), next, left);
+    if (n > 0) {
+      next += n;
+      left -= static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd out{fd_.get(), POLLOUT, 0};
+      const int ready = pollUntil(&out, 1, Deadline(kWriteStall), true);
+      if (ready == 0) fail("Device timeout");
+      if (ready < 0) fail(kIoError);
+      continue;  // writable, or hung up: the next write tells which
+    }
+    fail(n < 0 && errno == EIO ? kHungUp : kIoError);
+  }
+}
+
+SerialPort::Wake PosixSerialPort::wait(double timeoutSeconds) {
+  fds_[0].revents = 0;
+  fds_[1] = pollfd{terminal_.keyboardFd(), POLLIN, 0};
+  timespec limit;
+  const timespec* until = nullptr;
+  if (timeoutSeconds >= 0) {
+    limit = toTimespec(timeoutSeconds);
+    until = &limit;
+  }
+  const int ready = ::ppoll(fds_, 2, until, waitMask());
+  if (ready < 0) {
+    if (errno != EINTR) fail(kIoError);
+    terminal_.pump();  // the signal's flag: F10, Interrupted or a stop
+    return Wake::Key;
+  }
+  if (ready == 0) return Wake::Timeout;
+  // A hang-up or error counts as input: read() reports it.
+  if (fds_[0].revents != 0) return Wake::Input;
+  terminal_.pumpNow();
+  return Wake::Key;
+}
+
+std::size_t PosixSerialPort::read(char* buffer, std::size_t size) {
+  if (!fd_.valid()) fail("Device unavailable");
+  const ssize_t n = ::read(fd_.get(), buffer, size);
+  if (n > 0) return static_cast<std::size_t>(n);
+  if (n < 0) {
+    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return 0;
+    fail(errno == EIO ? kHungUp : kIoError);
+  }
+  // With VMIN and VTIME at 0 an empty line also reads 0 bytes; only a line that polls
+  // as hung up (or as readable, yet gives nothing) has gone away.
+  pollfd port{fd_.get(), POLLIN, 0};
+  if (::poll(&port, 1, 0) > 0 && port.revents != 0) fail(kHungUp);
+  return 0;
+}
+
+}  // namespace cadence

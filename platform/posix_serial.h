@@ -1,0 +1,47 @@
+#pragma once
+// The module's serial device on Linux: opened exclusively and raw at the line settings,
+// polled together with the keyboard, and closed without ever hanging on a wedged line.
+
+#include <poll.h>
+
+#include <string>
+
+#include "platform/posix_fd.h"
+#include "platform/serial_port.h"
+
+namespace cadence {
+
+class PosixTerminal;
+
+class PosixSerialPort : public SerialPort {
+ public:
+  /// The terminal supplies the keyboard to wait on beside the port.
+  explicit PosixSerialPort(PosixTerminal& terminal);
+  ~PosixSerialPort() override;
+  PosixSerialPort(const PosixSerialPort&) = delete;
+  PosixSerialPort& operator=(const PosixSerialPort&) = delete;
+
+  /// A port that is open is closed first. Throws PlatformError naming the device:
+  /// "Device unavailable", "Permission denied", "Serial port busy (held by another
+  /// program)", or a rate the driver did not take.
+  void open(const LineSettings& settings) override;
+  /// Never throws; failures of a device that is going away are of no use here.
+  void close() override;
+  bool isOpen() const override { return fd_.valid(); }
+  void write(std::string_view bytes) override;
+  Wake wait(double timeoutSeconds) override;
+  std::size_t read(char* buffer, std::size_t size) override;
+
+ private:
+  [[noreturn]] void fail(const std::string& message) const;
+  void drainOutput();
+
+  PosixTerminal& terminal_;
+  UniqueFd fd_;
+  std::string device_;
+  unsigned baud_ = 0;
+  bool exclusive_ = false;
+  pollfd fds_[2];  // the port, then the keyboard; built at open for the wait's fast path
+};
+
+}  // namespace cadence

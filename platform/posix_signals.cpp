@@ -1,0 +1,118 @@
+#include "platform/posix_signals.h"
+
+#include <poll.h>
+
+#include <cstddef>
+
+namespace cadence {
+
+namespace {
+
+constexpr int kHandled[] = {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGPIPE};
+
+volatile sig_atomic_t terminating = 0;
+volatile sig_atomic_t stopRequested = 0;
+volatile sig_atomic_t continued = 0;
+
+sigset_t currentWaitMask;
+bool haveWaitMask = false;
+
+extern "C" void noteSignal(int signo) {
+  switch (signo) {
+    case SIGTSTP:
+      stopRequested = 1;
+      break;
+    case SIGCONT:
+      continued = 1;
+      break;
+    default:
+      terminating = signo;
+      break;
+  }
+}
+
+}  // namespace
+
+const sigset_t* waitMask() { return haveWaitMask ? &currentWaitMask : nullptr; }
+
+SignalFlags::SignalFlags() {
+  static_assert(sizeof old_ / sizeof old_[0] == sizeof kHandled / sizeof kHandled[0]);
+  terminating = 0;
+  stopRequested = 0;
+  continued = 0;
+  sigemptyset(&handled_);
+  for (std::size_t i = 0; i < sizeof kHandled / sizeof kHandled[0]; ++i) {
+    const int signo = kHandled[i];
+    ::sigaction(signo, nullptr, &old_[i]);
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no SA_RESTART: a wait must return EINTR
+    if (signo == SIGPIPE) {
+      action.sa_handler = SIG_IGN;
+    } else if (old_[i].sa_handler == SIG_IGN && signo != SIGCONT) {
+      continue;
+    } else {
+      action.sa_handler = noteSignal;
+      sigaddset(&handled_, signo);
+    }
+    ::sigaction(signo, &action, nullptr);
+  }
+  ::sigprocmask(SIG_BLOCK, &handled_, &oldMask_);
+  currentWaitMask = oldMask_;
+  for (int signo : kHandled)
+    if (sigismember(&handled_, signo)) sigdelset(&currentWaitMask, signo);
+  haveWaitMask = true;
+}
+
+SignalFlags::~SignalFlags() {
+  // Signals still pending go to our handlers, which the ending program no longer reads;
+  // delivered after the old dispositions were back, they could kill it after an
+  // orderly end.
+  const timespec now{0, 0};
+  ::ppoll(nullptr, 0, &now, &currentWaitMask);
+  haveWaitMask = false;
+  for (std::size_t i = 0; i < sizeof kHandled / sizeof kHandled[0]; ++i)
+    ::sigaction(kHandled[i], &old_[i], nullptr);
+  ::sigprocmask(SIG_SETMASK, &oldMask_, nullptr);
+}
+
+bool SignalFlags::any() const { return terminating != 0 || stopRequested != 0 || continued != 0; }
+
+int SignalFlags::takeTerminating() {
+  const int signo = terminating;
+  terminating = 0;
+  return signo;
+}
+
+bool SignalFlags::takeStop() {
+  const bool was = stopRequested != 0;
+  stopRequested = 0;
+  return was;
+}
+
+bool SignalFlags::takeContinue() {
+  const bool was = continued != 0;
+  continued = 0;
+  return was;
+}
+
+void SignalFlags::stopProcess() {
+  // The default action of SIGTSTP, not SIGSTOP: the kernel drops it in an orphaned
+  // process group, where a stopped program would wait forever.
+  struct sigaction fallback {};
+  struct sigaction ours {};
+  sigemptyset(&fallback.sa_mask);
+  fallback.sa_handler = SIG_DFL;
+  ::sigaction(SIGTSTP, &fallback, &ours);
+  // SIGCONT is let through too, so its flag is set by the time this returns.
+  sigset_t stopAndContinue, before;
+  sigemptyset(&stopAndContinue);
+  sigaddset(&stopAndContinue, SIGTSTP);
+  sigaddset(&stopAndContinue, SIGCONT);
+  ::sigprocmask(SIG_UNBLOCK, &stopAndContinue, &before);
+  ::raise(SIGTSTP);  // returns after SIGCONT
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
+  ::sigaction(SIGTSTP, &ours, nullptr);
+}
+
+}  // namespace cadence

@@ -1,0 +1,49 @@
+#pragma once
+// The signals the program acts on: SIGINT, SIGTERM, SIGHUP, SIGTSTP and SIGCONT.
+//
+// Their handlers only set flags. While the flags live, these signals are blocked except
+// inside the waits of the platform layer, which all go through ppoll() with waitMask():
+// a signal is delivered there, the wait returns EINTR, and the step boundary looks at the
+// flags. A signal that comes between a look at the flags and the start of a wait thus
+// cannot be missed: it stays pending and ends the wait at once.
+//
+// A terminating signal that was ignored when the program started (nohup) stays ignored.
+// SIGPIPE is ignored, so a reader of the output that went away shows as a write error
+// instead of killing the program with the keyboard still in its mode. The dispositions
+// and the signal mask come back when the object goes.
+
+#include <signal.h>
+
+namespace cadence {
+
+class SignalFlags {
+ public:
+  SignalFlags();
+  ~SignalFlags();
+  SignalFlags(const SignalFlags&) = delete;
+  SignalFlags& operator=(const SignalFlags&) = delete;
+
+  /// True when some flag is set; a few loads, cheap enough for every step boundary.
+  bool any() const;
+  /// The terminating signal that came last (SIGINT, SIGTERM, SIGHUP), or 0; clears it.
+  int takeTerminating();
+  /// True once after SIGTSTP (Ctrl-Z) arrived.
+  bool takeStop();
+  /// True once after SIGCONT arrived.
+  bool takeContinue();
+
+  /// Stops the process the way SIGTSTP does by default and returns once it continues.
+  /// In an orphaned process group, where nobody could continue it, it does not stop.
+  void stopProcess();
+
+ private:
+  sigset_t handled_;
+  sigset_t oldMask_;
+  struct sigaction old_[6];
+};
+
+/// The signal mask for ppoll() in every wait: the handled signals unblocked. nullptr
+/// (keep the current mask) while no SignalFlags exists.
+const sigset_t* waitMask();
+
+}  // namespace cadence

@@ -1,0 +1,367 @@
+#include "platform/posix_terminal.h"
+
+#include <poll.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <exception>
+
+#include "platform/errors.h"
+#include "platform/key_events.h"
+#include "platform/line_editor.h"
+#include "platform/posix_deadline.h"
+#include "platform/posix_io.h"
+#include "platform/posix_screen_codes.h"
+
+namespace cadence {
+
+namespace {
+
+// pump() runs thousands of times a second; the keyboard is looked at this often.
+constexpr long long kPollInterval = 2'000'000;  // nanoseconds
+constexpr std::size_t kTypeAheadKeys = LineEditor::kLongest + 1;
+constexpr std::size_t kReadChunk = 256;
+
+long long coarseNow() {
+  timespec now;
+  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
+}
+
+// The terminal that std::exit and std::terminate put back on their way out.
+PosixTerminal* active = nullptr;
+std::terminate_handler previousTerminate = nullptr;
+
+void restoreActive() {
+  if (active) active->restore();
+}
+
+[[noreturn]] void restoreThenTerminate() {
+  restoreActive();
+  if (previousTerminate) previousTerminate();
+  std::abort();
+}
+
+void installExitHooks() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  std::atexit(restoreActive);
+  previousTerminate = std::set_terminate(restoreThenTerminate);
+}
+
+}  // namespace
+
+PosixTerminal::PosixTerminal(KeyEvents& keys, int input, int output)
+    : keys_(keys),
+      input_(input),
+      output_(output),
+      inputIsTerminal_(::isatty(input) == 1),
+      outputIsTerminal_(::isatty(output) == 1),
+      keyboard_(inputIsTerminal_),
+      mode_(inputIsTerminal_ ? input : -1, outputIsTerminal_ ? output : -1) {
+  installExitHooks();
+  mode_.setUp();
+  active = this;
+}
+
+PosixTerminal::~PosixTerminal() {
+  restore();
+  if (active == this) active = nullptr;
+}
+
+void PosixTerminal::restore() {
+  finished_ = true;
+  mode_.restore();
+}
+
+// ---- output ----
+
+void PosixTerminal::write(std::string_view text) {
+  if (outputDead_ || text.empty()) return;
+  const int error = writeAll(output_, text);
+  if (error != 0) {
+    // Nobody reads the output any more: a closed pipe, or a terminal that hung up.
+    outputDead_ = true;
+    if (deferredSignal_ == 0) deferredSignal_ = error == EPIPE ? SIGPIPE : SIGHUP;
+  }
+}
+
+void PosixTerminal::clearText() {
+  if (outputIsTerminal_) write(clearRows1To24());
+}
+
+void PosixTerminal::placeCursor(int row, int column) {
+  write(outputIsTerminal_ ? cursorTo(row, column) : plainCursorTo(column));
+}
+
+// ---- signals ----
+
+void PosixTerminal::raiseInterrupt(int signo) {
+  if (keys_.armed(FunctionKey::F10)) {
+    keys_.press(FunctionKey::F10);
+    return;
+  }
+  // Never throw while another exception unwinds (a destructor that prints); the signal
+  // waits for a step boundary after it instead.
+  if (std::uncaught_exceptions() > 0) {
+    deferredSignal_ = signo;
+    return;
+  }
+  throw Interrupted{signo};
+}
+
+void PosixTerminal::actOnStops() {
+  if (signals_.takeStop()) stopForShell();
+  if (signals_.takeContinue() && !finished_ && mode_.active()) {
+    // Continued after a stop we did not see coming (SIGSTOP): the shell may have
+    // changed the keyboard mode meanwhile.
+    mode_.restore();
+    mode_.setUp();
+  }
+}
+
+void PosixTerminal::stopForShell() {
+  const bool wasActive = mode_.active();
+  mode_.restore();
+  signals_.stopProcess();
+  signals_.takeContinue();
+  if (wasActive && !finished_) mode_.setUp();
+}
+
+void PosixTerminal::actOnSignals() {
+  actOnStops();
+  int signo = signals_.takeTerminating();
+  if (signo == 0) {
+    signo = deferredSignal_;
+    deferredSignal_ = 0;
+  }
+  if (signo != 0) raiseInterrupt(signo);
+}
+
+// ---- keyboard ----
+
+std::size_t PosixTerminal::readKeyboard(char* buffer, std::size_t size) {
+  if (!keyboard_) return 0;
+  const ssize_t n = ::read(input_, buffer, size);
+  if (n > 0) return static_cast<std::size_t>(n);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
+  // End of file or EIO: the terminal went away (a closed window, a dropped session).
+  keyboard_ = false;
+  typeAhead_.clear();
+  return 0;
+}
+
+void PosixTerminal::takeKeys(const char* bytes, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const Key key = decoder_.feed(static_cast<unsigned char>(bytes[i]));
+    switch (key.kind) {
+      case Key::Kind::F9:
+        keys_.press(FunctionKey::F9);
+        break;
+      case Key::Kind::F10:
+        keys_.press(FunctionKey::F10);
+        break;
+      case Key::Kind::Char:
+      case Key::Kind::Enter:
+      case Key::Kind::Backspace:
+      case Key::Kind::EraseLine:
+        if (typeAhead_.size() < kTypeAheadKeys) typeAhead_.push_back(key);
+        break;
+      case Key::Kind::None:
+      case Key::Kind::Other:
+        break;
+    }
+  }
+  if (count > 0) keys_.noteAnyKey();
+}
+
+void PosixTerminal::keyboardGone() { raiseInterrupt(SIGHUP); }
+
+bool PosixTerminal::pumpNow() {
+  nextPoll_ = coarseNow() + kPollInterval;
+  // Without a keyboard the poll only lets pending signals in.
+  pollfd in{keyboardFd(), POLLIN, 0};
+  const int ready = pollUntil(&in, 1, Deadline(0), false);
+  if (signalWaiting()) actOnSignals();
+  if (ready <= 0 || !keyboard_) return false;
+  char buffer[kReadChunk];
+  const std::size_t n = readKeyboard(buffer, sizeof buffer);
+  if (n > 0) {
+    takeKeys(buffer, n);
+    return true;
+  }
+  if (!keyboard_) keyboardGone();
+  return false;
+}
+
+void PosixTerminal::pump() {
+  if (signalWaiting()) actOnSignals();
+  if (coarseNow() >= nextPoll_) pumpNow();
+}
+
+// ---- waits ----
+
+void PosixTerminal::wait(double seconds) {
+  // A key that arrived since the last pause ends this one at once.
+  if (keys_.takeAnyKey()) {
+    typeAhead_.clear();
+    return;
+  }
+  const Deadline deadline(seconds);
+  for (;;) {
+    if (signalWaiting()) {
+      actOnSignals();
+      return;
+    }
+    if (!keyboard_) {
+      if (sleepUntil(deadline)) return;
+      continue;  // a signal: acted on at the top
+    }
+    pollfd in{input_, POLLIN, 0};
+    const int ready = pollUntil(&in, 1, deadline, false);
+    if (ready == 0) return;
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    char buffer[kReadChunk];
+    const std::size_t n = readKeyboard(buffer, sizeof buffer);
+    if (n > 0) {
+      takeKeys(buffer, n);
+      // The key that ended the pause is used up by it.
+      keys_.takeAnyKey();
+      typeAhead_.clear();
+      return;
+    }
+    if (!keyboard_) {
+      keyboardGone();
+      return;
+    }
+  }
+}
+
+void PosixTerminal::waitAnyKey() {
+  typeAhead_.clear();
+  while (keyboard_) {
+    actOnStops();
+    // A terminating signal is an answer here too: the program is ending anyway.
+    if (signals_.takeTerminating() != 0) return;
+    pollfd in{input_, POLLIN, 0};
+    if (pollUntil(&in, 1, Deadline(-1), false) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    char buffer[kReadChunk];
+    const std::size_t n = readKeyboard(buffer, sizeof buffer);
+    if (n > 0) {
+      takeKeys(buffer, n);
+      keys_.takeAnyKey();
+      typeAhead_.clear();
+      return;
+    }
+  }
+}
+
+// ---- answers ----
+
+bool PosixTerminal::readLine(std::string& line) {
+  return inputIsTerminal_ ? editLine(line) : readPlainLine(line);
+}
+
+bool PosixTerminal::editLine(std::string& line) {
+  LineEditor editor;
+  std::string echo;
+  // Applies one key; true when it completed the answer.
+  auto apply = [&](const Key& key) {
+    switch (editor.feed(key, echo)) {
+      case LineEditor::Step::F9:
+        keys_.press(FunctionKey::F9);
+        break;
+      case LineEditor::Step::F10:
+        keys_.press(FunctionKey::F10);
+        break;
+      case LineEditor::Step::Done:
+        return true;
+      case LineEditor::Step::Editing:
+        break;
+    }
+    return false;
+  };
+  auto finish = [&] {
+    write(echo);
+    line = editor.text();
+    return true;
+  };
+
+  while (!typeAhead_.empty()) {
+    const Key key = typeAhead_.front();
+    typeAhead_.pop_front();
+    if (apply(key)) return finish();
+  }
+  write(echo);
+  echo.clear();
+
+  for (;;) {
+    if (signalWaiting()) actOnSignals();  // F10 or Interrupted
+    if (!keyboard_) {
+      if (keys_.armed(FunctionKey::F10)) keys_.press(FunctionKey::F10);
+      return false;
+    }
+    pollfd in{input_, POLLIN, 0};
+    if (pollUntil(&in, 1, Deadline(-1), false) < 0) {
+      if (errno != EINTR) keyboard_ = false;  // EINTR: the signal is acted on at the top
+      continue;
+    }
+    char buffer[kReadChunk];
+    const std::size_t n = readKeyboard(buffer, sizeof buffer);
+    for (std::size_t i = 0; i < n; ++i) {
+      const Key key = decoder_.feed(static_cast<unsigned char>(buffer[i]));
+      if (!apply(key)) continue;
+      // Keys typed beyond this answer belong to the next one.
+      takeKeys(buffer + i + 1, n - i - 1);
+      return finish();
+    }
+    write(echo);
+    echo.clear();
+  }
+}
+
+bool PosixTerminal::readPlainLine(std::string& line) {
+  std::size_t end;
+  while ((end = plainInput_.find('\n')) == std::string::npos) {
+    if (plainInputEnded_) {
+      if (plainInput_.empty()) return false;
+      end = plainInput_.size();  // a last line without its line end
+      break;
+    }
+    if (signalWaiting()) actOnSignals();  // F10 or Interrupted
+    // Wait in poll, where signals get in; a read blocks with them held back.
+    pollfd in{input_, POLLIN, 0};
+    if (pollUntil(&in, 1, Deadline(-1), false) < 0) {
+      if (errno != EINTR) plainInputEnded_ = true;
+      continue;
+    }
+    char buffer[4096];
+    const ssize_t n = ::read(input_, buffer, sizeof buffer);
+    if (n > 0) {
+      plainInput_.append(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0) {
+      plainInputEnded_ = true;
+    } else if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
+      plainInputEnded_ = true;
+    }
+  }
+  line.assign(plainInput_, 0, end);
+  plainInput_.erase(0, end < plainInput_.size() ? end + 1 : end);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line.size() > LineEditor::kLongest) line.resize(LineEditor::kLongest);
+  write(line);
+  write("\n");
+  return true;
+}
+
+}  // namespace cadence

@@ -1,0 +1,97 @@
+#pragma once
+// The console, the keyboard and the pause on a Linux terminal.
+//
+// When stdout is a terminal the screen is driven with VT100 sequences: rows 1 to 24
+// scroll and row 25 keeps the status line. When it is not (a pipe, a log) no control
+// sequence is written at all; cursor placement becomes a line end and blanks.
+//
+// When stdin is a terminal it is read in non-canonical mode: pump() and every wait pick
+// up F9 and F10 as they arrive, and answers are typed into our own line editor. Keys
+// other than F9 and F10 that arrive outside an answer are kept (up to one answer's worth)
+// as type-ahead for the next answer, unless a pause or the wait for a key consumes them.
+// When stdin is not a terminal, answers are read line by line and echoed, so a script
+// can drive the dialog and a log shows the answers; there are no key events then.
+//
+// SIGINT, SIGTERM and SIGHUP act as an F10 press once F10 is armed and throw
+// Interrupted before that. Ctrl-Z puts the terminal back before the program stops and
+// sets it up again when it continues. The terminal is put back on every way out: the
+// destructor, restore(), std::exit and std::terminate.
+
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "platform/console.h"
+#include "platform/key_decoder.h"
+#include "platform/key_source.h"
+#include "platform/pause.h"
+#include "platform/posix_signals.h"
+#include "platform/posix_terminal_mode.h"
+
+namespace cadence {
+
+class KeyEvents;
+
+class PosixTerminal : public Console, public KeySource, public Pause {
+ public:
+  /// Works on stdin and stdout; tests hand in other descriptors (pipes, a pseudo-terminal).
+  explicit PosixTerminal(KeyEvents& keys, int input = 0, int output = 1);
+  ~PosixTerminal() override;
+  PosixTerminal(const PosixTerminal&) = delete;
+  PosixTerminal& operator=(const PosixTerminal&) = delete;
+
+  void write(std::string_view text) override;
+  void clearText() override;
+  void placeCursor(int row, int column) override;
+  bool readLine(std::string& line) override;
+  bool interactive() const override { return inputIsTerminal_ && outputIsTerminal_; }
+  void waitAnyKey() override;
+
+  /// The step boundary: acts on signals at every call; at most every couple of
+  /// milliseconds it lets pending signals in and reads the keyboard.
+  void pump() override;
+
+  void wait(double seconds) override;
+
+  /// The keyboard descriptor to poll beside the serial port; -1 when stdin is not a
+  /// terminal or the terminal went away.
+  int keyboardFd() const { return keyboard_ ? input_ : -1; }
+  /// Reads waiting keyboard input at once, without the rate limit of pump(), and acts
+  /// on signals. True when a byte arrived. Throws Interrupted like pump().
+  bool pumpNow();
+
+  /// Puts the terminal back as it was found; safe to call more than once.
+  void restore();
+
+ private:
+  bool signalWaiting() const { return signals_.any() || deferredSignal_ != 0; }
+  void actOnSignals();
+  void actOnStops();
+  void stopForShell();
+  void raiseInterrupt(int signo);
+  std::size_t readKeyboard(char* buffer, std::size_t size);
+  bool pollKeyboardNow();
+  void takeKeys(const char* bytes, std::size_t count);
+  void keyboardGone();
+  bool editLine(std::string& line);
+  bool readPlainLine(std::string& line);
+
+  KeyEvents& keys_;
+  const int input_;
+  const int output_;
+  const bool inputIsTerminal_;
+  const bool outputIsTerminal_;
+  bool keyboard_;               // stdin is a terminal that is still there
+  bool outputDead_ = false;     // the reader of stdout went away; output is dropped
+  int deferredSignal_ = 0;      // to act on at the next step boundary
+  bool finished_ = false;       // restore() ran for good
+  long long nextPoll_ = 0;      // coarse monotonic nanoseconds
+  SignalFlags signals_;
+  TerminalModeGuard mode_;
+  KeyDecoder decoder_;
+  std::deque<Key> typeAhead_;
+  std::string plainInput_;      // bytes of stdin (not a terminal) past the last line
+  bool plainInputEnded_ = false;
+};
+
+}  // namespace cadence

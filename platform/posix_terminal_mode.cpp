@@ -1,0 +1,43 @@
+#include "platform/posix_terminal_mode.h"
+
+#include <cerrno>
+
+#include "platform/posix_io.h"
+#include "platform/posix_screen_codes.h"
+
+namespace cadence {
+
+namespace {
+
+void setMode(int fd, const termios& mode) {
+  while (::tcsetattr(fd, TCSANOW, &mode) != 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
+
+void TerminalModeGuard::setUp() {
+  if (keyboard_ >= 0) {
+    if (!saved_) saved_ = ::tcgetattr(keyboard_, &original_) == 0;
+    if (saved_) {
+      termios mode = original_;
+      mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
+      mode.c_lflag |= ISIG;
+      // One byte is enough for a read to return; reads happen only after poll said so.
+      mode.c_cc[VMIN] = 1;
+      mode.c_cc[VTIME] = 0;
+      setMode(keyboard_, mode);
+    }
+  }
+  if (screen_ >= 0) writeAll(screen_, kScrollRows1To24);
+  active_ = true;
+}
+
+void TerminalModeGuard::restore() {
+  if (!active_) return;
+  active_ = false;
+  if (screen_ >= 0) writeAll(screen_, screenRestore());
+  if (keyboard_ >= 0 && saved_) setMode(keyboard_, original_);
+}
+
+}  // namespace cadence

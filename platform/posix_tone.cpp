@@ -1,0 +1,15 @@
+#include "platform/posix_tone.h"
+
+#include <unistd.h>
+
+#include "platform/posix_io.h"
+
+namespace cadence {
+
+PosixTone::PosixTone(int output) : output_(output), terminal_(::isatty(output) == 1) {}
+
+void PosixTone::sound(float, float) {
+  if (terminal_) writeAll(output_, "\a");
+}
+
+}  // namespace cadence

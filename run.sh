@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# Runs the tester against the module simulator: builds when needed, starts build/n7sim on a
+# pseudo-terminal, points COM2 at it (unless N7_COM2 is already set), runs build/cadencemeter
+# in this terminal with the given arguments, and ends the simulator when the tester ends.
+#
+#   ./run.sh [tester arguments...]
+#   N7SIM_ARGS="--type 21 --instant" ./run.sh P
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+build="$root/build"
+
+say() { printf 'run.sh: %s\n' "$*" >&2; }
+
+# Tools the build needs, and the Debian package that brings each.
+ensure_tools() {
+  local missing=()
+  command -v cmake >/dev/null 2>&1 || missing+=(cmake)
+  command -v ninja >/dev/null 2>&1 || missing+=(ninja-build)
+  command -v g++ >/dev/null 2>&1 || missing+=(g++)
+  [[ -f /usr/include/gtest/gtest.h ]] || missing+=(libgtest-dev)
+  ((${#missing[@]} == 0)) && return 0
+  if [[ $(id -u) -eq 0 ]] && command -v apt-get >/dev/null 2>&1; then
+    say "installing ${missing[*]}"
+    apt-get update -q >&2
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}" >&2
+  else
+    say "missing build tools; install them with: sudo apt-get install ${missing[*]}"
+    exit 1
+  fi
+}
+
+ensure_tools
+if [[ ! -f "$build/CMakeCache.txt" ]]; then
+  cmake -S "$root" -B "$build" -G Ninja >&2
+fi
+cmake --build "$build" >&2
+
+if [[ ! -x "$build/cadencemeter" ]]; then
+  say "the build made no build/cadencemeter"
+  exit 1
+fi
+
+dir="$(mktemp -d "${TMPDIR:-/tmp}/n7run.XXXXXX")"
+sim_pid=""
+interrupted=""
+
+cleanup() {
+  if [[ -n "$sim_pid" ]]; then
+    kill -TERM "$sim_pid" 2>/dev/null || true
+    wait "$sim_pid" 2>/dev/null || true
+  fi
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+# A signal only takes note: the tester, in the foreground, handles its own (Ctrl-C acts as F10
+# there), and the script then returns the tester's status. Before the tester starts, it ends
+# the script.
+trap 'interrupted=130' INT
+trap 'interrupted=143' TERM
+trap 'interrupted=129' HUP
+
+sim_args=()
+read -r -a sim_args <<<"${N7SIM_ARGS:-}"
+
+# The simulator gets a session of its own, so a Ctrl-C meant for the tester does not end the
+# line under it while the tester is still closing its port.
+launcher=()
+command -v setsid >/dev/null 2>&1 && launcher=(setsid)
+"${launcher[@]}" "$build/n7sim" --link "$dir/com2" "${sim_args[@]}" \
+  >"$dir/n7sim.out" 2>"$dir/n7sim.err" </dev/null &
+sim_pid=$!
+
+port=""
+for _ in $(seq 1 100); do
+  [[ -n "$interrupted" ]] && exit "$interrupted"
+  if [[ -s "$dir/n7sim.out" ]] && [[ $(wc -l <"$dir/n7sim.out") -ge 1 ]]; then
+    port="$(head -n 1 "$dir/n7sim.out")"
+    break
+  fi
+  if ! kill -0 "$sim_pid" 2>/dev/null; then
+    say "the simulator did not start: $(cat "$dir/n7sim.err")"
+    sim_pid=""
+    exit 1
+  fi
+  sleep 0.05
+done
+if [[ -z "$port" ]]; then
+  say "the simulator printed no port within 5 seconds"
+  exit 1
+fi
+
+if [[ -z "${N7_COM2:-}" ]]; then
+  export N7_COM2="$port"
+  say "COM2 is the simulator on $port (n7sim ${sim_args[*]:-})"
+else
+  say "N7_COM2 is already set to $N7_COM2; the simulator on $port is not used for COM2"
+fi
+
+[[ -n "$interrupted" ]] && exit "$interrupted"
+set +e
+"$build/cadencemeter" "$@"
+status=$?
+set -e
+exit "$status"

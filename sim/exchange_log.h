@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace n7sim {
+
+/// The --log file: one line per command received, written with a single write so that a reader
+/// sees every line as soon as the command has been handled.
+///   <seconds since start, 6 decimals> TAB <rate in baud> TAB <command> TAB <reply or "-"> LF
+/// Command and reply appear as sent, checksum included, without their line ends. Bytes outside
+/// printable ASCII, and the backslash itself, are written as \xHH.
+class ExchangeLog {
+ public:
+  ExchangeLog() = default;
+  ExchangeLog(const ExchangeLog&) = delete;
+  ExchangeLog& operator=(const ExchangeLog&) = delete;
+  ~ExchangeLog();
+
+  /// Creates or truncates the file; throws std::runtime_error when it cannot.
+  void open(const std::string& path);
+  bool isOpen() const { return fd_ >= 0; }
+
+  /// `replied` false writes "-" in place of the reply.
+  void record(std::int64_t sinceStartNs, unsigned baud, std::string_view command, bool replied,
+              std::string_view reply);
+
+ private:
+  void appendEscaped(std::string_view text);
+
+  int fd_ = -1;
+  std::string line_;
+};
+
+}  // namespace n7sim

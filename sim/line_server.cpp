@@ -1,0 +1,191 @@
+#include "line_server.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+
+#include "line_timing.h"
+
+namespace n7sim {
+namespace {
+
+// A rate the port does not report (B0, say) is timed as the port's opening rate.
+constexpr unsigned kFallbackBaud = 9600;
+
+// The pseudo-terminal takes tens of microseconds to carry bytes each way (mostly the wake-ups of
+// the kernel worker that moves them and of the reader), which a real line does not add; at 19200
+// baud that alone would cost one or two percent of the exchange rate. A command whose first byte
+// arrives within this time of the previous reply's write is therefore taken to have started on
+// the line when that reply ended. A tester slower than this shows in full.
+constexpr std::int64_t kTransportAllowanceNs = 300'000;
+
+ReplyRules replyRulesOf(const Options& o) {
+  ReplyRules rules;
+  rules.type = o.type;
+  rules.refuseConfig = o.refuseConfig;
+  rules.refuseFormat = o.refuseFormat;
+  rules.comma = o.comma;
+  return rules;
+}
+
+}  // namespace
+
+LineServer::LineServer(const Options& options, PseudoTerminal& line, ExchangeLog* log,
+                       std::int64_t startNs)
+    : options_(options),
+      line_(line),
+      log_(log),
+      startNs_(startNs),
+      turnaroundNs_(static_cast<std::int64_t>(std::llround(options.turnaroundMs * 1e6))),
+      needClock_(options.lineEmulation || log != nullptr || turnaroundNs_ > 0),
+      needBaud_(options.lineEmulation || log != nullptr),
+      responder_(replyRulesOf(options)),
+      noise_(static_cast<std::uint32_t>(::getpid()) * 2654435761u) {
+  reply_.reserve(64);
+  for (auto& out : queue_) out.wire.reserve(64);
+}
+
+int LineServer::run(const sigset_t& waitMask, const volatile std::sig_atomic_t& stop) {
+  waitMask_ = &waitMask;
+  stop_ = &stop;
+  char buffer[512];
+  while (!stop && !hungUp_) {
+    timespec timeout{};
+    timespec* timeoutArg = nullptr;
+    if (queueCount_ > 0) {
+      const std::int64_t now = monotonicNs();
+      const std::int64_t remaining = queue_[queueHead_].dueNs - now;
+      if (remaining <= 0) {
+        sendDue(now);
+        continue;
+      }
+      timeout = toTimespec(remaining);
+      timeoutArg = &timeout;
+    }
+
+    pollfd pfd{line_.master(), POLLIN, 0};
+    const int ready = ::ppoll(&pfd, 1, timeoutArg, &waitMask);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return 1;
+    }
+    if (ready > 0) {
+      if (pfd.revents & POLLIN) {
+        const ssize_t n = ::read(line_.master(), buffer, sizeof buffer);
+        if (n > 0) {
+          const std::int64_t now = needClock_ ? monotonicNs() : 0;
+          for (ssize_t i = 0; i < n && !hungUp_; ++i) {
+            if (framer_.feed(buffer[i], now))
+              handleCommand(framer_.command(), framer_.firstByteNs(), now);
+          }
+        } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+          pauseAfterLineError(waitMask);
+        }
+      } else if (pfd.revents & (POLLHUP | POLLERR)) {
+        pauseAfterLineError(waitMask);
+      }
+    }
+    if (queueCount_ > 0 && !hungUp_) sendDue(monotonicNs());
+  }
+  return 0;
+}
+
+// The master reports EIO or a hangup while no slave descriptor is open. The simulator keeps its
+// own, so this should not happen; if it does, wait a little instead of spinning on it.
+void LineServer::pauseAfterLineError(const sigset_t& waitMask) {
+  const timespec pause{0, 50'000'000};
+  ::ppoll(nullptr, 0, &pause, &waitMask);
+}
+
+void LineServer::handleCommand(std::string_view command, std::int64_t firstByteNs,
+                               std::int64_t nowNs) {
+  ++commandCount_;
+  const unsigned baud = needBaud_ ? line_.currentBaud() : 0;
+  const unsigned timingBaud = baud != 0 ? baud : kFallbackBaud;
+
+  std::int64_t completeNs = nowNs;
+  if (options_.lineEmulation) {
+    std::int64_t startedNs = firstByteNs;
+    if (queueCount_ == 0 && lastWriteNs_ != 0 && firstByteNs >= lastWriteNs_ &&
+        firstByteNs - lastWriteNs_ <= kTransportAllowanceNs)
+      startedNs = lastReplyEndNs_;
+    const std::int64_t onLine = startedNs + lineTimeNs(command.size() + 1, timingBaud);
+    if (onLine > completeNs) completeNs = onLine;
+  }
+
+  const bool silent = options_.silentAfter && commandCount_ > *options_.silentAfter;
+  const bool replies = !silent && responder_.answer(command, reply_);
+  const bool lastCommand = options_.hangupAfter && commandCount_ == *options_.hangupAfter;
+  if (log_) log_->record(completeNs - startNs_, baud, command, replies, reply_);
+  if (!replies && !lastCommand) return;
+
+  if (queueCount_ == kQueueSize) {
+    // A tester that floods the line without reading loses replies, as it would on a real one.
+    if (lastCommand) hangUp();
+    return;
+  }
+  Outgoing& out = queue_[(queueHead_ + queueCount_) % kQueueSize];
+  out.wire.clear();
+  out.hangUpAfter = lastCommand;
+  std::int64_t dueNs = completeNs;
+  if (replies) {
+    if (options_.noise) noise_.appendTo(out.wire);
+    out.wire.append(reply_);
+    out.wire.push_back('\r');
+    if (options_.crlf) out.wire.push_back('\n');
+
+    std::int64_t startNs = completeNs + turnaroundNs_;
+    if (lineFreeNs_ > startNs) startNs = lineFreeNs_;
+    dueNs = startNs;
+    if (options_.lineEmulation) dueNs += lineTimeNs(out.wire.size(), timingBaud);
+    lineFreeNs_ = dueNs;
+  }
+  out.dueNs = dueNs;
+
+  if (queueCount_ == 0 && dueNs <= nowNs) {
+    transmit(out);  // nothing to wait for: the fast path of --instant
+    return;
+  }
+  ++queueCount_;
+}
+
+void LineServer::sendDue(std::int64_t nowNs) {
+  while (queueCount_ > 0 && !hungUp_ && queue_[queueHead_].dueNs <= nowNs) {
+    transmit(queue_[queueHead_]);
+    queueHead_ = (queueHead_ + 1) % kQueueSize;
+    --queueCount_;
+  }
+}
+
+void LineServer::transmit(Outgoing& out) {
+  if (!out.wire.empty()) {
+    // Non-blocking: what the tester's side cannot take now is lost, as on a real line.
+    const ssize_t written = ::write(line_.master(), out.wire.data(), out.wire.size());
+    (void)written;
+    if (options_.lineEmulation) {
+      lastWriteNs_ = monotonicNs();
+      lastReplyEndNs_ = out.dueNs;
+    }
+  }
+  if (out.hangUpAfter) hangUp();
+}
+
+// Closing the master at once would throw away the last reply, still on its way to the tester.
+// Wait until the tester has read it (or a short bound has passed), then close.
+void LineServer::hangUp() {
+  const std::int64_t settleNs = 20'000'000;
+  const std::int64_t boundNs = 500'000'000;
+  const std::int64_t beginNs = monotonicNs();
+  const timespec step{0, 5'000'000};
+  while (!*stop_) {
+    const std::int64_t elapsed = monotonicNs() - beginNs;
+    if (elapsed >= boundNs || (elapsed >= settleNs && line_.unreadBySlave() == 0)) break;
+    ::ppoll(nullptr, 0, &step, waitMask_);
+  }
+  line_.hangUp();
+  hungUp_ = true;
+}
+
+}  // namespace n7sim

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <csignal>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "command_framer.h"
+#include "exchange_log.h"
+#include "module_replies.h"
+#include "noise_source.h"
+#include "options.h"
+#include "pseudo_terminal.h"
+
+namespace n7sim {
+
+/// Serves the line: reads commands from the master side of the pseudo-terminal and writes each
+/// reply when a real line would have finished carrying it.
+///
+/// With line emulation, every character takes 10 bit times at the rate the tester has set on the
+/// port. A command is complete one command-length of line time after its first byte arrived (or
+/// when its CR arrives, if later); the reply starts after the turnaround and is written in one
+/// piece when its last character would have left the line. Replies never overlap: one that
+/// would start while another is still on the line waits for it. Times are kept on the emulated
+/// line, not on when the writes happened, so wake-up delays of the simulator do not add up.
+///
+/// Without line emulation the reply goes out as soon as the command's CR is read (after the
+/// turnaround, if any), with nothing else on that path unless a log was asked for.
+class LineServer {
+ public:
+  LineServer(const Options& options, PseudoTerminal& line, ExchangeLog* log, std::int64_t startNs);
+
+  /// Serves until `stop` is set by a signal (signals are let through only while waiting, with
+  /// `waitMask`) or until the line is hung up on request. Returns the exit status.
+  int run(const sigset_t& waitMask, const volatile std::sig_atomic_t& stop);
+
+ private:
+  // A reply on its way: written to the master once the line time it needs has passed.
+  struct Outgoing {
+    std::int64_t dueNs = 0;
+    std::string wire;  // noise, reply, line end
+    bool hangUpAfter = false;
+  };
+  static constexpr std::size_t kQueueSize = 8;
+
+  void handleCommand(std::string_view command, std::int64_t firstByteNs, std::int64_t nowNs);
+  void sendDue(std::int64_t nowNs);
+  void transmit(Outgoing& out);
+  void hangUp();
+  void pauseAfterLineError(const sigset_t& waitMask);
+
+  const Options& options_;
+  PseudoTerminal& line_;
+  ExchangeLog* log_;
+  std::int64_t startNs_;
+  std::int64_t turnaroundNs_;
+  bool needClock_;
+  bool needBaud_;
+
+  ModuleResponder responder_;
+  CommandFramer framer_;
+  NoiseSource noise_;
+  std::string reply_;
+
+  Outgoing queue_[kQueueSize];
+  std::size_t queueHead_ = 0;
+  std::size_t queueCount_ = 0;
+  std::int64_t lineFreeNs_ = 0;      // when the last reply queued has left the line
+  std::int64_t lastWriteNs_ = 0;     // when the last reply was actually written
+  std::int64_t lastReplyEndNs_ = 0;  // when that reply ended on the emulated line
+
+  const sigset_t* waitMask_ = nullptr;
+  const volatile std::sig_atomic_t* stop_ = nullptr;
+
+  unsigned long commandCount_ = 0;
+  bool hungUp_ = false;
+};
+
+}  // namespace n7sim

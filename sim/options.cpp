@@ -1,0 +1,152 @@
+#include "options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <string_view>
+
+namespace n7sim {
+namespace {
+
+bool parseCount(std::string_view text, unsigned long& out) {
+  if (text.empty() || text.size() > 9) return false;
+  unsigned long value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<unsigned long>(c - '0');
+  }
+  out = value;
+  return true;
+}
+
+bool parseMilliseconds(const std::string& text, double& out) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if ((c < '0' || c > '9') && c != '.') return false;
+  }
+  errno = 0;
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (errno != 0 || end != text.c_str() + text.size() || !std::isfinite(value)) return false;
+  if (value < 0.0 || value > 60000.0) return false;
+  out = value;
+  return true;
+}
+
+bool parseType(std::string_view text, ModuleType& out) {
+  if (text == "11") out = ModuleType::k11;
+  else if (text == "12") out = ModuleType::k12;
+  else if (text == "13") out = ModuleType::k13;
+  else if (text == "21") out = ModuleType::k21;
+  else if (text == "50") out = ModuleType::k50;
+  else return false;
+  return true;
+}
+
+ParsedOptions usageError(std::string message) {
+  ParsedOptions parsed;
+  parsed.action = ParsedOptions::Action::kUsageError;
+  parsed.error = std::move(message);
+  return parsed;
+}
+
+}  // namespace
+
+std::string usageText() {
+  return "usage: n7sim [options]\n"
+         "Simulates the module under test (address 00) and the fixture module (address 01)\n"
+         "on a pseudo-terminal. Prints the terminal's path as its first line, then serves\n"
+         "until SIGTERM or SIGINT.\n"
+         "\n"
+         "  --link PATH          also make PATH a symbolic link to the terminal\n"
+         "  --type T             module type: 11, 12, 13, 21 or 50 (default 11)\n"
+         "  --instant            no line emulation: reply as soon as a command ends\n"
+         "  --turnaround MS      module think time before each reply, in milliseconds\n"
+         "                       (fractions allowed, default 0)\n"
+         "  --log FILE           one line per command: time, rate, command, reply\n"
+         "Faults:\n"
+         "  --refuse-config      answer every configuration command (%) with ?00\n"
+         "  --refuse-format CODE answer configuration commands with format code CODE\n"
+         "                       (two characters) with ?00\n"
+         "  --silent-after N     stop replying after N commands\n"
+         "  --hangup-after N     hang up the line and exit after N commands\n"
+         "  --crlf               end replies with CR LF instead of CR\n"
+         "  --comma              put a comma inside data replies (>...)\n"
+         "  --noise              send a few noise bytes before each reply\n"
+         "  --help               show this text\n";
+}
+
+ParsedOptions parseOptions(int argc, char** argv) {
+  ParsedOptions parsed;
+  Options& o = parsed.options;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    std::string value;
+    bool hasInlineValue = false;
+    if (const auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+      value = arg.substr(eq + 1);
+      arg.resize(eq);
+      hasInlineValue = true;
+    }
+    // Fetches the option's value, either after '=' or as the next argument.
+    auto takeValue = [&]() -> bool {
+      if (hasInlineValue) return true;
+      if (i + 1 >= argc) return false;
+      value = argv[++i];
+      return true;
+    };
+    const bool takesValue = arg == "--link" || arg == "--type" || arg == "--turnaround" ||
+                            arg == "--log" || arg == "--refuse-format" ||
+                            arg == "--silent-after" || arg == "--hangup-after";
+    if (takesValue) {
+      if (!takeValue()) return usageError("n7sim: option " + arg + " needs a value");
+    } else if (hasInlineValue) {
+      return usageError("n7sim: option " + arg + " takes no value");
+    }
+
+    if (arg == "--help" || arg == "-h") {
+      parsed.action = ParsedOptions::Action::kHelp;
+      return parsed;
+    } else if (arg == "--link") {
+      if (value.empty()) return usageError("n7sim: --link needs a path");
+      o.linkPath = value;
+    } else if (arg == "--log") {
+      if (value.empty()) return usageError("n7sim: --log needs a file name");
+      o.logPath = value;
+    } else if (arg == "--type") {
+      if (!parseType(value, o.type))
+        return usageError("n7sim: --type must be 11, 12, 13, 21 or 50, not '" + value + "'");
+    } else if (arg == "--instant") {
+      o.lineEmulation = false;
+    } else if (arg == "--turnaround") {
+      if (!parseMilliseconds(value, o.turnaroundMs))
+        return usageError("n7sim: --turnaround needs milliseconds from 0 to 60000, not '" +
+                          value + "'");
+    } else if (arg == "--refuse-config") {
+      o.refuseConfig = true;
+    } else if (arg == "--refuse-format") {
+      if (value.size() != 2)
+        return usageError("n7sim: --refuse-format needs a two-character format code, not '" +
+                          value + "'");
+      o.refuseFormat = value;
+    } else if (arg == "--silent-after" || arg == "--hangup-after") {
+      unsigned long n = 0;
+      if (!parseCount(value, n) || (arg == "--hangup-after" && n == 0))
+        return usageError("n7sim: " + arg + " needs a whole number of commands" +
+                          (arg == "--hangup-after" ? " (1 or more)" : "") + ", not '" + value +
+                          "'");
+      (arg == "--silent-after" ? o.silentAfter : o.hangupAfter) = n;
+    } else if (arg == "--crlf") {
+      o.crlf = true;
+    } else if (arg == "--comma") {
+      o.comma = true;
+    } else if (arg == "--noise") {
+      o.noise = true;
+    } else {
+      return usageError("n7sim: unknown option '" + arg + "' (see --help)");
+    }
+  }
+  return parsed;
+}
+
+}  // namespace n7sim

@@ -1,0 +1,266 @@
+#include "platform/posix_serial.h"
+
+#include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+#include "platform/errors.h"
+#include "platform/key_events.h"
+#include "platform/line_settings.h"
+#include "platform/posix_line_termios.h"
+#include "platform/posix_terminal.h"
+#include "platform/pty_pair.h"
+
+namespace cadence {
+namespace {
+
+using testing::PtyPair;
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The port over a pseudo-terminal, with a terminal whose stdin and stdout are pipes
+// (no keyboard), as when the program runs from a script.
+struct PosixSerialTest : ::testing::Test {
+  PosixSerialTest() {
+    [[maybe_unused]] int a = ::pipe(input);
+    [[maybe_unused]] int b = ::pipe(output);
+  }
+  ~PosixSerialTest() override {
+    for (int fd : {input[0], input[1], output[0], output[1]}) ::close(fd);
+  }
+
+  LineSettings settings(unsigned baud = 9600) const {
+    LineSettings s;
+    s.device = line.path();
+    s.baud = baud;
+    s.rtsOn = false;
+    return s;
+  }
+
+  int exclusiveFlag() const {
+    int flag = -1;
+    ::ioctl(line.slave(), TIOCGEXCL, &flag);
+    return flag;
+  }
+
+  PtyPair line;
+  int input[2];
+  int output[2];
+  KeyEvents keys;
+  PosixTerminal terminal{keys, input[0], output[1]};
+  PosixSerialPort port{terminal};
+};
+
+struct LineCase {
+  unsigned baud;
+  Parity parity;
+  int dataBits;
+  int stopBits;
+  speed_t speed;
+  tcflag_t frame;  // CSIZE, PARENB, PARODD and CSTOPB
+};
+
+const LineCase kLines[] = {
+    {9600, Parity::None, 8, 1, B9600, CS8},
+    {19200, Parity::Even, 7, 2, B19200, CS7 | PARENB | CSTOPB},
+    {300, Parity::Odd, 8, 1, B300, CS8 | PARENB | PARODD},
+};
+
+LineSettings withFrame(LineSettings s, const LineCase& c) {
+  s.baud = c.baud;
+  s.parity = c.parity;
+  s.dataBits = c.dataBits;
+  s.stopBits = c.stopBits;
+  return s;
+}
+
+void expectRawWithoutFlowControl(const termios& mode, speed_t speed) {
+  EXPECT_EQ(::cfgetospeed(&mode), speed);
+  EXPECT_EQ(::cfgetispeed(&mode), speed);
+  EXPECT_EQ(mode.c_cflag & (CLOCAL | CREAD | HUPCL), CLOCAL | CREAD | HUPCL);
+  EXPECT_EQ(mode.c_cflag & CRTSCTS, 0u);
+  EXPECT_EQ(mode.c_iflag & (IXON | IXOFF | IXANY | ICRNL | INLCR | ISTRIP), 0u);
+  EXPECT_EQ(mode.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+  EXPECT_EQ(mode.c_oflag & OPOST, 0u);
+  EXPECT_EQ(mode.c_cc[VMIN], 0);
+  EXPECT_EQ(mode.c_cc[VTIME], 0);
+}
+
+class PosixSerialSettings : public PosixSerialTest,
+                            public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(PosixSerialSettings, StoresTheFrameIntoTheMode) {
+  const LineCase& c = GetParam();
+  termios mode{};
+  mode.c_cflag = CRTSCTS | CS5;
+  mode.c_iflag = IXON | IXOFF | ICRNL;
+  mode.c_lflag = ICANON | ECHO;
+  ASSERT_TRUE(storeLineSettings(withFrame(settings(), c), mode));
+  EXPECT_EQ(mode.c_cflag & (CSIZE | PARENB | PARODD | CSTOPB), c.frame);
+  expectRawWithoutFlowControl(mode, c.speed);
+}
+
+TEST_P(PosixSerialSettings, OpensTheDeviceRawAtTheRate) {
+  // A pseudo-terminal keeps 8 bits without parity whatever it is told, so only the
+  // rate and the raw mode can be seen on the device.
+  port.open(withFrame(settings(), GetParam()));
+  ASSERT_TRUE(port.isOpen());
+  termios mode;
+  ASSERT_EQ(::tcgetattr(line.slave(), &mode), 0);
+  expectRawWithoutFlowControl(mode, GetParam().speed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, PosixSerialSettings, ::testing::ValuesIn(kLines));
+
+TEST(PosixLineTermios, ARateWithoutASpeedIsRefused) {
+  LineSettings s;
+  s.baud = 12345;
+  termios mode{};
+  EXPECT_FALSE(storeLineSettings(s, mode));
+}
+
+TEST_F(PosixSerialTest, CarriesBytesBothWays) {
+  port.open(settings());
+  port.write("$00M\r");
+  EXPECT_EQ(line.receive(5), "$00M\r");
+
+  line.send("!00\r");
+  ASSERT_EQ(port.wait(2.0), SerialPort::Wake::Input);
+  std::string got;
+  char buffer[64];
+  const auto start = Clock::now();
+  while (got.size() < 4 && secondsSince(start) < 2.0) {
+    got.append(buffer, port.read(buffer, sizeof buffer));
+    if (got.size() < 4) port.wait(0.1);
+  }
+  EXPECT_EQ(got, "!00\r");
+  // Nothing more waits: a read gives 0 bytes and is no hang-up.
+  EXPECT_EQ(port.read(buffer, sizeof buffer), 0u);
+}
+
+TEST_F(PosixSerialTest, InputFromBeforeTheOpenIsDiscarded) {
+  line.send("stale");
+  ::usleep(20000);
+  port.open(settings());
+  EXPECT_EQ(port.wait(0.05), SerialPort::Wake::Timeout);
+}
+
+TEST_F(PosixSerialTest, WaitTimesOutWhenNothingComes) {
+  port.open(settings());
+  auto start = Clock::now();
+  EXPECT_EQ(port.wait(0), SerialPort::Wake::Timeout);
+  EXPECT_LT(secondsSince(start), 0.02);
+  start = Clock::now();
+  EXPECT_EQ(port.wait(0.1), SerialPort::Wake::Timeout);
+  EXPECT_GE(secondsSince(start), 0.09);
+}
+
+TEST_F(PosixSerialTest, ASecondOpenOfAHeldPortIsBusyAtOnce) {
+  port.open(settings());
+  EXPECT_EQ(exclusiveFlag(), 1);
+  PosixSerialPort other(terminal);
+  const auto start = Clock::now();
+  try {
+    other.open(settings());
+    FAIL() << "the second open succeeded";
+  } catch (const PlatformError& e) {
+    EXPECT_STREQ(e.what(), "Serial port busy (held by another program)");
+    EXPECT_EQ(e.place(), line.path());
+  }
+  EXPECT_LT(secondsSince(start), 0.5);
+  EXPECT_FALSE(other.isOpen());
+  EXPECT_TRUE(port.isOpen());
+}
+
+TEST_F(PosixSerialTest, CloseClearsTheExclusiveFlagSoTheNextOpenWorks) {
+  for (int round = 0; round < 2; ++round) {
+    port.open(settings());
+    EXPECT_EQ(exclusiveFlag(), 1);
+    port.close();
+    EXPECT_FALSE(port.isOpen());
+    // The flag lives on the device, which the test's own descriptor keeps open.
+    EXPECT_EQ(exclusiveFlag(), 0);
+  }
+  port.close();  // closing a closed port does nothing
+}
+
+TEST_F(PosixSerialTest, AHungUpLineIsADeviceError) {
+  port.open(settings());
+  line.closeMaster();
+  EXPECT_EQ(port.wait(1.0), SerialPort::Wake::Input);
+  char buffer[16];
+  try {
+    port.read(buffer, sizeof buffer);
+    FAIL() << "read after hang-up returned";
+  } catch (const PlatformError& e) {
+    EXPECT_STREQ(e.what(), "Device I/O error (line hung up)");
+    EXPECT_EQ(e.place(), line.path());
+  }
+  EXPECT_THROW(port.write("x\r"), PlatformError);
+  const auto start = Clock::now();
+  port.close();
+  EXPECT_LT(secondsSince(start), 0.5);
+}
+
+struct OpenFailure {
+  const char* device;
+  const char* message;
+};
+
+class PosixSerialOpenFailure : public PosixSerialTest,
+                               public ::testing::WithParamInterface<OpenFailure> {};
+
+TEST_P(PosixSerialOpenFailure, NamesTheDevice) {
+  LineSettings s = settings();
+  s.device = GetParam().device;
+  try {
+    port.open(s);
+    FAIL() << "opened " << s.device;
+  } catch (const PlatformError& e) {
+    EXPECT_STREQ(e.what(), GetParam().message);
+    EXPECT_EQ(e.place(), s.device);
+  }
+  EXPECT_FALSE(port.isOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, PosixSerialOpenFailure,
+    ::testing::Values(OpenFailure{"/dev/no-such-port", "Device unavailable"},
+                      OpenFailure{"/dev/null", "Device unavailable (not a serial port)"}));
+
+TEST(PosixSerialKeyboard, AKeyEndsTheWaitAndIsLatched) {
+  PtyPair line;
+  PtyPair keyboard;
+  int output[2];
+  ASSERT_EQ(::pipe(output), 0);
+  KeyEvents keys;
+  bool cancelled = false;
+  keys.arm(FunctionKey::F10, [&] { cancelled = true; });
+  {
+    PosixTerminal terminal(keys, keyboard.slave(), output[1]);
+    PosixSerialPort port(terminal);
+    LineSettings s;
+    s.device = line.path();
+    s.baud = 9600;
+    port.open(s);
+    ASSERT_EQ(terminal.keyboardFd(), keyboard.slave());
+
+    keyboard.send("\x1b[21~");
+    EXPECT_EQ(port.wait(-1), SerialPort::Wake::Key);
+    EXPECT_TRUE(keys.due());
+    keys.service();
+    EXPECT_TRUE(cancelled);
+  }
+  ::close(output[0]);
+  ::close(output[1]);
+}
+
+}  // namespace
+}  // namespace cadence

@@ -1,0 +1,300 @@
+#include "platform/posix_terminal.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <string>
+
+#include "platform/errors.h"
+#include "platform/key_events.h"
+#include "platform/line_editor.h"
+#include "platform/posix_screen_codes.h"
+#include "platform/pty_pair.h"
+
+namespace cadence {
+namespace {
+
+using testing::PtyPair;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kF9 = "\x1b[20~";
+constexpr const char* kF10 = "\x1b[21~";
+
+double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+std::string drain(int fd) {
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+  std::string got;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) got.append(buffer, static_cast<std::size_t>(n));
+  return got;
+}
+
+TEST(PosixScreenCodes, SequencesAreExact) {
+  EXPECT_EQ(cursorTo(25, 1), "\x1b[25;1H");
+  EXPECT_EQ(cursorTo(3, 40), "\x1b[3;40H");
+  EXPECT_EQ(screenRestore(), "\x1b[r\x1b[25;1H\n");
+  EXPECT_EQ(plainCursorTo(1), "\n");
+  EXPECT_EQ(plainCursorTo(5), "\n    ");
+  const std::string clear = clearRows1To24();
+  EXPECT_EQ(clear.substr(0, 12), "\x1b[1;1H\x1b[2K");
+  EXPECT_NE(clear.find("\x1b[24;1H\x1b[2K"), std::string::npos);
+  EXPECT_EQ(clear.find("\x1b[25;"), std::string::npos);  // the status line survives
+  EXPECT_EQ(clear.find("\x1b[J"), std::string::npos);
+  EXPECT_EQ(clear.substr(clear.size() - 6), "\x1b[1;1H");
+}
+
+// stdin and stdout are pipes, as when a script drives the program into a log.
+struct PlainTerminalTest : ::testing::Test {
+  PlainTerminalTest() {
+    [[maybe_unused]] int a = ::pipe(input);
+    [[maybe_unused]] int b = ::pipe(output);
+  }
+  ~PlainTerminalTest() override {
+    for (int fd : {input[0], input[1], output[0], output[1]})
+      if (fd >= 0) ::close(fd);
+  }
+  void type(const std::string& text) {
+    [[maybe_unused]] ssize_t n = ::write(input[1], text.data(), text.size());
+  }
+  void endInput() {
+    ::close(input[1]);
+    input[1] = -1;
+  }
+
+  int input[2];
+  int output[2];
+  KeyEvents keys;
+};
+
+TEST_F(PlainTerminalTest, WritesNoControlSequencesAndKeepsColumns) {
+  {
+    PosixTerminal terminal(keys, input[0], output[1]);
+    EXPECT_FALSE(terminal.interactive());
+    EXPECT_EQ(terminal.keyboardFd(), -1);
+    terminal.clearText();
+    terminal.write("Rate");
+    terminal.placeCursor(10, 5);
+    terminal.write("x\n");
+    terminal.waitAnyKey();  // returns at once without a keyboard
+  }
+  EXPECT_EQ(drain(output[0]), "Rate\n    x\n");
+}
+
+TEST_F(PlainTerminalTest, ReadsAnswersLineByLineAndEchoesThem) {
+  type("9600\r\n\nS\n" + std::string(300, 'x') + "\nlast");
+  endInput();
+  PosixTerminal terminal(keys, input[0], output[1]);
+  std::string line;
+  ASSERT_TRUE(terminal.readLine(line));
+  EXPECT_EQ(line, "9600");
+  ASSERT_TRUE(terminal.readLine(line));
+  EXPECT_EQ(line, "");
+  ASSERT_TRUE(terminal.readLine(line));
+  EXPECT_EQ(line, "S");
+  ASSERT_TRUE(terminal.readLine(line));
+  EXPECT_EQ(line, std::string(LineEditor::kLongest, 'x'));
+  ASSERT_TRUE(terminal.readLine(line));
+  EXPECT_EQ(line, "last");  // no line end before the end of input
+  EXPECT_FALSE(terminal.readLine(line));
+  EXPECT_FALSE(terminal.readLine(line));
+  EXPECT_EQ(drain(output[0]), "9600\n\nS\n" + std::string(LineEditor::kLongest, 'x') + "\nlast\n");
+}
+
+TEST_F(PlainTerminalTest, PauseSleepsTheWholeTimeWithoutAKeyboard) {
+  PosixTerminal terminal(keys, input[0], output[1]);
+  type("input for the dialog\n");  // never read by a pause
+  const auto start = Clock::now();
+  terminal.wait(0.1);
+  EXPECT_GE(secondsSince(start), 0.09);
+  std::string line;
+  ASSERT_TRUE(terminal.readLine(line));
+  EXPECT_EQ(line, "input for the dialog");
+}
+
+TEST_F(PlainTerminalTest, ASignalEndsTheProgramBeforeF10IsArmed) {
+  PosixTerminal terminal(keys, input[0], output[1]);
+  ::raise(SIGINT);
+  try {
+    terminal.pump();
+    FAIL() << "no Interrupted";
+  } catch (const Interrupted& e) {
+    EXPECT_EQ(e.signal, SIGINT);
+  }
+  terminal.pump();  // the signal was taken
+  ::raise(SIGTERM);
+  const auto start = Clock::now();
+  EXPECT_THROW(terminal.wait(5.0), Interrupted);
+  EXPECT_LT(secondsSince(start), 1.0);
+}
+
+TEST_F(PlainTerminalTest, ASignalIsF10OnceF10IsArmed) {
+  PosixTerminal terminal(keys, input[0], output[1]);
+  int cancels = 0;
+  keys.arm(FunctionKey::F10, [&] { ++cancels; });
+  ::raise(SIGHUP);
+  terminal.pump();
+  keys.service();
+  EXPECT_EQ(cancels, 1);
+
+  // While an answer is read the signal latches F10 and the reading goes on.
+  ::raise(SIGTERM);
+  type("answer\n");
+  std::string line;
+  ASSERT_TRUE(terminal.readLine(line));
+  EXPECT_EQ(line, "answer");
+  EXPECT_TRUE(keys.due());
+}
+
+TEST_F(PlainTerminalTest, AReaderThatWentAwayEndsTheRun) {
+  PosixTerminal terminal(keys, input[0], output[1]);
+  ::close(output[0]);
+  output[0] = -1;
+  terminal.write("nobody reads this\n");  // no SIGPIPE death
+  try {
+    terminal.pump();
+    FAIL() << "no Interrupted";
+  } catch (const Interrupted& e) {
+    EXPECT_EQ(e.signal, SIGPIPE);
+  }
+}
+
+// The terminal on a pseudo-terminal: the master plays the person at the keyboard and
+// the screen.
+struct PtyTerminalTest : ::testing::Test {
+  termios slaveMode() const {
+    termios mode{};
+    ::tcgetattr(pty.slave(), &mode);
+    return mode;
+  }
+  PtyPair pty;
+  KeyEvents keys;
+};
+
+TEST_F(PtyTerminalTest, SetsUpAndPutsBackTheScreenAndKeyboard) {
+  const termios before = slaveMode();
+  ASSERT_NE(before.c_lflag & ICANON, 0u);
+  {
+    PosixTerminal terminal(keys, pty.slave(), pty.slave());
+    EXPECT_TRUE(terminal.interactive());
+    const termios during = slaveMode();
+    EXPECT_EQ(during.c_lflag & (ICANON | ECHO), 0u);
+    EXPECT_NE(during.c_lflag & ISIG, 0u);
+    EXPECT_EQ(during.c_oflag, before.c_oflag);
+    terminal.clearText();
+    terminal.placeCursor(25, 1);
+    terminal.write("Status");
+    terminal.restore();
+    terminal.restore();  // once only
+    EXPECT_EQ(slaveMode().c_lflag, before.c_lflag);
+  }
+  EXPECT_EQ(pty.receive(10000, 0.3), std::string(kScrollRows1To24) + clearRows1To24() +
+                                         "\x1b[25;1HStatus" + "\x1b[r\x1b[25;1H\r\n");
+  EXPECT_EQ(slaveMode().c_lflag, before.c_lflag);
+}
+
+TEST_F(PtyTerminalTest, EditsAnAnswerAndLatchesFunctionKeys) {
+  PosixTerminal terminal(keys, pty.slave(), pty.slave());
+  keys.arm(FunctionKey::F9, [] {});
+  pty.receive(std::string(kScrollRows1To24).size());
+  pty.send(std::string("95\x7f") + kF9 + "600\rnext\r");
+  std::string line;
+  ASSERT_TRUE(terminal.readLine(line));
+  EXPECT_EQ(line, "9600");
+  EXPECT_TRUE(keys.due());
+  EXPECT_EQ(pty.receive(13), "95\b \b600\r\n");
+  // What was typed past the first answer is the start of the second.
+  ASSERT_TRUE(terminal.readLine(line));
+  EXPECT_EQ(line, "next");
+}
+
+TEST_F(PtyTerminalTest, PumpLatchesF10AndKeepsOtherKeysForTheAnswer) {
+  PosixTerminal terminal(keys, pty.slave(), pty.slave());
+  keys.arm(FunctionKey::F10, [] {});
+  pty.send(std::string("ab") + kF10);
+  ::usleep(20000);
+  EXPECT_TRUE(terminal.pumpNow());
+  EXPECT_TRUE(keys.due());
+  pty.send("c\r");
+  std::string line;
+  ASSERT_TRUE(terminal.readLine(line));
+  EXPECT_EQ(line, "abc");
+}
+
+TEST_F(PtyTerminalTest, AKeyEndsAPauseEarly) {
+  PosixTerminal terminal(keys, pty.slave(), pty.slave());
+  pty.send("x");
+  const auto start = Clock::now();
+  terminal.wait(5.0);
+  EXPECT_LT(secondsSince(start), 1.0);
+  // The key was used up by the pause: the next one runs its time.
+  const auto again = Clock::now();
+  terminal.wait(0.1);
+  EXPECT_GE(secondsSince(again), 0.09);
+}
+
+TEST_F(PtyTerminalTest, ATerminalThatWentAwayIsAHangUp) {
+  PosixTerminal terminal(keys, pty.slave(), pty.slave());
+  pty.closeMaster();
+  try {
+    terminal.pumpNow();
+    FAIL() << "no Interrupted";
+  } catch (const Interrupted& e) {
+    EXPECT_EQ(e.signal, SIGHUP);
+  }
+  EXPECT_EQ(terminal.keyboardFd(), -1);  // never polled again
+  keys.arm(FunctionKey::F10, [] {});
+  std::string line;
+  EXPECT_FALSE(terminal.readLine(line));
+  EXPECT_TRUE(keys.due());
+}
+
+// Ctrl-Z: in a child process, which the test stops and continues like a shell does.
+TEST_F(PtyTerminalTest, StopPutsTheTerminalBackAndContinueSetsItUpAgain) {
+  const termios before = slaveMode();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::setpgid(0, 0);  // a process group of its own, which a stop can stop
+    int status = 1;
+    try {
+      PosixTerminal terminal(keys, pty.slave(), pty.slave());
+      for (;;) terminal.wait(1.0);
+    } catch (const Interrupted& e) {
+      status = e.signal == SIGTERM ? 7 : 8;
+    }
+    ::_exit(status);
+  }
+  const std::string setUp(kScrollRows1To24);
+  const std::string restored = "\x1b[r\x1b[25;1H\r\n";
+  EXPECT_EQ(pty.receive(setUp.size()), setUp);
+
+  ::kill(child, SIGTSTP);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+  EXPECT_TRUE(WIFSTOPPED(status));
+  EXPECT_EQ(pty.receive(restored.size()), restored);
+  EXPECT_EQ(slaveMode().c_lflag, before.c_lflag);
+
+  ::kill(child, SIGCONT);
+  EXPECT_EQ(pty.receive(setUp.size()), setUp);
+  EXPECT_EQ(slaveMode().c_lflag & ICANON, 0u);
+
+  ::kill(child, SIGTERM);
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 7);
+  EXPECT_EQ(pty.receive(restored.size()), restored);
+  EXPECT_EQ(slaveMode().c_lflag, before.c_lflag);
+}
+
+}  // namespace
+}  // namespace cadence

@@ -1,0 +1,299 @@
+// End-to-end tests of the module simulator: the real binary on a real pseudo-terminal.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <memory>
+#include <regex>
+
+#include "sim_harness.h"
+
+namespace {
+
+using namespace simtest;
+using std::chrono::duration;
+
+struct Exchange {
+  std::string command;
+  std::string reply;  // with its line end; empty: no reply
+};
+
+struct N7simTest : testing::Test {
+  TempDir dir;
+  std::string logPath = dir.file("sim.log");
+
+  std::unique_ptr<Simulator> start(std::vector<std::string> args) {
+    args.push_back("--log");
+    args.push_back(logPath);
+    return std::make_unique<Simulator>(args);
+  }
+
+  // Sends each command in turn and checks its reply. A command that should get no reply is
+  // followed by "$000": had the first been answered, that answer would arrive first.
+  static void expectExchanges(PortClient& port, const std::vector<Exchange>& exchanges) {
+    for (const auto& e : exchanges) {
+      if (e.reply.empty()) {
+        port.send(e.command);
+        EXPECT_EQ(port.exchange("$000"), "!00\r") << "after " << testing::PrintToString(e.command);
+      } else {
+        port.send(e.command);
+        EXPECT_EQ(port.readUntil(e.reply.back()), e.reply)
+            << "command " << testing::PrintToString(e.command);
+      }
+    }
+  }
+
+  // Seconds that `count` exchanges of `command` take.
+  static double timeExchanges(PortClient& port, const std::string& command, int count) {
+    const auto begin = Clock::now();
+    for (int i = 0; i < count; ++i) {
+      const std::string reply = port.exchange(command);
+      if (reply.empty() || reply.back() != '\r') {
+        ADD_FAILURE() << "exchange " << i << " got " << testing::PrintToString(reply);
+        break;
+      }
+    }
+    return duration<double>(Clock::now() - begin).count();
+  }
+};
+
+// The order matters: configuration commands change the status reply and the data format.
+TEST_F(N7simTest, RepliesFollowAddressLeadAndChecksum) {
+  auto sim = start({"--instant"});
+  PortClient port(sim->port(), 9600);
+  expectExchanges(port, {
+      {"$002", "!00000600\r"},
+      {"$002B6", "!00000600A7\r"},      // checksummed command, checksummed reply
+      {"$002B7", "?00\r"},              // wrong checksum: taken as plain and not understood
+      {"#00", ">+01.234\r"},
+      {"#01A100", ">\r"},
+      {"#01A001", ">\r"},
+      {"%0000070702", "!00\r"},         // type 07, rate code 07, format 02 (hex)
+      {"$002", "!00070702\r"},
+      {"#00", ">0FCD\r"},
+      {"%000007074118", "!0081\r"},     // format 41 (percent), checksummed
+      {"#00", ">+012.34\r"},
+      {"#00+050.00", ">\r"},
+      {"#0020.000", ">\r"},
+      {"#00FFF55", ">3E\r"},
+      {"#00A000", ">\r"},
+      {"$00300", "!00\r"},
+      {"$005", "!000\r"},
+      {"$009", "?00\r"},
+      {"%00BAD", "?00\r"},
+      {"#00ZZ", "?00\r"},
+      {std::string("\n\0 \t$001", 8), "!00\r"},  // stray bytes before a command are ignored
+      {"#02", ""},                      // other addresses: no reply
+      {"$05", ""},
+      {"X00", ""},
+      {"$00" + std::string(300, '0'), ""},  // overlong: discarded
+  });
+}
+
+TEST_F(N7simTest, FaultOptionsShapeReplies) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<Exchange> exchanges;
+  };
+  const std::vector<Case> cases = {
+      {{"--crlf"}, {{"$002", "!00000600\r\n"}, {"#01A000", ">\r\n"}}},
+      {{"--comma"}, {{"#00", ">+01.234,+05.678\r"}, {"$002", "!00000600\r"}}},
+      {{"--refuse-config"},
+       {{"%0000000600", "?00\r"}, {"$002", "!00000600\r"}, {"#01A100", ">\r"}}},
+      {{"--refuse-format", "01"},
+       {{"%0000000601", "?00\r"},
+        {"%00000006010C", "?009F\r"},
+        {"%0000000600", "!00\r"},
+        {"%0000000641", "!00\r"}}},
+      {{"--type", "50"}, {{"$002", "!00400600\r"}, {"$006", "!000F00\r"}, {"#00A000", ">\r"}}},
+      {{"--type", "21"}, {{"$002", "!00300600\r"}, {"$006", "!00+050.00\r"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    std::vector<std::string> args = c.args;
+    args.push_back("--instant");
+    auto sim = start(args);
+    PortClient port(sim->port(), 9600);
+    expectExchanges(port, c.exchanges);
+  }
+}
+
+TEST_F(N7simTest, SilentAfterStopsReplyingButKeepsLogging) {
+  auto sim = start({"--instant", "--silent-after", "2"});
+  PortClient port(sim->port(), 9600);
+  EXPECT_EQ(port.exchange("$002"), "!00000600\r");
+  EXPECT_EQ(port.exchange("#01A100"), ">\r");
+  port.send("$002");
+  port.send("#00");
+  EXPECT_EQ(port.readFor(milliseconds(300)), "");
+
+  const auto lines = readLines(logPath);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_TRUE(lines[2].ends_with("\t$002\t-"));
+  EXPECT_TRUE(lines[3].ends_with("\t#00\t-"));
+}
+
+TEST_F(N7simTest, HangupAfterClosesTheLineAndExits) {
+  const std::string link = dir.file("com2");
+  auto sim = start({"--hangup-after", "2", "--link", link});
+  PortClient port(sim->port(), 19200);
+  EXPECT_EQ(port.exchange("$002"), "!00000600\r");
+  EXPECT_EQ(port.exchange("$002"), "!00000600\r");
+  EXPECT_TRUE(port.waitForHangup(milliseconds(2000)));
+
+  const auto status = sim->process().waitExit(milliseconds(2000));
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+  struct stat st{};
+  EXPECT_NE(::lstat(link.c_str(), &st), 0) << "link left behind";
+}
+
+TEST_F(N7simTest, NoiseNeverBreaksTheReplyField) {
+  auto sim = start({"--instant", "--noise"});
+  PortClient port(sim->port(), 9600);
+  std::size_t noiseBytes = 0;
+  for (int i = 0; i < 30; ++i) {
+    const std::string got = port.exchange("$002");
+    ASSERT_TRUE(got.ends_with("!00000600\r")) << testing::PrintToString(got);
+    const std::string noise = got.substr(0, got.size() - 10);
+    for (char c : noise) {
+      const auto code = static_cast<unsigned char>(c);
+      EXPECT_TRUE(c == '\0' || c == '\n' || c == ' ' || c == '\t' || code >= 0x80)
+          << "noise byte " << static_cast<int>(code);
+    }
+    noiseBytes += noise.size();
+  }
+  EXPECT_GE(noiseBytes, 30u);
+  // The log shows the reply itself, not the noise before it.
+  EXPECT_TRUE(readLines(logPath).back().ends_with("\t$002\t!00000600"));
+}
+
+TEST_F(N7simTest, LogRecordsTimeRateCommandAndReply) {
+  auto sim = start({"--instant"});
+  {
+    PortClient port(sim->port(), 9600);
+    EXPECT_EQ(port.exchange("$002"), "!00000600\r");
+    port.setRate(2400);
+    EXPECT_EQ(port.exchange("#00"), ">+01.234\r");
+  }
+  // The port may be opened and closed again any number of times.
+  for (int i = 0; i < 3; ++i) {
+    PortClient port(sim->port(), 19200);
+    EXPECT_EQ(port.exchange("$002B6"), "!00000600A7\r");
+  }
+  {
+    PortClient port(sim->port(), 300);
+    port.send("#02");
+    port.send(std::string("$00\x01\\", 5));
+    EXPECT_EQ(port.readReply(), "?00\r");
+  }
+
+  const auto lines = readLines(logPath);
+  const std::vector<std::string> expected = {
+      "9600\t$002\t!00000600",    "2400\t#00\t>+01.234",       "19200\t$002B6\t!00000600A7",
+      "19200\t$002B6\t!00000600A7", "19200\t$002B6\t!00000600A7", "300\t#02\t-",
+      "300\t$00\\x01\\x5C\t?00",
+  };
+  ASSERT_EQ(lines.size(), expected.size());
+  const std::regex time(R"(^(\d+\.\d{6})\t)");
+  double previous = 0.0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(lines[i], m, time)) << lines[i];
+    const double seconds = std::stod(m[1]);
+    EXPECT_GE(seconds, previous);
+    EXPECT_LT(seconds, 60.0);
+    previous = seconds;
+    EXPECT_EQ(lines[i].substr(static_cast<std::size_t>(m.length(0))), expected[i]);
+  }
+}
+
+// Each exchange of "$002" takes 5 command and 10 reply characters of 10 bit times.
+TEST_F(N7simTest, LineEmulationTakesTheLineTimeOfEveryCharacter) {
+  struct Case {
+    unsigned baud;
+    int count;
+  };
+  for (const Case c : {Case{2400, 20}, Case{19200, 100}}) {
+    SCOPED_TRACE(c.baud);
+    auto sim = start({});
+    PortClient port(sim->port(), c.baud);
+    const double expected = c.count * 15 * 10.0 / c.baud;
+    const double took = timeExchanges(port, "$002", c.count);
+    EXPECT_GT(took, expected * 0.97);
+    EXPECT_LT(took, expected * 1.10);
+  }
+}
+
+TEST_F(N7simTest, InstantIsFarFasterThanTheLineAndTurnaroundStillCounts) {
+  const double lineTime = 20 * 15 * 10.0 / 2400;
+  {
+    auto sim = start({"--instant"});
+    PortClient port(sim->port(), 2400);
+    EXPECT_LT(timeExchanges(port, "$002", 20), lineTime / 10);
+  }
+  {
+    auto sim = start({"--instant", "--turnaround", "12.5"});
+    PortClient port(sim->port(), 2400);
+    const double took = timeExchanges(port, "$002", 20);
+    EXPECT_GT(took, 20 * 0.0125);
+    EXPECT_LT(took, 20 * 0.0125 * 2);
+  }
+}
+
+TEST_F(N7simTest, LinkIsReplacedAndRemovedOnStop) {
+  const std::string link = dir.file("com2");
+  ASSERT_EQ(::symlink("/dev/null", link.c_str()), 0);
+  for (int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig);
+    Simulator sim({"--link", link});
+    EXPECT_EQ(std::filesystem::read_symlink(link).string(), sim.port());
+    {
+      PortClient port(link, 9600);
+      EXPECT_EQ(port.exchange("$000"), "!00\r");
+    }
+    const auto status = sim.process().stop(sig);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    EXPECT_FALSE(std::filesystem::is_symlink(link));
+  }
+  // Anything but a link is left alone.
+  std::ofstream(link) << "keep";
+  ChildProcess refused(simulatorPath(), {"--link", link});
+  const auto status = refused.waitExit(milliseconds(3000));
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(WEXITSTATUS(*status), 1);
+  EXPECT_EQ(readLines(link), std::vector<std::string>{"keep"});
+}
+
+TEST(N7simOptionsTest, HelpAndUsageErrors) {
+  {
+    ChildProcess help(simulatorPath(), {"--help"});
+    const std::string text = help.drain(false, milliseconds(3000));
+    const auto status = help.waitExit(milliseconds(3000));
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+    for (const char* option : {"--link", "--type", "--instant", "--turnaround", "--log",
+                               "--refuse-config", "--refuse-format", "--silent-after",
+                               "--hangup-after", "--crlf", "--comma", "--noise"})
+      EXPECT_NE(text.find(option), std::string::npos) << option;
+  }
+  const std::vector<std::vector<std::string>> bad = {
+      {"--type", "14"},         {"--type"},          {"--bogus"},
+      {"--turnaround", "fast"}, {"--turnaround", "-1"}, {"--silent-after", "x"},
+      {"--hangup-after", "0"},  {"--refuse-format", "1"}, {"--crlf=yes"},
+  };
+  for (const auto& args : bad) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    ChildProcess run(simulatorPath(), args);
+    const std::string err = run.drain(true, milliseconds(3000));
+    const auto status = run.waitExit(milliseconds(3000));
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(WEXITSTATUS(*status), 2);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(run.drain(false, milliseconds(100)), "");
+  }
+}
+
+}  // namespace
