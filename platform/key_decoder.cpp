@@ -36,38 +36,29 @@ Key KeyDecoder::feed(unsigned char byte) {
       if (byte == 'O') return begin(State::Ss3);
       if (isIntermediate(byte)) return begin(State::EscapeMiddle);
       return finish(Key::Kind::Other);  // Alt and a key, or a two-byte sequence
-    case State::EscapeMiddle:
-      return isIntermediate(byte) ? Key{} : finish(Key::Kind::Other);
+    case State::EscapeMiddle: return isIntermediate(byte) ? Key{} : finish(Key::Kind::Other);
     case State::Csi:
-    case State::CsiMiddle:
-      return csi(byte);
-    case State::LinuxFunction:
-      return finish(Key::Kind::Other);
+    case State::CsiMiddle: return csi(byte);
+    case State::LinuxFunction: return finish(Key::Kind::Other);
     case State::Ss3:
       if (isParameter(byte)) return Key{};  // a modifier some terminals put in
       if (byte == 'w') return finish(Key::Kind::F9);
       if (byte == 'x') return finish(Key::Kind::F10);
       return finish(Key::Kind::Other);
-    case State::Ground:
-      break;
+    case State::Ground: break;
   }
   return ground(byte);
 }
 
 Key KeyDecoder::ground(unsigned char byte) {
   switch (byte) {
-    case kEsc:
-      return begin(State::Escape);
+    case kEsc: return begin(State::Escape);
     case '\r':
-    case '\n':
-      return Key{Key::Kind::Enter, 0};
+    case '\n': return Key{Key::Kind::Enter, 0};
     case 0x7F:
-    case 0x08:
-      return Key{Key::Kind::Backspace, 0};
-    case 0x15:
-      return Key{Key::Kind::EraseLine, 0};
-    default:
-      break;
+    case 0x08: return Key{Key::Kind::Backspace, 0};
+    case 0x15: return Key{Key::Kind::EraseLine, 0};
+    default: break;
   }
   if (byte >= 0x20) return Key{Key::Kind::Char, static_cast<char>(byte)};
   return Key{Key::Kind::Other, 0};
@@ -91,8 +82,7 @@ Key KeyDecoder::csi(unsigned char byte) {
     return Key{};
   }
   if (isIntermediate(byte)) return begin(State::CsiMiddle);
-  if (byte == '[' && state_ == State::Csi && !anyParameter_)
-    return begin(State::LinuxFunction);
+  if (byte == '[' && state_ == State::Csi && !anyParameter_) return begin(State::LinuxFunction);
   if (isFinal(byte)) return finishCsi(byte);
   // A parameter byte after an intermediate byte: malformed, swallowed to its final byte.
   return Key{};

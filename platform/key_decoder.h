@@ -12,7 +12,7 @@ namespace cadence {
 
 struct Key {
   enum class Kind {
-    None,       ///< the byte is part of an escape sequence that is not complete yet
+    None,  ///< the byte is part of an escape sequence that is not complete yet
     F9,
     F10,
     Enter,      ///< CR or LF
@@ -59,9 +59,9 @@ class KeyDecoder {
   }
 
   State state_ = State::Ground;
-  unsigned number_ = 0;       // the first parameter of a CSI sequence
-  bool inFirst_ = true;       // still reading the first parameter
-  bool plainNumber_ = true;   // the first parameter is digits only
+  unsigned number_ = 0;        // the first parameter of a CSI sequence
+  bool inFirst_ = true;        // still reading the first parameter
+  bool plainNumber_ = true;    // the first parameter is digits only
   bool anyParameter_ = false;  // a parameter byte came after ESC [
 };
 

@@ -14,16 +14,10 @@ bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x8
 
 LineEditor::Step LineEditor::feed(const Key& key, std::string& echo) {
   switch (key.kind) {
-    case Key::Kind::F9:
-      return Step::F9;
-    case Key::Kind::F10:
-      return Step::F10;
-    case Key::Kind::Enter:
-      echo += '\n';
-      return Step::Done;
-    case Key::Kind::Backspace:
-      eraseLast(echo);
-      break;
+    case Key::Kind::F9: return Step::F9;
+    case Key::Kind::F10: return Step::F10;
+    case Key::Kind::Enter: echo += '\n'; return Step::Done;
+    case Key::Kind::Backspace: eraseLast(echo); break;
     case Key::Kind::EraseLine:
       while (!text_.empty()) eraseLast(echo);
       break;
@@ -36,8 +30,7 @@ LineEditor::Step LineEditor::feed(const Key& key, std::string& echo) {
       }
       break;
     case Key::Kind::None:
-    case Key::Kind::Other:
-      break;
+    case Key::Kind::Other: break;
   }
   return Step::Editing;
 }

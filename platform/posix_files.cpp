@@ -176,7 +176,8 @@ std::unique_ptr<OutputFile> PosixFiles::open(const std::string& path, OpenMode m
     ::fchmod(fd.get(), kFileMode & ~currentUmask());
     return std::make_unique<PosixOutputFile>(std::move(fd), path, std::move(temporary), real);
   }
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == OpenMode::Append ? O_APPEND : O_TRUNC);
+  const int flags =
+      O_WRONLY | O_CREAT | O_CLOEXEC | (mode == OpenMode::Append ? O_APPEND : O_TRUNC);
   UniqueFd fd(::open(real.c_str(), flags, kFileMode));
   if (!fd.valid()) fileFailure(errno, path);
   return std::make_unique<PosixOutputFile>(std::move(fd), path, std::string(), std::string());

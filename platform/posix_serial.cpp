@@ -34,17 +34,12 @@ std::string openFailure(int error) {
   switch (error) {
     case ENOENT:
     case ENODEV:
-    case ENXIO:
-      return "Device unavailable";
+    case ENXIO: return "Device unavailable";
     case EACCES:
-    case EPERM:
-      return "Permission denied";
-    case EBUSY:
-      return kBusy;
-    case EIO:
-      return kIoError;
-    default:
-      return std::string("Device unavailable (") + std::strerror(error) + ")";
+    case EPERM: return "Permission denied";
+    case EBUSY: return kBusy;
+    case EIO: return kIoError;
+    default: return std::string("Device unavailable (") + std::strerror(error) + ")";
   }
 }
 
@@ -55,7 +50,7 @@ void modemLines(int fd, unsigned long request, int lines) {
 
 void askLowLatency(int fd) {
   // USB adapters otherwise hold received bytes up to their latency timer.
-  serial_struct serial {};
+  serial_struct serial{};
   if (::ioctl(fd, TIOCGSERIAL, &serial) != 0) return;
   serial.flags |= static_cast<int>(ASYNC_LOW_LATENCY);
   ::ioctl(fd, TIOCSSERIAL, &serial);
@@ -103,7 +98,8 @@ void PosixSerialPort::open(const LineSettings& settings) {
 
   termios mode;
   if (::tcgetattr(fd.get(), &mode) != 0) fail("Device unavailable (not a serial port)");
-  const std::string rateText = "Rate " + std::to_string(settings.baud) + " not supported by the device";
+  const std::string rateText =
+      "Rate " + std::to_string(settings.baud) + " not supported by the device";
   if (!storeLineSettings(settings, mode)) fail(rateText);
   if (::tcsetattr(fd.get(), TCSANOW, &mode) != 0) fail(kIoError);
   termios taken;

@@ -19,15 +19,9 @@ bool haveWaitMask = false;
 
 extern "C" void noteSignal(int signo) {
   switch (signo) {
-    case SIGTSTP:
-      stopRequested = 1;
-      break;
-    case SIGCONT:
-      continued = 1;
-      break;
-    default:
-      terminating = signo;
-      break;
+    case SIGTSTP: stopRequested = 1; break;
+    case SIGCONT: continued = 1; break;
+    default: terminating = signo; break;
   }
 }
 

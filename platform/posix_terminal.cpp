@@ -159,12 +159,8 @@ void PosixTerminal::takeKeys(const char* bytes, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     const Key key = decoder_.feed(static_cast<unsigned char>(bytes[i]));
     switch (key.kind) {
-      case Key::Kind::F9:
-        keys_.press(FunctionKey::F9);
-        break;
-      case Key::Kind::F10:
-        keys_.press(FunctionKey::F10);
-        break;
+      case Key::Kind::F9: keys_.press(FunctionKey::F9); break;
+      case Key::Kind::F10: keys_.press(FunctionKey::F10); break;
       case Key::Kind::Char:
       case Key::Kind::Enter:
       case Key::Kind::Backspace:
@@ -172,8 +168,7 @@ void PosixTerminal::takeKeys(const char* bytes, std::size_t count) {
         if (typeAhead_.size() < kTypeAheadKeys) typeAhead_.push_back(key);
         break;
       case Key::Kind::None:
-      case Key::Kind::Other:
-        break;
+      case Key::Kind::Other: break;
     }
   }
   if (count > 0) keys_.noteAnyKey();
@@ -278,16 +273,10 @@ bool PosixTerminal::editLine(std::string& line) {
   // Applies one key; true when it completed the answer.
   auto apply = [&](const Key& key) {
     switch (editor.feed(key, echo)) {
-      case LineEditor::Step::F9:
-        keys_.press(FunctionKey::F9);
-        break;
-      case LineEditor::Step::F10:
-        keys_.press(FunctionKey::F10);
-        break;
-      case LineEditor::Step::Done:
-        return true;
-      case LineEditor::Step::Editing:
-        break;
+      case LineEditor::Step::F9: keys_.press(FunctionKey::F9); break;
+      case LineEditor::Step::F10: keys_.press(FunctionKey::F10); break;
+      case LineEditor::Step::Done: return true;
+      case LineEditor::Step::Editing: break;
     }
     return false;
   };

@@ -81,16 +81,16 @@ class PosixTerminal : public Console, public KeySource, public Pause {
   const int output_;
   const bool inputIsTerminal_;
   const bool outputIsTerminal_;
-  bool keyboard_;               // stdin is a terminal that is still there
-  bool outputDead_ = false;     // the reader of stdout went away; output is dropped
-  int deferredSignal_ = 0;      // to act on at the next step boundary
-  bool finished_ = false;       // restore() ran for good
-  long long nextPoll_ = 0;      // coarse monotonic nanoseconds
+  bool keyboard_;            // stdin is a terminal that is still there
+  bool outputDead_ = false;  // the reader of stdout went away; output is dropped
+  int deferredSignal_ = 0;   // to act on at the next step boundary
+  bool finished_ = false;    // restore() ran for good
+  long long nextPoll_ = 0;   // coarse monotonic nanoseconds
   SignalFlags signals_;
   TerminalModeGuard mode_;
   KeyDecoder decoder_;
   std::deque<Key> typeAhead_;
-  std::string plainInput_;      // bytes of stdin (not a terminal) past the last line
+  std::string plainInput_;  // bytes of stdin (not a terminal) past the last line
   bool plainInputEnded_ = false;
 };
 

@@ -11,10 +11,11 @@ namespace cadence {
 
 // Failures show keys by name.
 void PrintTo(const Key& key, std::ostream* out) {
-  static const char* const names[] = {"None", "F9",   "F10",  "Enter",
+  static const char* const names[] = {"None",      "F9",        "F10",  "Enter",
                                       "Backspace", "EraseLine", "Char", "Other"};
   *out << names[static_cast<int>(key.kind)];
-  if (key.kind == Key::Kind::Char) *out << "(" << static_cast<int>(static_cast<unsigned char>(key.ch)) << ")";
+  if (key.kind == Key::Kind::Char)
+    *out << "(" << static_cast<int>(static_cast<unsigned char>(key.ch)) << ")";
 }
 
 namespace {
@@ -55,45 +56,48 @@ TEST_P(KeyDecoderTable, DecodesBytesToKeys) {
   EXPECT_EQ(decode(c.bytes), c.keys) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, KeyDecoderTable,
-    ::testing::Values(
-        Case{"F9", kF9, {kind(K::F9)}},
-        Case{"F10", kF10, {kind(K::F10)}},
-        Case{"F9 vt100", "\x1bOw", {kind(K::F9)}},
-        Case{"F10 vt100", "\x1bOx", {kind(K::F10)}},
-        Case{"shift F9", "\x1b[20;2~", {kind(K::F9)}},
-        Case{"ctrl F10", "\x1b[21;5~", {kind(K::F10)}},
-        Case{"rxvt shift F10", "\x1b[21$", {kind(K::F10)}},
-        Case{"rxvt ctrl F9", "\x1b[20^", {kind(K::F9)}},
-        Case{"F8 is another key", "\x1b[19~", {kind(K::Other)}},
-        Case{"F11 is another key", "\x1b[23~a", {kind(K::Other), ch('a')}},
-        Case{"a private sequence is not F10", "\x1b[?21~", {kind(K::Other)}},
-        Case{"modifyOtherKeys", "\x1b[27;5;13~", {kind(K::Other)}},
-        Case{"arrow up", "\x1b[A", {kind(K::Other)}},
-        Case{"SS3 arrow", "\x1bOA", {kind(K::Other)}},
-        Case{"Linux console F1 swallows its letter", "\x1b[[Ab", {kind(K::Other), ch('b')}},
-        Case{"mouse SGR report", "\x1b[<0;10;5M", {kind(K::Other)}},
-        Case{"charset designation", "\x1b(Bz", {kind(K::Other), ch('z')}},
-        Case{"Alt and a letter", "\x1bq", {kind(K::Other)}},
-        Case{"Enter as CR and as LF", "\r\n", {kind(K::Enter), kind(K::Enter)}},
-        Case{"Backspace as DEL and BS", "\x7f\x08", {kind(K::Backspace), kind(K::Backspace)}},
-        Case{"Ctrl-U", "\x15", {kind(K::EraseLine)}},
-        Case{"other control bytes", std::string("\x01\x09\x00", 3), {kind(K::Other), kind(K::Other), kind(K::Other)}},
-        Case{"printable range ends", " ~", {ch(' '), ch('~')}},
-        Case{"8-bit bytes are characters", "\xc3\xa9", {ch('\xc3'), ch('\xa9')}},
-        Case{"ESC ESC starts over", "\x1b\x1b[21~", {kind(K::F10)}},
-        Case{"ESC in the middle starts over", "\x1b[2\x1b[20~", {kind(K::F9)}},
-        Case{"a lone ESC then Enter", "\x1b\r", {kind(K::Enter)}},
-        Case{"a broken sequence then a character", "\x1b[2\xc3", {ch('\xc3')}},
-        Case{"a sequence then text", "\x1b[21~ab", {kind(K::F10), ch('a'), ch('b')}},
-        Case{"huge parameter", "\x1b[99999999999921~", {kind(K::Other)}}),
-    [](const ::testing::TestParamInfo<Case>& param) {
-      std::string name;
-      for (const char* p = param.param.name; *p; ++p)
-        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-      return name;
-    });
+const Case kCases[] = {
+    Case{"F9", kF9, {kind(K::F9)}},
+    Case{"F10", kF10, {kind(K::F10)}},
+    Case{"F9 vt100", "\x1bOw", {kind(K::F9)}},
+    Case{"F10 vt100", "\x1bOx", {kind(K::F10)}},
+    Case{"shift F9", "\x1b[20;2~", {kind(K::F9)}},
+    Case{"ctrl F10", "\x1b[21;5~", {kind(K::F10)}},
+    Case{"rxvt shift F10", "\x1b[21$", {kind(K::F10)}},
+    Case{"rxvt ctrl F9", "\x1b[20^", {kind(K::F9)}},
+    Case{"F8 is another key", "\x1b[19~", {kind(K::Other)}},
+    Case{"F11 is another key", "\x1b[23~a", {kind(K::Other), ch('a')}},
+    Case{"a private sequence is not F10", "\x1b[?21~", {kind(K::Other)}},
+    Case{"modifyOtherKeys", "\x1b[27;5;13~", {kind(K::Other)}},
+    Case{"arrow up", "\x1b[A", {kind(K::Other)}},
+    Case{"SS3 arrow", "\x1bOA", {kind(K::Other)}},
+    Case{"Linux console F1 swallows its letter", "\x1b[[Ab", {kind(K::Other), ch('b')}},
+    Case{"mouse SGR report", "\x1b[<0;10;5M", {kind(K::Other)}},
+    Case{"charset designation", "\x1b(Bz", {kind(K::Other), ch('z')}},
+    Case{"Alt and a letter", "\x1bq", {kind(K::Other)}},
+    Case{"Enter as CR and as LF", "\r\n", {kind(K::Enter), kind(K::Enter)}},
+    Case{"Backspace as DEL and BS", "\x7f\x08", {kind(K::Backspace), kind(K::Backspace)}},
+    Case{"Ctrl-U", "\x15", {kind(K::EraseLine)}},
+    Case{"other control bytes",
+         std::string("\x01\x09\x00", 3),
+         {kind(K::Other), kind(K::Other), kind(K::Other)}},
+    Case{"printable range ends", " ~", {ch(' '), ch('~')}},
+    Case{"8-bit bytes are characters", "\xc3\xa9", {ch('\xc3'), ch('\xa9')}},
+    Case{"ESC ESC starts over", "\x1b\x1b[21~", {kind(K::F10)}},
+    Case{"ESC in the middle starts over", "\x1b[2\x1b[20~", {kind(K::F9)}},
+    Case{"a lone ESC then Enter", "\x1b\r", {kind(K::Enter)}},
+    Case{"a broken sequence then a character", "\x1b[2\xc3", {ch('\xc3')}},
+    Case{"a sequence then text", "\x1b[21~ab", {kind(K::F10), ch('a'), ch('b')}},
+    Case{"huge parameter", "\x1b[99999999999921~", {kind(K::Other)}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Keys, KeyDecoderTable, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& param) {
+                           std::string name;
+                           for (const char* p = param.param.name; *p; ++p)
+                             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                           return name;
+                         });
 
 TEST(KeyDecoder, SequenceSplitAcrossReadsDecodesTheSame) {
   KeyDecoder decoder;

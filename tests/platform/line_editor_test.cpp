@@ -22,17 +22,10 @@ Typed type(const std::string& bytes) {
   Typed out;
   for (char c : bytes) {
     switch (editor.feed(decoder.feed(static_cast<unsigned char>(c)), out.echo)) {
-      case LineEditor::Step::F9:
-        out.functionKeys += '9';
-        break;
-      case LineEditor::Step::F10:
-        out.functionKeys += '0';
-        break;
-      case LineEditor::Step::Done:
-        out.done = true;
-        break;
-      case LineEditor::Step::Editing:
-        break;
+      case LineEditor::Step::F9: out.functionKeys += '9'; break;
+      case LineEditor::Step::F10: out.functionKeys += '0'; break;
+      case LineEditor::Step::Done: out.done = true; break;
+      case LineEditor::Step::Editing: break;
     }
     if (out.done) break;
   }
@@ -60,26 +53,30 @@ TEST_P(LineEditorTable, EditsAndEchoes) {
   EXPECT_EQ(got.done, c.done) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, LineEditorTable,
-    ::testing::Values(
-        Case{"plain answer", "9600\r", "9600", "9600\n", "", true},
-        Case{"LF ends it too", "y\n", "y", "y\n", "", true},
-        Case{"empty answer", "\r", "", "\n", "", true},
-        Case{"backspace", "ab\x7f" "c\r", "ac", "ab\b \bc\n", "", true},
-        Case{"backspace at the start does nothing", "\x7f\x08x", "x", "x", "", false},
-        Case{"Ctrl-U erases what was typed", "abc\x15z\r", "z", "abc\b \b\b \b\b \bz\n", "", true},
-        Case{"F9 and F10 are latched, not typed", "a\x1b[20~b\x1bOx\r", "ab", "ab\n", "90", true},
-        Case{"other keys leave no trace", "a\x1b[A\x01\tb", "ab", "ab", "", false},
-        Case{"one backspace takes a whole UTF-8 character", "x\xc3\xa9\x7f", "x",
-             "x\xc3\xa9\b \b", "", false},
-        Case{"nothing after Enter is read", "ok\rmore", "ok", "ok\n", "", true}),
-    [](const ::testing::TestParamInfo<Case>& param) {
-      std::string name;
-      for (const char* p = param.param.name; *p; ++p)
-        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-      return name;
-    });
+const Case kCases[] = {
+    Case{"plain answer", "9600\r", "9600", "9600\n", "", true},
+    Case{"LF ends it too", "y\n", "y", "y\n", "", true},
+    Case{"empty answer", "\r", "", "\n", "", true},
+    Case{"backspace",
+         "ab\x7f"
+         "c\r",
+         "ac", "ab\b \bc\n", "", true},
+    Case{"backspace at the start does nothing", "\x7f\x08x", "x", "x", "", false},
+    Case{"Ctrl-U erases what was typed", "abc\x15z\r", "z", "abc\b \b\b \b\b \bz\n", "", true},
+    Case{"F9 and F10 are latched, not typed", "a\x1b[20~b\x1bOx\r", "ab", "ab\n", "90", true},
+    Case{"other keys leave no trace", "a\x1b[A\x01\tb", "ab", "ab", "", false},
+    Case{"one backspace takes a whole UTF-8 character", "x\xc3\xa9\x7f", "x", "x\xc3\xa9\b \b", "",
+         false},
+    Case{"nothing after Enter is read", "ok\rmore", "ok", "ok\n", "", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Lines, LineEditorTable, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& param) {
+                           std::string name;
+                           for (const char* p = param.param.name; *p; ++p)
+                             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                           return name;
+                         });
 
 TEST(LineEditor, RefusesCharactersPastTheLongestAnswerWithABell) {
   const std::string full(LineEditor::kLongest, 'x');

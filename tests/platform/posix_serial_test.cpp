@@ -117,7 +117,15 @@ TEST_P(PosixSerialSettings, OpensTheDeviceRawAtTheRate) {
   expectRawWithoutFlowControl(mode, GetParam().speed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, PosixSerialSettings, ::testing::ValuesIn(kLines));
+INSTANTIATE_TEST_SUITE_P(Lines, PosixSerialSettings, ::testing::ValuesIn(kLines),
+                         [](const ::testing::TestParamInfo<LineCase>& param) {
+                           const LineCase& c = param.param;
+                           const char parity = c.parity == Parity::None   ? 'N'
+                                               : c.parity == Parity::Even ? 'E'
+                                                                          : 'O';
+                           return std::to_string(c.baud) + "_" + std::to_string(c.dataBits) +
+                                  parity + std::to_string(c.stopBits);
+                         });
 
 TEST(PosixLineTermios, ARateWithoutASpeedIsRefused) {
   LineSettings s;
@@ -210,6 +218,7 @@ TEST_F(PosixSerialTest, AHungUpLineIsADeviceError) {
 }
 
 struct OpenFailure {
+  const char* name;
   const char* device;
   const char* message;
 };
@@ -230,10 +239,14 @@ TEST_P(PosixSerialOpenFailure, NamesTheDevice) {
   EXPECT_FALSE(port.isOpen());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Devices, PosixSerialOpenFailure,
-    ::testing::Values(OpenFailure{"/dev/no-such-port", "Device unavailable"},
-                      OpenFailure{"/dev/null", "Device unavailable (not a serial port)"}));
+INSTANTIATE_TEST_SUITE_P(Devices, PosixSerialOpenFailure,
+                         ::testing::Values(OpenFailure{"missing", "/dev/no-such-port",
+                                                       "Device unavailable"},
+                                           OpenFailure{"not_a_tty", "/dev/null",
+                                                       "Device unavailable (not a serial port)"}),
+                         [](const ::testing::TestParamInfo<OpenFailure>& param) {
+                           return std::string(param.param.name);
+                         });
 
 TEST(PosixSerialKeyboard, AKeyEndsTheWaitAndIsLatched) {
   PtyPair line;

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <string>
+#include <thread>
 
 #include "platform/errors.h"
 #include "platform/key_events.h"
@@ -34,7 +35,8 @@ std::string drain(int fd) {
   std::string got;
   char buffer[4096];
   ssize_t n;
-  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) got.append(buffer, static_cast<std::size_t>(n));
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+    got.append(buffer, static_cast<std::size_t>(n));
   return got;
 }
 
@@ -45,7 +47,7 @@ TEST(PosixScreenCodes, SequencesAreExact) {
   EXPECT_EQ(plainCursorTo(1), "\n");
   EXPECT_EQ(plainCursorTo(5), "\n    ");
   const std::string clear = clearRows1To24();
-  EXPECT_EQ(clear.substr(0, 12), "\x1b[1;1H\x1b[2K");
+  EXPECT_EQ(clear.substr(0, 10), "\x1b[1;1H\x1b[2K");
   EXPECT_NE(clear.find("\x1b[24;1H\x1b[2K"), std::string::npos);
   EXPECT_EQ(clear.find("\x1b[25;"), std::string::npos);  // the status line survives
   EXPECT_EQ(clear.find("\x1b[J"), std::string::npos);
@@ -145,11 +147,17 @@ TEST_F(PlainTerminalTest, ASignalIsF10OnceF10IsArmed) {
   keys.service();
   EXPECT_EQ(cancels, 1);
 
-  // While an answer is read the signal latches F10 and the reading goes on.
-  ::raise(SIGTERM);
-  type("answer\n");
+  // A signal while an answer is awaited latches F10, and the reading goes on.
+  std::thread later([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ::kill(::getpid(), SIGTERM);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    type("answer\n");
+  });
   std::string line;
-  ASSERT_TRUE(terminal.readLine(line));
+  const bool got = terminal.readLine(line);
+  later.join();
+  ASSERT_TRUE(got);
   EXPECT_EQ(line, "answer");
   EXPECT_TRUE(keys.due());
 }
@@ -196,8 +204,9 @@ TEST_F(PtyTerminalTest, SetsUpAndPutsBackTheScreenAndKeyboard) {
     terminal.restore();  // once only
     EXPECT_EQ(slaveMode().c_lflag, before.c_lflag);
   }
-  EXPECT_EQ(pty.receive(10000, 0.3), std::string(kScrollRows1To24) + clearRows1To24() +
-                                         "\x1b[25;1HStatus" + "\x1b[r\x1b[25;1H\r\n");
+  const std::string screen = std::string(kScrollRows1To24) + clearRows1To24() + "\x1b[25;1HStatus" +
+                             "\x1b[r\x1b[25;1H\r\n";
+  EXPECT_EQ(pty.receive(screen.size() + 1, 0.2), screen);
   EXPECT_EQ(slaveMode().c_lflag, before.c_lflag);
 }
 
@@ -210,7 +219,8 @@ TEST_F(PtyTerminalTest, EditsAnAnswerAndLatchesFunctionKeys) {
   ASSERT_TRUE(terminal.readLine(line));
   EXPECT_EQ(line, "9600");
   EXPECT_TRUE(keys.due());
-  EXPECT_EQ(pty.receive(13), "95\b \b600\r\n");
+  const std::string echo = "95\b \b600\r\n";
+  EXPECT_EQ(pty.receive(echo.size()), echo);
   // What was typed past the first answer is the start of the second.
   ASSERT_TRUE(terminal.readLine(line));
   EXPECT_EQ(line, "next");
