@@ -3,6 +3,7 @@
 #include "link/exchange.h"
 #include "link/prepare_command.h"
 #include "state/run.h"
+#include "state/run_end.h"
 
 namespace cadence {
 
@@ -28,9 +29,11 @@ void changeBaudRate(Run& run) {
   fixture(s.fixtureCommand1);
   fixture(s.fixtureCommand3);
   if (s.settings.checksumOn == 1) applyChecksumFormat(s);
-  // The module takes its new rate without a checksum, in both passes.
-  exchangeConfiguration(run, configurationCommand(run, s.baudIndex));
+  // The module takes its new rate without a checksum, in both passes. Its reply is
+  // judged after the exchange's pause, like every exchange of the sequence.
+  const bool acknowledged = sendConfiguration(run, configurationCommand(run, s.baudIndex));
   pauseOneSecond(run);
+  if (!acknowledged) throw ModuleFailure{};
   fixture(s.fixtureCommand4);
   fixture(s.fixtureCommand2);
   fixture(s.fixtureCommand3);

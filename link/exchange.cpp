@@ -16,10 +16,14 @@ void openModulePort(Run& run, float baudRow) {
   run.ModulePort.open(portText(run, baudRow));
 }
 
-void exchangeConfiguration(Run& run, const std::string& command) {
+bool sendConfiguration(Run& run, const std::string& command) {
   run.ModulePort.send(command);
   const bool complete = run.ModulePort.readField(run.s.reply);
-  if (!complete || run.s.reply.empty() || run.s.reply[0] != '!') throw ModuleFailure{};
+  return complete && !run.s.reply.empty() && run.s.reply[0] == '!';
+}
+
+void exchangeConfiguration(Run& run, const std::string& command) {
+  if (!sendConfiguration(run, command)) throw ModuleFailure{};
 }
 
 void exchangeFixture(Run& run, const std::string& command) {

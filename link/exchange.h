@@ -14,8 +14,11 @@ std::string portText(const Run& run, float baudRow);
 /// Closes the module port if open and opens it at the rate of a baud table row.
 void openModulePort(Run& run, float baudRow);
 
-/// Sends a configuration command and reads its reply into `reply`; a reply that does
-/// not come in time, or does not begin with "!", is a module failure (never returns).
+/// Sends a configuration command and reads its reply into `reply`. True when the reply
+/// came in time and begins with "!" (the module acknowledged).
+bool sendConfiguration(Run& run, const std::string& command);
+
+/// sendConfiguration, with a missing acknowledgement a module failure (never returns).
 void exchangeConfiguration(Run& run, const std::string& command);
 
 /// Sends a fixture command and reads its reply into `reply`, which is not examined; a

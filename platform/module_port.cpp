@@ -41,15 +41,23 @@ void ModulePort::readWaiting() {
 }
 
 bool ModulePort::inputWaiting() {
-  if (buffered()) return true;
+  if (buffered() || field_.started()) return true;
   if (device_.wait(0) == SerialPort::Wake::Input) readWaiting();
   return buffered();
+}
+
+void ModulePort::feedField() {
+  if (buffered() && !field_.complete()) next_ += field_.feed(buffer_ + next_, filled_ - next_);
 }
 
 void ModulePort::waitForInput() {
   for (;;) {
     keys_.service();
-    if (buffered()) return;
+    // What the field skips (the LF of a reply that ended in CR LF, NULs, blanks) is not
+    // the start of a reply: the wait goes on until the reply itself begins, so the
+    // reply timeout of the read that follows never covers the module's think time.
+    feedField();
+    if (field_.started()) return;
     if (device_.wait(-1) == SerialPort::Wake::Input) {
       readWaiting();
     }
@@ -60,12 +68,10 @@ bool ModulePort::readField(std::string& field) {
   keys_.service();
   const double deadline = clock_.now() + platform_.replyTimeout;
   for (;;) {
-    if (buffered()) {
-      next_ += field_.feed(buffer_ + next_, filled_ - next_);
-      if (field_.complete()) {
-        field = field_.take();
-        return true;
-      }
+    feedField();
+    if (field_.complete()) {
+      field = field_.take();
+      return true;
     }
     const double left = deadline - clock_.now();
     if (left <= 0) {

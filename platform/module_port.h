@@ -28,7 +28,8 @@ class ModulePort {
   void send(std::string_view command);
   /// True when received input is waiting.
   bool inputWaiting();
-  /// Waits without limit until input is waiting, acting on function keys on every pass.
+  /// Waits without limit until a reply begins to arrive, acting on function keys on
+  /// every pass. Line feeds, NULs and blanks before the reply do not end the wait.
   void waitForInput();
   /// Reads one reply field into `field`, waiting at most the reply timeout for it to
   /// complete. Returns false on a timeout; `field` then holds what had arrived.
@@ -37,6 +38,7 @@ class ModulePort {
  private:
   bool buffered() const { return next_ < filled_; }
   void readWaiting();
+  void feedField();
 
   SerialPort& device_;
   KeyEvents& keys_;

@@ -75,6 +75,39 @@ std::string decimalText(const Decimal& d) {
   return out + exp;
 }
 
+// The power of ten of the leading digit of a decimal text ("-d.ddde+x" as readNumber
+// normalises it), saturated far beyond any float. Only its sign is needed: it tells an
+// underflow from an overflow whatever mix of digits and exponent caused it.
+long decimalPower(const std::string& normal) {
+  long power = 0;
+  bool seenDigit = false;  // a non-zero digit
+  bool afterPoint = false;
+  std::size_t i = 0;
+  for (; i < normal.size() && normal[i] != 'e'; ++i) {
+    const char c = normal[i];
+    if (c == '.') {
+      afterPoint = true;
+    } else if (c >= '0' && c <= '9') {
+      if (!seenDigit && c != '0') {
+        seenDigit = true;
+        if (afterPoint) --power;
+      } else if (seenDigit && !afterPoint) {
+        ++power;
+      } else if (!seenDigit && afterPoint) {
+        --power;
+      }
+    }
+  }
+  long exponent = 0;
+  bool negative = false;
+  for (++i; i < normal.size(); ++i) {
+    if (normal[i] == '-') negative = true;
+    if (normal[i] >= '0' && normal[i] <= '9' && exponent < 1000000)
+      exponent = exponent * 10 + (normal[i] - '0');
+  }
+  return power + (negative ? -exponent : exponent);
+}
+
 }  // namespace
 
 std::string plainNumber(float value) {
@@ -179,10 +212,8 @@ std::size_t readNumber(const std::string& text, std::size_t pos, float& value) {
   auto [end, ec] = std::from_chars(first, last, parsed);
   if (ec == std::errc::result_out_of_range) {
     // Too small underflows to 0; too large saturates.
-    const bool tiny = normal.find("e-") != std::string::npos;
-    const bool negative = normal[0] == '-';
-    parsed = tiny ? 0.0f : std::numeric_limits<float>::infinity();
-    if (negative) parsed = -parsed;
+    parsed = decimalPower(normal) < 0 ? 0.0f : std::numeric_limits<float>::infinity();
+    if (normal[0] == '-') parsed = -parsed;
   } else if (ec != std::errc() || end != last) {
     value = 0;
     return 0;

@@ -19,7 +19,6 @@ std::size_t ReplyField::feed(const char* bytes, std::size_t size) {
   std::size_t i = 0;
   while (i < size && state_ != State::Complete) {
     const char c = bytes[i++];
-    sawByte_ = true;
     if (c == '\0') continue;
     if (c == kLf) {
       afterLineFeed_ = true;
@@ -73,7 +72,6 @@ std::string ReplyField::take() {
   out.swap(text_);
   state_ = State::Leading;
   afterLineFeed_ = false;
-  sawByte_ = false;
   return out;
 }
 

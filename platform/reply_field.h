@@ -19,8 +19,10 @@ class ReplyField {
   /// Bytes after the end are left for the next field.
   std::size_t feed(const char* bytes, std::size_t size);
   bool complete() const { return state_ == State::Complete; }
-  /// True once any byte of the field (other than leading blanks) has arrived.
-  bool started() const { return state_ != State::Leading || sawByte_; }
+  /// True once the field itself has begun: a byte it keeps, a quote or its end. Leading
+  /// blanks, tabs, line feeds and NULs (what a previous reply may leave behind) do not
+  /// start it.
+  bool started() const { return state_ != State::Leading; }
   /// The field's text; starts a new field.
   std::string take();
   /// The text gathered so far (for a field cut short by a timeout); starts a new field.
@@ -33,7 +35,6 @@ class ReplyField {
   State state_ = State::Leading;
   std::string text_;
   bool afterLineFeed_ = false;
-  bool sawByte_ = false;
 };
 
 }  // namespace cadence

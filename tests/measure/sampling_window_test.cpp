@@ -1,0 +1,223 @@
+// The sampling window: the command it sends, the exchange loop and its end, and the rate
+// it stores.
+
+#include "measure/sampling_window.h"
+
+#include <gtest/gtest.h>
+
+#include "link/checksum.h"
+#include "link/prepared_run.h"
+
+namespace cadence::testing {
+namespace {
+
+struct Cancelled {};
+
+/// The fake clock, recording every reading the code takes and optionally moving on by
+/// `stepPerReading` after each (a reading is never free on a real machine).
+struct ReadingClock : FakeClock {
+  double now() override {
+    readings.push_back(time);
+    const double t = time;
+    time += stepPerReading;
+    return t;
+  }
+  std::vector<double> readings;
+  double stepPerReading = 0;
+};
+
+/// FakePlatform with the reading clock in place of the plain one.
+struct WindowPlatform {
+  WindowPlatform() { keys.setSource(&keySource); }
+  ReadingClock clock;
+  KeyEvents keys;
+  FakeKeySource keySource{keys, clock};
+  FakeConsole console;
+  FakeSerialPort serial{clock, keySource};
+  FakeFiles files;
+  FakeTone tone;
+  FakePause pause{clock, keySource, keys};
+  PlatformSettings settings;
+  Run run{Services{console, keys, serial, files, clock, tone, pause, settings}};
+};
+
+struct SamplingWindowTest : ::testing::Test {
+  WindowPlatform p;
+  RunState& s = p.run.s;
+
+  SamplingWindowTest() {
+    prepareLikeTheRun(p.run, "11");
+    p.serial.secondsPerExchange = 0.25;
+  }
+
+  void entry(const std::string& label, const std::string& text) {
+    s.entryLabel = label;
+    s.entryText = text;
+  }
+  void replyWith(std::string reply) {
+    p.serial.module = [reply](const std::string&, unsigned) { return reply; };
+  }
+  std::vector<std::string> commands() const {
+    std::vector<std::string> out;
+    for (const auto& sent : p.serial.sent) out.push_back(sent.command);
+    return out;
+  }
+};
+
+TEST_F(SamplingWindowTest, TheCommandOfTheWindow) {
+  struct Case {
+    std::string label;
+    std::string text;
+    std::string formatCode;
+    float checksumOn;
+    std::string sent;
+  };
+  const Case cases[] = {
+      {"CONFIG", "%", "00", 0, "%0000000700"},
+      // 528 = 210: the checksum's last two digits.
+      {"CONFIG", "%", "40", 1, "%000000074010"},
+      {"CFG STAT", "$002", "00", 0, "$002"},
+      {"CFG STAT", "$002", "40", 1, "$002B6"},
+      {"DATA", "#00", "02", 0, "#00"},
+      {"DATA", "#00FFF", "42", 1, "#00FFF55"},
+      // Only the exact label "CONFIG" builds the configuration command.
+      {"CONFIG ", "%", "00", 0, "%"},
+  };
+  for (const Case& c : cases) {
+    WindowPlatform fresh;
+    prepareLikeTheRun(fresh.run, "11");
+    fresh.run.s.entryLabel = c.label;
+    fresh.run.s.entryText = c.text;
+    fresh.run.s.formatCode = c.formatCode;
+    fresh.run.s.settings.checksumOn = c.checksumOn;
+    fresh.serial.module = [](const std::string&, unsigned) { return std::string("!00\r"); };
+    runSamplingWindow(fresh.run);
+    ASSERT_FALSE(fresh.serial.sent.empty());
+    for (const auto& sent : fresh.serial.sent) {
+      EXPECT_EQ(sent.command, c.sent) << c.label << " " << c.formatCode;
+      EXPECT_EQ(sent.baud, 19200u);
+    }
+    EXPECT_EQ(fresh.run.s.commandToSend, c.sent);
+  }
+  // The checksum above is the documented one.
+  EXPECT_EQ(checksumOf("%0000000740"), "10");
+}
+
+TEST_F(SamplingWindowTest, ConfigCommandUsesTypeAndBaudCodeOfTheStep) {
+  WindowPlatform fresh;
+  prepareLikeTheRun(fresh.run, "21", 4);
+  fresh.run.s.entryLabel = "CONFIG";
+  fresh.run.s.entryText = "%";
+  fresh.run.s.formatCode = "00";
+  runSamplingWindow(fresh.run);
+  EXPECT_EQ(fresh.serial.sent.at(0).command, "%0000300400");
+  EXPECT_EQ(fresh.serial.sent.at(0).baud, 2400u);
+}
+
+TEST_F(SamplingWindowTest, CountsRepliesUntilTheClockReachesTheWindow) {
+  entry("CFG STAT", "$002");
+  s.baudIndex = 3;
+  s.commandIndex = 5;
+  runSamplingWindow(p.run);
+  // Replies every 0.25 s: the eighth completes at 2.00, which ends the window.
+  EXPECT_EQ(s.sampleCount, 8);
+  EXPECT_EQ(p.serial.sent.size(), 8u);
+  EXPECT_EQ(s.samplesPerSec, 4.0f);
+  EXPECT_EQ(s.sampleReply, "!00AB12");
+  // Stored at row 3, column 5: number 13 * 3 + 5 of the block; nothing else written.
+  for (std::size_t i = 0; i < s.RateTable.size(); ++i)
+    EXPECT_EQ(s.RateTable[i], i == 44 ? 4.0f : 0.0f) << "cell " << i;
+}
+
+TEST_F(SamplingWindowTest, EveryWindowMakesAtLeastOneExchange) {
+  entry("SPAN CAL", "$000");
+  p.serial.secondsPerExchange = 3;
+  runSamplingWindow(p.run);
+  EXPECT_EQ(s.sampleCount, 1);
+  EXPECT_NEAR(s.samplesPerSec, 1.0f / 3, 1e-6);
+  EXPECT_EQ(s.rateAt(1, 1), s.samplesPerSec);
+}
+
+TEST_F(SamplingWindowTest, TheRateDividesByASecondClockReading) {
+  entry("CFG STAT", "$002");
+  s.settings.windowSeconds = 60;
+  s.commandIndex = 2;
+  p.serial.secondsPerExchange = 0.1;
+  p.clock.stepPerReading = 0.001;
+  p.clock.readings.clear();
+  runSamplingWindow(p.run);
+  ASSERT_GE(p.clock.readings.size(), 3u);
+  const double zero = p.clock.readings.front();
+  const double last = p.clock.readings.back();
+  const double ending = p.clock.readings[p.clock.readings.size() - 2];
+  // The reading that ended the loop reached the window; the divisor is the one after it.
+  EXPECT_GE(ending - zero, 60.0);
+  EXPECT_GT(last, ending);
+  EXPECT_EQ(s.samplesPerSec, s.sampleCount / static_cast<float>(last - zero));
+  EXPECT_EQ(s.rateAt(1, 2), s.samplesPerSec);
+}
+
+TEST_F(SamplingWindowTest, AReplyWithACommaCountsTwice) {
+  replyWith("!1,2\r");
+  p.serial.secondsPerExchange = 1;
+  entry("CFG STAT", "$002");
+  runSamplingWindow(p.run);
+  // The first command's reply gives two samples at 1.00; the third command reads the
+  // second reply's first field at 2.00. Without the comma it would be two samples.
+  EXPECT_EQ(s.sampleCount, 3);
+  EXPECT_EQ(p.serial.sent.size(), 3u);
+  EXPECT_EQ(s.sampleReply, "!1");
+  EXPECT_EQ(s.samplesPerSec, 1.5f);
+}
+
+TEST_F(SamplingWindowTest, ARepliesLineFeedIsSkippedAndCountsNothing) {
+  replyWith("!00\r\n");
+  entry("CFG STAT", "$002");
+  runSamplingWindow(p.run);
+  EXPECT_EQ(s.sampleCount, 8);
+  EXPECT_EQ(s.sampleReply, "!00");
+}
+
+TEST_F(SamplingWindowTest, ASlowModuleIsWaitedForWhateverItsLineEnds) {
+  // Replies take longer than the reply timeout; the wait for a reply has no limit, and a
+  // line feed left by the reply before does not start the next reply's time limit.
+  for (const std::string reply : {"!00\r", "!00\r\n"}) {
+    WindowPlatform fresh;
+    prepareLikeTheRun(fresh.run, "11");
+    fresh.run.s.settings.windowSeconds = 10;
+    fresh.serial.secondsPerExchange = 4;
+    fresh.serial.module = [reply](const std::string&, unsigned) { return reply; };
+    fresh.run.s.entryLabel = "CFG STAT";
+    fresh.run.s.entryText = "$002";
+    runSamplingWindow(fresh.run);
+    EXPECT_EQ(fresh.run.s.sampleCount, 3) << ::testing::PrintToString(reply);
+    EXPECT_EQ(fresh.run.s.samplesPerSec, 0.25f) << ::testing::PrintToString(reply);
+    EXPECT_EQ(fresh.run.s.sampleReply, "!00") << ::testing::PrintToString(reply);
+  }
+}
+
+TEST_F(SamplingWindowTest, TheWindowOpensThePortAtTheStepsRateAndLeavesItOpen) {
+  entry("CFG STAT", "$002");
+  s.baudIndex = 5;
+  p.run.ModulePort.open("com2:9600,n,8,1,rs,ds,cs,cd");
+  p.run.ModulePort.send("#01A000");  // its reply is never read
+  runSamplingWindow(p.run);
+  EXPECT_EQ(p.serial.opens, 2);
+  EXPECT_TRUE(p.run.ModulePort.isOpen());
+  EXPECT_EQ(p.serial.sent.back().baud, 1200u);
+  EXPECT_EQ(s.sampleReply, "!00AB12");
+}
+
+TEST_F(SamplingWindowTest, F10WhileWaitingForASilentModuleEndsTheWindow) {
+  p.keys.arm(FunctionKey::F10, [] { throw Cancelled{}; });
+  p.serial.module = [](const std::string&, unsigned) { return std::nullopt; };
+  entry("CFG STAT", "$002");
+  s.rateCell(1, 1) = 7;  // a rate from the first pass stays
+  p.keySource.pressAt(30, FunctionKey::F10);
+  EXPECT_THROW(runSamplingWindow(p.run), Cancelled);
+  EXPECT_EQ(p.serial.sent.size(), 1u);
+  EXPECT_EQ(s.rateAt(1, 1), 7);
+}
+
+}  // namespace
+}  // namespace cadence::testing

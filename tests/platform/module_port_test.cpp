@@ -1,0 +1,170 @@
+// The module port channel over the scripted serial port: framing of commands, reply
+// fields and their time limit, and the keys serviced while it waits.
+
+#include "platform/module_port.h"
+
+#include <gtest/gtest.h>
+
+#include "fakes/fake_platform.h"
+#include "platform/errors.h"
+
+namespace cadence::testing {
+namespace {
+
+struct Cancelled {};
+
+struct ModulePortTest : ::testing::Test {
+  FakePlatform p;
+  ModulePort& port = p.run.ModulePort;
+  std::vector<double> f10At;  // clock readings at which the F10 handler ran
+
+  ModulePortTest() {
+    p.run.io.platform.com2 = "/dev/test-com2";
+    p.run.io.platform.com1 = "/dev/test-com1";
+  }
+
+  void replyWith(std::string reply) {
+    p.serial.module = [reply](const std::string&, unsigned) { return reply; };
+  }
+  void silentModule() {
+    p.serial.module = [](const std::string&, unsigned) { return std::nullopt; };
+  }
+  void armCancel() {
+    p.keys.arm(FunctionKey::F10, [this] {
+      f10At.push_back(p.clock.time);
+      throw Cancelled{};
+    });
+  }
+};
+
+TEST_F(ModulePortTest, OpenUsesThePortTextsDeviceAndRate) {
+  port.open("com2:19200,n,8,1,rs,ds,cs,cd");
+  EXPECT_TRUE(port.isOpen());
+  port.send("$002");
+  port.close();
+  EXPECT_FALSE(port.isOpen());
+  port.close();  // closing a closed port does nothing
+  port.open("com1:300,n,8,1,rs,ds,cs,cd");
+  port.send("#00");
+  ASSERT_EQ(p.serial.sent.size(), 2u);
+  EXPECT_EQ(p.serial.sent[0].device, "/dev/test-com2");
+  EXPECT_EQ(p.serial.sent[0].baud, 19200u);
+  EXPECT_EQ(p.serial.sent[1].device, "/dev/test-com1");
+  EXPECT_EQ(p.serial.sent[1].baud, 300u);
+  EXPECT_THROW(port.open("com3:9600,n,8,1,rs,ds,cs,cd"), PlatformError);
+}
+
+TEST_F(ModulePortTest, SendEndsEachCommandWithOneCarriageReturn) {
+  port.open("com2:9600,n,8,1,rs,ds,cs,cd");
+  port.send("$002");
+  port.send("%0000000700");
+  // The fake module takes a command at each CR: two sends, two whole commands.
+  ASSERT_EQ(p.serial.sent.size(), 2u);
+  EXPECT_EQ(p.serial.sent[0].command, "$002");
+  EXPECT_EQ(p.serial.sent[1].command, "%0000000700");
+}
+
+TEST_F(ModulePortTest, ReadFieldReadsOneFieldAndLeavesTheRest) {
+  replyWith("!00,AB\r\n");
+  port.open("com2:9600,n,8,1,rs,ds,cs,cd");
+  port.send("$002");
+  std::string field;
+  ASSERT_TRUE(port.readField(field));
+  EXPECT_EQ(field, "!00");
+  EXPECT_TRUE(port.inputWaiting());
+  ASSERT_TRUE(port.readField(field));  // no new command: the rest of the reply
+  EXPECT_EQ(field, "AB");
+  port.send("$002");
+  ASSERT_TRUE(port.readField(field));  // the LF left behind is skipped
+  EXPECT_EQ(field, "!00");
+}
+
+TEST_F(ModulePortTest, ReadFieldGivesUpAfterTheReplyTimeoutWithWhatArrived) {
+  struct Case {
+    std::optional<std::string> reply;
+    double timeout;
+    std::string partial;
+  };
+  for (const Case& c :
+       {Case{"!00", 3.0, "!00"}, Case{std::nullopt, 3.0, ""}, Case{"  >1.2  ", 0.5, ">1.2"}}) {
+    FakePlatform fresh;
+    fresh.run.io.platform.replyTimeout = c.timeout;
+    fresh.serial.module = [&c](const std::string&, unsigned) { return c.reply; };
+    fresh.run.ModulePort.open("com2:9600,n,8,1,rs,ds,cs,cd");
+    fresh.run.ModulePort.send("$002");
+    const double start = fresh.clock.time;
+    std::string field = "old";
+    EXPECT_FALSE(fresh.run.ModulePort.readField(field));
+    EXPECT_EQ(field, c.partial);
+    EXPECT_DOUBLE_EQ(fresh.clock.time - start, c.timeout);
+  }
+}
+
+TEST_F(ModulePortTest, CloseDiscardsUnreadInput) {
+  replyWith("!00,rest\r");
+  port.open("com2:9600,n,8,1,rs,ds,cs,cd");
+  port.send("$002");
+  std::string field;
+  ASSERT_TRUE(port.readField(field));
+  port.close();
+  port.open("com2:9600,n,8,1,rs,ds,cs,cd");
+  EXPECT_FALSE(port.inputWaiting());
+  silentModule();
+  EXPECT_FALSE(port.readField(field));
+  EXPECT_EQ(field, "");
+}
+
+TEST_F(ModulePortTest, WaitForInputServicesKeysUntilAReplyComes) {
+  armCancel();
+  silentModule();
+  port.open("com2:9600,n,8,1,rs,ds,cs,cd");
+  port.send("$002");
+  const double start = p.clock.time;
+  p.keySource.pressAt(5, FunctionKey::F10);
+  EXPECT_THROW(port.waitForInput(), Cancelled);
+  ASSERT_EQ(f10At.size(), 1u);
+  EXPECT_DOUBLE_EQ(f10At[0] - start, 5);
+}
+
+TEST_F(ModulePortTest, WaitForInputHasNoTimeLimit) {
+  p.serial.secondsPerExchange = 100;  // far beyond the reply timeout
+  port.open("com2:9600,n,8,1,rs,ds,cs,cd");
+  port.send("$002");
+  port.waitForInput();
+  std::string field;
+  ASSERT_TRUE(port.readField(field));
+  EXPECT_EQ(field, "!00AB12");
+}
+
+TEST_F(ModulePortTest, ALineFeedLeftByTheLastReplyIsNotTheStartOfTheNext) {
+  // A slow module that ends its replies with CR LF: each wait for a reply must still
+  // wait for the reply itself, not return on the LF of the one before.
+  replyWith("!00\r\n");
+  p.serial.secondsPerExchange = 5;  // longer than the 3-second reply timeout
+  port.open("com2:9600,n,8,1,rs,ds,cs,cd");
+  for (int i = 0; i < 3; ++i) {
+    port.send("$002");
+    port.waitForInput();
+    std::string field;
+    EXPECT_TRUE(port.readField(field)) << "reply " << i;
+    EXPECT_EQ(field, "!00") << "reply " << i;
+  }
+}
+
+TEST_F(ModulePortTest, AKeyPressedWhileAReplyIsReadIsActedOn) {
+  std::vector<double> f9At;
+  p.keys.arm(FunctionKey::F9, [&] { f9At.push_back(p.clock.time); });
+  p.serial.secondsPerExchange = 2;
+  port.open("com2:9600,n,8,1,rs,ds,cs,cd");
+  port.send("$002");
+  const double start = p.clock.time;
+  p.keySource.pressAt(1, FunctionKey::F9);
+  std::string field;
+  ASSERT_TRUE(port.readField(field));
+  EXPECT_EQ(field, "!00AB12");
+  ASSERT_EQ(f9At.size(), 1u);
+  EXPECT_DOUBLE_EQ(f9At[0] - start, 1);
+}
+
+}  // namespace
+}  // namespace cadence::testing
