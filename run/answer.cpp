@@ -23,8 +23,11 @@ bool parseTextAnswer(const std::string& line, std::string& answer) {
       answer = line.substr(i + 1);
       return true;
     }
+    // A refused line leaves the setting alone: a configuration write that falls
+    // before the question is answered again must not store it.
+    if (skipBlanks(line, close + 1) != line.size()) return false;
     answer = line.substr(i + 1, close - i - 1);
-    return skipBlanks(line, close + 1) == line.size();
+    return true;
   }
   const std::size_t comma = line.find(',', i);
   if (comma != std::string::npos) return false;

@@ -34,7 +34,13 @@ void openDataFile(Run& run) {
   for (;;) {
     // Anything but "O" appends, so that a hand-edited mode never empties a file.
     const OpenMode mode = settings.dataFileMode == "O" ? OpenMode::Create : OpenMode::Append;
+    // Pending keys are acted on before the open and held during it: a failure of their
+    // handlers (a configuration or summary file that cannot be written) is not the data
+    // file's, and must end the program rather than switch the drive.
+    run.io.keys.service();
     try {
+      KeyHold f9(run.io.keys, FunctionKey::F9);
+      KeyHold f10(run.io.keys, FunctionKey::F10);
       run.DataFile.open(settings.dataDrive + settings.dataFileName + ".dat", mode);
       return;
     } catch (const PlatformError&) {

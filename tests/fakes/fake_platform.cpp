@@ -62,6 +62,7 @@ void FakeConsole::write(std::string_view text) {
       put(c);
     }
   }
+  if (onWrite) onWrite(text);
 }
 
 void FakeConsole::clearText() {
@@ -223,6 +224,7 @@ std::string FakeFiles::readAll(const std::string& path) {
 
 void FakePause::wait(double seconds) {
   waits.push_back(seconds);
+  if (onWait) onWait();
   const double deadline = clock_.time + seconds;
   if (auto press = keys_.nextPress(); press && *press <= deadline) {
     clock_.time = std::max(clock_.time, *press);

@@ -64,6 +64,7 @@ class FakeConsole : public Console {
 
   std::deque<std::string> answers;  ///< lines readLine returns, in order
   std::function<void()> onAnswer;   ///< runs before each answer is returned
+  std::function<void(std::string_view)> onWrite;  ///< runs after each write, with its text
   std::string transcript;           ///< every byte written, "\n" for line ends
   int clears = 0;
   int keyWaits = 0;
@@ -142,6 +143,7 @@ class FakePause : public Pause {
       : clock_(clock), keys_(keys), events_(events) {}
   void wait(double seconds) override;
   std::vector<double> waits;
+  std::function<void()> onWait;  ///< runs when a pause begins, before any time passes
 
  private:
   FakeClock& clock_;

@@ -1,0 +1,91 @@
+// The configuration line: its written form byte for byte, and how written and
+// hand-made files read.
+
+#include "run/configuration_format.h"
+
+#include <gtest/gtest.h>
+
+namespace cadence {
+namespace {
+
+ConfigurationFields fields(std::string type, std::string port, std::string drive, std::string mode,
+                           float window, float steps) {
+  return {std::move(type), std::move(port), std::move(drive), std::move(mode), window, steps};
+}
+
+TEST(ConfigurationFormatTest, TheWrittenLineQuotesTextsAndKeepsTheFirstCharacterOfPortAndDrive) {
+  const std::string line = formatConfiguration(fields("11", "2:", "a:", "O", 60, 7));
+  EXPECT_EQ(line, "\"11\",\"2\",\"a\",\"O\",60,7");
+  EXPECT_EQ(line.size(), 21u);
+  EXPECT_EQ(formatConfiguration(fields("", "", "", "", 2, 1)), "\"\",\"\",\"\",\"\",2,1");
+  EXPECT_EQ(formatConfiguration(fields("50", "1:", "c:", "A", 0.5f, -1.5f)),
+            "\"50\",\"1\",\"c\",\"A\",.5,-1.5");
+}
+
+TEST(ConfigurationFormatTest, NumbersAreWrittenSoThatReadingGivesTheValueBack) {
+  for (float value : {60.0f, 2.0f, 0.5f, -1.5f, 3599.75f, 0.1f, 1e7f, 12345678.0f, 3.4e38f, -0.001f}) {
+    const std::string line = formatConfiguration(fields("11", "2", "c", "O", value, value));
+    EXPECT_EQ(line.find(' '), std::string::npos) << line;
+    ConfigurationFields back;
+    ASSERT_TRUE(parseConfiguration(line + "\r\n", back)) << line;
+    EXPECT_EQ(back.windowSeconds, value) << line;
+    EXPECT_EQ(back.baudSteps, value) << line;
+  }
+}
+
+TEST(ConfigurationFormatTest, HandMadeFilesReadLikeTheWrittenForm) {
+  struct Case {
+    const char* name;
+    std::string text;
+    ConfigurationFields expected;
+  };
+  const ConfigurationFields usual = fields("11", "2", "a", "O", 60, 7);
+  const Case cases[] = {
+      {"written form", "\"11\",\"2\",\"a\",\"O\",60,7\r\n", usual},
+      {"no line end", "\"11\",\"2\",\"a\",\"O\",60,7", usual},
+      {"one field per line", "\"11\"\r\n\"2\"\r\n\"a\"\r\n\"O\"\r\n60\r\n7\r\n", usual},
+      {"one field per line, LF", "\"11\"\n\"2\"\n\"a\"\n\"O\"\n60\n7\n", usual},
+      {"unquoted texts", "11,2,a,O,60,7\r\n", usual},
+      {"unquoted texts with blanks", "  11  ,  2 ,a   ,O ,  60 ,  7  \r\n", usual},
+      {"blanks after a closing quote", "\"11\"  ,\"2\" ,\"a\",\"O\"   ,60,7\r\n", usual},
+      {"quoted comma", "\"1,1\",\"2\",\"a\",\"O\",60,7\r\n", fields("1,1", "2", "a", "O", 60, 7)},
+      {"quoted blanks", "\" 11 \",\"2\",\"a\",\"O\",60,7\r\n", fields(" 11 ", "2", "a", "O", 60, 7)},
+      {"empty texts", "\"\",\"\",\"\",\"\",60,7\r\n", fields("", "", "", "", 60, 7)},
+      {"letters for a number", "\"11\",\"2\",\"a\",\"O\",abc,7\r\n", fields("11", "2", "a", "O", 0, 7)},
+      {"number with letters", "\"11\",\"2\",\"a\",\"O\",12abc,7\r\n", fields("11", "2", "a", "O", 12, 7)},
+      {"exponent", "\"11\",\"2\",\"a\",\"O\",1E+07,7\r\n", fields("11", "2", "a", "O", 1e7f, 7)},
+      {"Ctrl-Z after the line", "\"11\",\"2\",\"a\",\"O\",60,7\r\n\x1A\"junk\"", usual},
+      {"Ctrl-Z in the last number",
+       "\"11\",\"2\",\"a\",\"O\",60,7\x1A"
+       "5\r\n",
+       usual},
+      {"a seventh field", "\"11\",\"2\",\"a\",\"O\",60,7,9\r\n", usual},
+  };
+  for (const Case& c : cases) {
+    ConfigurationFields read;
+    ASSERT_TRUE(parseConfiguration(c.text, read)) << c.name;
+    EXPECT_EQ(read.moduleType, c.expected.moduleType) << c.name;
+    EXPECT_EQ(read.portName, c.expected.portName) << c.name;
+    EXPECT_EQ(read.dataDrive, c.expected.dataDrive) << c.name;
+    EXPECT_EQ(read.dataFileMode, c.expected.dataFileMode) << c.name;
+    EXPECT_EQ(read.windowSeconds, c.expected.windowSeconds) << c.name;
+    EXPECT_EQ(read.baudSteps, c.expected.baudSteps) << c.name;
+  }
+}
+
+TEST(ConfigurationFormatTest, FewerThanSixFieldsAreRefused) {
+  const std::string shortFiles[] = {
+      "",
+      "\r\n",
+      "\"11\",\"2\",\"a\",\"O\",60\r\n",
+      "\"11\",\"2\",\"a\",\"O\",60,",
+      "\"11\",\"2\"\x1A,\"a\",\"O\",60,7\r\n",
+  };
+  for (const std::string& text : shortFiles) {
+    ConfigurationFields read;
+    EXPECT_FALSE(parseConfiguration(text, read)) << text;
+  }
+}
+
+}  // namespace
+}  // namespace cadence

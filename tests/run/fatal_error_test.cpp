@@ -1,0 +1,70 @@
+// The fatal error report: the message and its place, the channels closed, the key wait
+// on an interactive console, and the failures of a run that end there.
+
+#include <gtest/gtest.h>
+
+#include "fakes/fake_platform.h"
+#include "platform/errors.h"
+#include "run/cancellation.h"
+#include "run/run_driver.h"
+
+namespace cadence::testing {
+namespace {
+
+TEST(FatalErrorTest, TheReportEndsTheLineNamesThePlaceAndClosesEveryChannel) {
+  for (const bool interactive : {false, true}) {
+    FakePlatform p;
+    p.console.interactiveConsole = interactive;
+    p.run.DataFile.open("a:n7cadenc.dat", OpenMode::Create);
+    p.run.DataFile.print("kept");
+    p.run.ModulePort.open("com2:19200,n,8,1,rs,ds,cs,cd");
+    p.run.screen.print("half a line");
+    p.keys.arm(FunctionKey::F10, [] { FAIL() << "a cancel during the report"; });
+    p.keys.press(FunctionKey::F10);
+
+    EXPECT_EQ(reportFatalError(p.run, PlatformError("Disk not ready", "a:n7cadenc.dat")), 1);
+    const std::string report = "half a line\nDisk not ready in a:n7cadenc.dat\n";
+    EXPECT_EQ(p.console.transcript, interactive ? report + "Hit any key to return to system\n" : report);
+    EXPECT_EQ(p.console.keyWaits, interactive ? 1 : 0);
+    EXPECT_FALSE(p.run.DataFile.isOpen());
+    EXPECT_FALSE(p.serial.isOpen());
+    EXPECT_EQ(p.files.files["a:n7cadenc.dat"], "kept");
+    EXPECT_FALSE(p.keys.armed(FunctionKey::F10));
+  }
+}
+
+TEST(FatalErrorTest, ADataFileThatRunsOutOfSpaceEndsTheRunWithoutSummaryOrConfiguration) {
+  for (const bool interactive : {false, true}) {
+    FakePlatform p;
+    p.console.interactiveConsole = interactive;
+    // Room for the heading and the first baud step's two lines, not for a result line.
+    p.files.spaceLeft = 240;
+    p.console.answers = dialogAnswers("11", "2", "1", "n");
+    EXPECT_EQ(runProgram(p.run, "S"), 1);
+    const std::string& t = p.console.transcript;
+    EXPECT_NE(t.find("\nDisk full in c:n7cadenc.dat\n"), std::string::npos) << t;
+    EXPECT_EQ(t.find("Hit any key to return to system") != std::string::npos, interactive);
+    EXPECT_EQ(p.console.keyWaits, interactive ? 1 : 0);
+    EXPECT_EQ(t.find("Successful run completed!"), std::string::npos);
+    EXPECT_EQ(t.find("Writing config file"), std::string::npos);
+    EXPECT_EQ(p.files.files.count("n7cdm123.wk1"), 0u);
+    EXPECT_EQ(p.files.files.count("n7cdm.cfg"), 0u);
+    EXPECT_FALSE(p.serial.isOpen());
+    EXPECT_FALSE(p.run.DataFile.isOpen());
+    const std::string data = p.files.files["c:n7cadenc.dat"];
+    EXPECT_NE(data.find("Samples/Sec     Cmd type       Cmd sent ---- Reply\r\n"), std::string::npos);
+  }
+}
+
+TEST(FatalErrorTest, ASerialLineThatFailsDuringAWindowEndsTheRun) {
+  FakePlatform p;
+  p.serial.hangUpAfter = 12;
+  p.console.answers = dialogAnswers("12", "2", "1", "n");
+  EXPECT_EQ(runProgram(p.run, ""), 1);
+  EXPECT_NE(p.console.transcript.find("\nDevice I/O error (line hung up) in "), std::string::npos);
+  EXPECT_EQ(p.files.files.count("n7cdm123.wk1"), 0u);
+  EXPECT_FALSE(p.serial.isOpen());
+}
+
+}  // namespace
+}  // namespace cadence::testing

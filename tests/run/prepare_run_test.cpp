@@ -1,0 +1,273 @@
+// Run preparation on the fake platform: the defaults and limits, the run screen, the
+// data file's heading, the dialog asked again, and the function keys armed from its start.
+
+#include "run/prepare_run.h"
+
+#include <gtest/gtest.h>
+
+#include "fakes/fake_platform.h"
+#include "run/configuration.h"
+#include "run/run_driver.h"
+
+namespace cadence::testing {
+namespace {
+
+// The positions of the answers in a dialog's eight lines.
+enum DialogLine { kDialogType, kDialogPort, kDialogFloppy, kDialogFile, kDialogOverwrite };
+
+const std::string kStatusLine = std::string(kTitle) + std::string(15, ' ') + "Press F10 to QUIT";
+
+// The duration line: the plain number from column 43 and " seconds per baud" from 57.
+std::string durationLine(const std::string& number) {
+  const std::string lead = "Duration of sampling each command is ";
+  const std::string field = " " + number + " ";
+  return lead + std::string(42 - lead.size(), ' ') + field + std::string(56 - 42 - field.size(), ' ') +
+         " seconds per baud";
+}
+
+struct PrepareRunTest : ::testing::Test {
+  FakePlatform p;
+  RunSettings& settings = p.run.s.settings;
+
+  PrepareRunTest() { p.run.s.title = kTitle; }
+
+  void prepareWith(std::deque<std::string> answers) {
+    p.console.answers = std::move(answers);
+    prepareRun(p.run);
+  }
+  std::string dataFile() { return p.files.files["c:n7cadenc.dat"]; }
+  std::string configuration() { return p.files.files["n7cdm.cfg"]; }
+};
+
+TEST(SettingLimitsTest, OutOfRangeSettingsGetTheirDefaults) {
+  struct Case {
+    float baudSteps, windowSeconds;
+    float baudStepsAfter, windowSecondsAfter;
+  };
+  const Case cases[] = {
+      {0, 0, 7, 2},   {8, 1.5f, 7, 2},      {-1, 3601, 7, 2},       {1, 2, 1, 2}, {6.5f, 3600, 6.5f, 3600},
+      {7, 60, 7, 60}, {0.99f, 1.99f, 7, 2}, {7.01f, 3600.5f, 7, 2},
+  };
+  for (const Case& c : cases) {
+    RunSettings s;
+    s.baudSteps = c.baudSteps;
+    s.windowSeconds = c.windowSeconds;
+    applySettingLimits(s);
+    EXPECT_EQ(s.baudSteps, c.baudStepsAfter) << c.baudSteps;
+    EXPECT_EQ(s.windowSeconds, c.windowSecondsAfter) << c.windowSeconds;
+  }
+}
+
+TEST(SettingLimitsTest, PortGetsItsColonAndTheFileNameItsDefaultOrEightCharacters) {
+  struct Case {
+    std::string port, portAfter, name, nameAfter;
+  };
+  const Case cases[] = {
+      {"", "2:", "", "n7cadenc"},
+      {"1", "1:", "bench", "bench"},
+      {"2", "2:", "abcdefgh", "abcdefgh"},
+      {"2", "2:", "abcdefghijkl", "abcdefgh"},
+  };
+  for (const Case& c : cases) {
+    RunSettings s;
+    s.portName = c.port;
+    s.dataFileName = c.name;
+    applySettingLimits(s);
+    EXPECT_EQ(s.portName, c.portAfter) << c.port;
+    EXPECT_EQ(s.dataFileName, c.nameAfter) << c.name;
+  }
+}
+
+TEST_F(PrepareRunTest, AfterTheDialogTheScreenShowsTheDurationOnRowThreeAndTheStatusLine) {
+  prepareWith(dialogAnswers("11", "60", "7", "n"));
+  EXPECT_EQ(p.console.row(1), "");
+  EXPECT_EQ(p.console.row(2), "");
+  EXPECT_EQ(p.console.row(3), "Duration of sampling each command is  60  seconds per baud");
+  EXPECT_EQ(p.console.row(4), "");
+  EXPECT_EQ(p.console.row(25), kStatusLine);
+  EXPECT_EQ(kStatusLine.size(), 80u);
+  EXPECT_EQ(p.console.cursorRow, 4);
+  EXPECT_EQ(p.console.cursorColumn, 1);
+}
+
+TEST_F(PrepareRunTest, APresetRunSaysSoOnRowTwoAndShowsTheDurationOnRowFour) {
+  p.files.files["n7cdm.cfg"] = "\"11\",\"2\",\"c\",\"O\",60,7\r\n";
+  readConfiguration(p.run, "P");
+  EXPECT_EQ(p.console.row(2), "Using Pre-Set configurations");
+  EXPECT_EQ(p.console.row(3), "");
+  EXPECT_EQ(p.console.row(4), "Duration of sampling each command is  60  seconds per baud");
+  EXPECT_EQ(p.console.row(25), kStatusLine);
+  EXPECT_EQ(p.console.cursorRow, 5);
+}
+
+TEST_F(PrepareRunTest, TheDataFileStartsWithTheTitleAndTheDurationInPrintZones) {
+  for (const std::string seconds : {"60", "2"}) {
+    FakePlatform fresh;
+    fresh.run.s.title = kTitle;
+    fresh.console.answers = dialogAnswers("11", seconds, "7", "n");
+    prepareRun(fresh.run);
+    const std::string line2 = durationLine(seconds);
+    EXPECT_EQ(line2.find(" " + seconds + " "), 42u);
+    EXPECT_EQ(line2.find(" seconds per baud"), 56u);
+    EXPECT_EQ(line2.size(), 73u);
+    EXPECT_EQ(fresh.files.files["c:n7cadenc.dat"], std::string(kTitle) + "\r\n" + line2 + "\r\n") << seconds;
+  }
+}
+
+TEST_F(PrepareRunTest, OnlyModeOReplacesAnOldDataFile) {
+  struct Case {
+    std::string mode;
+    bool keepsOld;
+  };
+  for (const Case& c : {Case{"O", false}, Case{"A", true}, Case{"X", true}, Case{"", true}}) {
+    FakePlatform fresh;
+    fresh.run.s.title = kTitle;
+    fresh.files.files["c:n7cadenc.dat"] = "old line\r\n";
+    RunSettings& s = fresh.run.s.settings;
+    s.moduleType = "11";
+    s.dataDrive = "c:";
+    s.dataFileMode = c.mode;
+    s.windowSeconds = 2;
+    prepareRun(fresh.run);
+    const std::string heading = std::string(kTitle) + "\r\n" + durationLine("2") + "\r\n";
+    EXPECT_EQ(fresh.files.files["c:n7cadenc.dat"], (c.keepsOld ? "old line\r\n" : "") + heading) << c.mode;
+  }
+}
+
+TEST_F(PrepareRunTest, TheDataFileLiesOnTheDriveUnderTheCutName) {
+  prepareWith({"11", "", "y", "abcdefghijkl", "y", "60", "7", "n"});
+  EXPECT_EQ(p.files.files.count("a:abcdefgh.dat"), 1u);
+  EXPECT_EQ(p.run.DataFile.path(), "a:abcdefgh.dat");
+  EXPECT_TRUE(p.run.DataFile.isOpen());
+}
+
+TEST_F(PrepareRunTest, TheRunIsReadyForTheFirstBaudStep) {
+  prepareWith(dialogAnswers("21", "0", "0", "n"));
+  const RunState& s = p.run.s;
+  EXPECT_EQ(s.comOptions, ",n,8,1,rs,ds,cs,cd");
+  EXPECT_EQ(s.formatCode, "00");
+  EXPECT_EQ(s.settings.portName, "2:");
+  EXPECT_EQ(s.settings.windowSeconds, 2);
+  EXPECT_EQ(s.settings.baudSteps, 7);
+  EXPECT_EQ(s.fixtureCommand1, "#01A100");
+  EXPECT_EQ(s.fixtureCommand2, "#01A101");
+  EXPECT_EQ(s.fixtureCommand3, "#01A000");
+  EXPECT_EQ(s.fixtureCommand4, "#01A001");
+  const char* rates[] = {"", "19200", "9600", "4800", "2400", "1200", "600", "300"};
+  for (std::size_t row = 1; row <= 7; ++row) {
+    EXPECT_EQ(s.BaudTable[row].rateText, rates[row]);
+    EXPECT_EQ(s.BaudTable[row].baudCode, "0" + std::to_string(8 - row));
+  }
+  EXPECT_EQ(s.typeCode, "30");
+  EXPECT_EQ(s.commandCount, 12);
+  EXPECT_TRUE(p.keys.armed(FunctionKey::F9));
+  EXPECT_TRUE(p.keys.armed(FunctionKey::F10));
+}
+
+TEST_F(PrepareRunTest, EnterAtEveryQuestionAsksTheWholeDialogAgain) {
+  std::deque<std::string> answers(8, "");
+  for (const std::string& line : dialogAnswers("12", "60", "3", "n")) answers.push_back(line);
+  answers[kDialogPort] = "1";
+  prepareWith(answers);
+  EXPECT_TRUE(p.console.answers.empty());
+  EXPECT_EQ(p.console.clears, 8 + 8 + 1);
+  EXPECT_EQ(settings.moduleType, "12");
+  EXPECT_EQ(settings.portName, "2:");  // the second dialog's empty answer, not "2::"
+  EXPECT_EQ(settings.windowSeconds, 60);
+  EXPECT_EQ(settings.baudSteps, 3);
+  EXPECT_EQ(dataFile(), std::string(kTitle) + "\r\n" + durationLine("60") + "\r\n");
+}
+
+TEST_F(PrepareRunTest, APresetFileWithoutModuleTypeLeadsToTheDialogAndStillSaysPreSet) {
+  p.files.files["n7cdm.cfg"] = "\"\",\"1\",\"c\",\"O\",60,7\r\n";
+  p.console.answers = dialogAnswers("13", "60", "2", "n");
+  readConfiguration(p.run, "P");
+  EXPECT_TRUE(p.console.answers.empty());
+  EXPECT_EQ(settings.moduleType, "13");
+  EXPECT_EQ(settings.portName, "2:");
+  EXPECT_EQ(p.console.row(2), "Using Pre-Set configurations");
+}
+
+TEST_F(PrepareRunTest, AnUnknownModuleTypeIsRefusedWithANoticeAndTheDialogAgain) {
+  std::deque<std::string> answers = dialogAnswers("99", "60", "7", "n");
+  for (const std::string& line : dialogAnswers("12", "60", "7", "n")) answers.push_back(line);
+  std::string shown;
+  int tonesBefore = -1;
+  p.pause.onWait = [&] {
+    shown = p.console.row(2);
+    tonesBefore = p.tone.sounds;
+  };
+  prepareWith(answers);
+  EXPECT_EQ(shown, "Module type N799 is not known; the known types are 11, 12, 13, 21, 50");
+  EXPECT_EQ(tonesBefore, 1);
+  EXPECT_EQ(p.pause.waits, std::vector<double>{1.0});
+  EXPECT_EQ(p.console.clears, 8 + 8 + 1);
+  EXPECT_EQ(settings.moduleType, "12");
+  EXPECT_EQ(p.run.s.commandCount, 6);
+  EXPECT_EQ(p.files.files.size(), 1u);  // the data file only, headed once
+  EXPECT_EQ(dataFile(), std::string(kTitle) + "\r\n" + durationLine("60") + "\r\n");
+}
+
+TEST_F(PrepareRunTest, F9BeforeTheRepeatedDialogWritesTheLimitedSettings) {
+  std::deque<std::string> answers(8, "");
+  for (const std::string& line : dialogAnswers("12", "60", "3", "n")) answers.push_back(line);
+  p.console.onAnswer = [this] {
+    if (p.console.answers.size() == 8) p.keySource.pressAt(0, FunctionKey::F9);
+  };
+  prepareWith(answers);
+  EXPECT_EQ(configuration(), "\"\",\"2\",\"c\",\"A\",2,7\r\n");
+  // The write came before the repeated dialog's first question.
+  const std::string& t = p.console.transcript;
+  EXPECT_LT(t.find("Writing config file\n[CLEAR]What type"), t.find("? 12\n"));
+}
+
+TEST_F(PrepareRunTest, F9DuringAQuestionOfTheRepeatedDialogWritesTheSettingsAsTheyStand) {
+  std::deque<std::string> answers(8, "");
+  answers[kDialogOverwrite] = "y";
+  for (const char* line : {"12", "1", "y", "", "", "30", "4", "n"}) answers.push_back(line);
+  p.console.onAnswer = [this] {
+    // Pressed while the repeated dialog's port question waits; acted on once it is answered.
+    if (p.console.answers.size() == 6) p.keySource.pressAt(0, FunctionKey::F9);
+  };
+  prepareWith(answers);
+  EXPECT_EQ(configuration(), "\"12\",\"1\",\"c\",\"O\",2,7\r\n");
+  EXPECT_EQ(settings.portName, "1:");
+}
+
+TEST_F(PrepareRunTest, F9WithARefusedAnswerDoesNotStoreThatAnswer) {
+  std::deque<std::string> answers(8, "");
+  answers.push_back("\"13\" x");
+  for (const std::string& line : dialogAnswers("13", "60", "3", "n")) answers.push_back(line);
+  p.console.onAnswer = [this] {
+    if (p.console.answers.size() == 8) p.keySource.pressAt(0, FunctionKey::F9);
+  };
+  prepareWith(answers);
+  EXPECT_EQ(configuration(), "\"\",\"2\",\"c\",\"A\",2,7\r\n");
+  EXPECT_EQ(settings.moduleType, "13");
+}
+
+TEST_F(PrepareRunTest, AKeyHandlerThatFailsAtTheDataFileOpenEndsTheProgram) {
+  // The handler's failure is not the data file's: no drive recovery, no run.
+  struct Case {
+    FunctionKey key;
+    std::string failingFile;
+  };
+  for (const Case& c : {Case{FunctionKey::F9, "n7cdm.cfg"}, Case{FunctionKey::F10, "n7cdm123.wk1"}}) {
+    FakePlatform fresh;
+    fresh.files.failOpen[c.failingFile] = "Permission denied";
+    fresh.console.answers = dialogAnswers("11", "2", "1", "y");
+    fresh.console.onAnswer = [&fresh, key = c.key] {
+      if (fresh.console.answers.empty()) fresh.keySource.pressAt(0, key);
+    };
+    EXPECT_EQ(runProgram(fresh.run, ""), 1) << c.failingFile;
+    const std::string& t = fresh.console.transcript;
+    EXPECT_NE(t.find("Permission denied in " + c.failingFile), std::string::npos) << t;
+    EXPECT_EQ(t.find("Error in Drive A:"), std::string::npos) << c.failingFile;
+    EXPECT_EQ(t.find("Successful run completed!"), std::string::npos) << c.failingFile;
+    EXPECT_EQ(fresh.tone.sounds, 0) << c.failingFile;
+    EXPECT_TRUE(fresh.serial.sent.empty()) << c.failingFile;
+  }
+}
+
+}  // namespace
+}  // namespace cadence::testing
