@@ -34,7 +34,7 @@ ensure_tools
 if [[ ! -f "$build/CMakeCache.txt" ]]; then
   cmake -S "$root" -B "$build" -G Ninja >&2
 fi
-cmake --build "$build" >&2
+cmake --build "$build" --target cadencemeter n7sim >&2
 
 if [[ ! -x "$build/cadencemeter" ]]; then
   say "the build made no build/cadencemeter"

@@ -155,7 +155,12 @@ std::string PosixFiles::resolve(const std::string& path) const {
   const std::string* root = nullptr;
   if (drive == 'a' || drive == 'A') root = &settings_.driveA;
   if (drive == 'c' || drive == 'C') root = &settings_.driveC;
-  if (!root) return path;
+  if (!root) {
+    // Only A: and C: exist on this bench; any other drive letter is a drive without a disk.
+    const bool letter = (drive >= 'a' && drive <= 'z') || (drive >= 'A' && drive <= 'Z');
+    if (letter) throw PlatformError("Disk not ready", path);
+    return path;
+  }
   struct stat info;
   if (::stat(root->c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
     throw PlatformError("Disk not ready", path);
@@ -166,8 +171,10 @@ std::string PosixFiles::resolve(const std::string& path) const {
   return rest.empty() ? *root : *root + "/" + rest;
 }
 
-std::unique_ptr<OutputFile> PosixFiles::open(const std::string& path, OpenMode mode) {
-  const std::string real = resolve(path);
+std::unique_ptr<OutputFile> PosixFiles::open(const std::string& named, OpenMode mode) {
+  const std::string real = resolve(named);
+  // Messages name the file as the program knows it and, for a drive, where it lies.
+  const std::string path = real == named ? named : named + " (" + real + ")";
   if (mode == OpenMode::Replace) {
     std::string temporary = directoryOf(real) + "/." + nameOf(real) + ".XXXXXX";
     UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));

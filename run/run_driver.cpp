@@ -48,7 +48,7 @@ void runPass(Run& run) {
     changeBaudRate(run);
     writeBaudHeader(run);
     if (!selectCatalogue(s))
-      throw PlatformError("Unknown module type " + s.settings.moduleType, "selectCatalogue");
+      throw PlatformError("Unknown module type " + s.settings.moduleType, "the command catalogue");
     const float commandBound = s.commandCount;
     for (s.commandIndex = 1; s.commandIndex <= commandBound; s.commandIndex += 1) {
       keys.service();

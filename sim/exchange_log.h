@@ -9,8 +9,9 @@ namespace n7sim {
 /// The --log file: one line per command received, written with a single write so that a reader
 /// sees every line as soon as the command has been handled.
 ///   <seconds since start, 6 decimals> TAB <rate in baud> TAB <command> TAB <reply or "-"> LF
-/// Command and reply appear as sent, checksum included, without their line ends. Bytes outside
-/// printable ASCII, and the backslash itself, are written as \xHH.
+/// Command and reply appear as sent, checksum included, without their line ends (and without the
+/// noise bytes that --noise puts before a reply). Bytes outside printable ASCII, and the
+/// backslash itself, are written as \xHH. The time is when the command was complete on the line.
 class ExchangeLog {
  public:
   ExchangeLog() = default;

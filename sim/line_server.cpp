@@ -81,10 +81,10 @@ int LineServer::run(const sigset_t& waitMask, const volatile std::sig_atomic_t& 
               handleCommand(framer_.command(), framer_.firstByteNs(), now);
           }
         } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-          pauseAfterLineError(waitMask);
+          pauseAfterLineError();
         }
       } else if (pfd.revents & (POLLHUP | POLLERR)) {
-        pauseAfterLineError(waitMask);
+        pauseAfterLineError();
       }
     }
     if (queueCount_ > 0 && !hungUp_) sendDue(monotonicNs());
@@ -94,9 +94,9 @@ int LineServer::run(const sigset_t& waitMask, const volatile std::sig_atomic_t& 
 
 // The master reports EIO or a hangup while no slave descriptor is open. The simulator keeps its
 // own, so this should not happen; if it does, wait a little instead of spinning on it.
-void LineServer::pauseAfterLineError(const sigset_t& waitMask) {
+void LineServer::pauseAfterLineError() {
   const timespec pause{0, 50'000'000};
-  ::ppoll(nullptr, 0, &pause, &waitMask);
+  ::ppoll(nullptr, 0, &pause, waitMask_);
 }
 
 void LineServer::handleCommand(std::string_view command, std::int64_t firstByteNs,
@@ -131,7 +131,9 @@ void LineServer::handleCommand(std::string_view command, std::int64_t firstByteN
   out.hangUpAfter = lastCommand;
   std::int64_t dueNs = completeNs;
   if (replies) {
-    if (options_.noise) noise_.appendTo(out.wire);
+    // Noise goes only before data replies: acknowledgements stay clean, so a noisy line
+    // disturbs what is measured and not the configuration of the module.
+    if (options_.noise && !reply_.empty() && reply_[0] == '>') noise_.appendTo(out.wire);
     out.wire.append(reply_);
     out.wire.push_back('\r');
     if (options_.crlf) out.wire.push_back('\n');

@@ -21,8 +21,9 @@ namespace n7sim {
 /// port. A command is complete one command-length of line time after its first byte arrived (or
 /// when its CR arrives, if later); the reply starts after the turnaround and is written in one
 /// piece when its last character would have left the line. Replies never overlap: one that
-/// would start while another is still on the line waits for it. Times are kept on the emulated
-/// line, not on when the writes happened, so wake-up delays of the simulator do not add up.
+/// would start while another is still on the line waits for it. A command that answers a reply
+/// within the pseudo-terminal's own delivery time is taken to have started when that reply
+/// ended, so times stay on the emulated line and the simulator's wake-up delays do not add up.
 ///
 /// Without line emulation the reply goes out as soon as the command's CR is read (after the
 /// turnaround, if any), with nothing else on that path unless a log was asked for.
@@ -47,7 +48,7 @@ class LineServer {
   void sendDue(std::int64_t nowNs);
   void transmit(Outgoing& out);
   void hangUp();
-  void pauseAfterLineError(const sigset_t& waitMask);
+  void pauseAfterLineError();
 
   const Options& options_;
   PseudoTerminal& line_;

@@ -72,7 +72,7 @@ std::string usageText() {
          "  --hangup-after N     hang up the line and exit after N commands\n"
          "  --crlf               end replies with CR LF instead of CR\n"
          "  --comma              put a comma inside data replies (>...)\n"
-         "  --noise              send a few noise bytes before each reply\n"
+         "  --noise              send a few noise bytes before each data reply\n"
          "  --help               show this text\n";
 }
 

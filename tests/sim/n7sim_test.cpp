@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <regex>
 
 #include "sim_harness.h"
 
@@ -44,8 +43,10 @@ struct N7simTest : testing::Test {
     }
   }
 
-  // Seconds that `count` exchanges of `command` take.
-  static double timeExchanges(PortClient& port, const std::string& command, int count) {
+  // Seconds from the first send to the end of each of `count` exchanges of `command`.
+  static std::vector<double> timeExchanges(PortClient& port, const std::string& command,
+                                           int count) {
+    std::vector<double> ends;
     const auto begin = Clock::now();
     for (int i = 0; i < count; ++i) {
       const std::string reply = port.exchange(command);
@@ -53,8 +54,19 @@ struct N7simTest : testing::Test {
         ADD_FAILURE() << "exchange " << i << " got " << testing::PrintToString(reply);
         break;
       }
+      ends.push_back(duration<double>(Clock::now() - begin).count());
     }
-    return duration<double>(Clock::now() - begin).count();
+    return ends;
+  }
+
+  // The typical time of one exchange, unmoved by the odd scheduling hiccup.
+  static double medianPeriod(std::vector<double> ends) {
+    std::vector<double> periods;
+    for (std::size_t i = 1; i < ends.size(); ++i) periods.push_back(ends[i] - ends[i - 1]);
+    if (periods.empty()) return 0.0;
+    const auto middle = periods.begin() + static_cast<std::ptrdiff_t>(periods.size() / 2);
+    std::nth_element(periods.begin(), middle, periods.end());
+    return *middle;
   }
 };
 
@@ -149,14 +161,18 @@ TEST_F(N7simTest, HangupAfterClosesTheLineAndExits) {
   EXPECT_NE(::lstat(link.c_str(), &st), 0) << "link left behind";
 }
 
-TEST_F(N7simTest, NoiseNeverBreaksTheReplyField) {
+TEST_F(N7simTest, NoiseComesOnlyBeforeDataRepliesAndNeverBreaksTheField) {
   auto sim = start({"--instant", "--noise"});
   PortClient port(sim->port(), 9600);
+  // Acknowledgements stay clean, so the module can still be configured.
+  EXPECT_EQ(port.exchange("$002"), "!00000600\r");
   std::size_t noiseBytes = 0;
   for (int i = 0; i < 30; ++i) {
-    const std::string got = port.exchange("$002");
-    ASSERT_TRUE(got.ends_with("!00000600\r")) << testing::PrintToString(got);
-    const std::string noise = got.substr(0, got.size() - 10);
+    const std::string got = port.exchange("#00");
+    ASSERT_TRUE(got.ends_with("\r")) << testing::PrintToString(got);
+    const std::size_t data = got.rfind('>');
+    ASSERT_NE(data, std::string::npos) << testing::PrintToString(got);
+    const std::string noise = got.substr(0, data);
     for (char c : noise) {
       const auto code = static_cast<unsigned char>(c);
       EXPECT_TRUE(c == '\0' || c == '\n' || c == ' ' || c == '\t' || code >= 0x80)
@@ -166,7 +182,7 @@ TEST_F(N7simTest, NoiseNeverBreaksTheReplyField) {
   }
   EXPECT_GE(noiseBytes, 30u);
   // The log shows the reply itself, not the noise before it.
-  EXPECT_TRUE(readLines(logPath).back().ends_with("\t$002\t!00000600"));
+  EXPECT_NE(readLines(logPath).back().find("\t#00\t>"), std::string::npos);
 }
 
 TEST_F(N7simTest, LogRecordsTimeRateCommandAndReply) {
@@ -196,20 +212,27 @@ TEST_F(N7simTest, LogRecordsTimeRateCommandAndReply) {
       "300\t$00\\x01\\x5C\t?00",
   };
   ASSERT_EQ(lines.size(), expected.size());
-  const std::regex time(R"(^(\d+\.\d{6})\t)");
   double previous = 0.0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(lines[i], m, time)) << lines[i];
-    const double seconds = std::stod(m[1]);
+    // Seconds with exactly six decimals, then a tab.
+    const std::size_t tab = lines[i].find('\t');
+    const std::size_t point = lines[i].find('.');
+    ASSERT_NE(tab, std::string::npos) << lines[i];
+    ASSERT_TRUE(point != std::string::npos && point > 0 && tab == point + 7) << lines[i];
+    const std::string time = lines[i].substr(0, tab);
+    ASSERT_TRUE(std::all_of(time.begin(), time.end(),
+                            [](char c) { return c == '.' || (c >= '0' && c <= '9'); }))
+        << lines[i];
+    const double seconds = std::stod(time);
     EXPECT_GE(seconds, previous);
     EXPECT_LT(seconds, 60.0);
     previous = seconds;
-    EXPECT_EQ(lines[i].substr(static_cast<std::size_t>(m.length(0))), expected[i]);
+    EXPECT_EQ(lines[i].substr(tab + 1), expected[i]);
   }
 }
 
-// Each exchange of "$002" takes 5 command and 10 reply characters of 10 bit times.
+// Each exchange of "$002" takes 5 command and 10 reply characters of 10 bit times. The median
+// exchange must match that within 1%, the whole run (hiccups included) more loosely.
 TEST_F(N7simTest, LineEmulationTakesTheLineTimeOfEveryCharacter) {
   struct Case {
     unsigned baud;
@@ -219,10 +242,12 @@ TEST_F(N7simTest, LineEmulationTakesTheLineTimeOfEveryCharacter) {
     SCOPED_TRACE(c.baud);
     auto sim = start({});
     PortClient port(sim->port(), c.baud);
-    const double expected = c.count * 15 * 10.0 / c.baud;
-    const double took = timeExchanges(port, "$002", c.count);
-    EXPECT_GT(took, expected * 0.97);
-    EXPECT_LT(took, expected * 1.10);
+    const double period = 15 * 10.0 / c.baud;
+    const auto ends = timeExchanges(port, "$002", c.count);
+    ASSERT_EQ(ends.size(), static_cast<std::size_t>(c.count));
+    EXPECT_NEAR(medianPeriod(ends), period, period * 0.01);
+    EXPECT_GT(ends.back(), c.count * period * 0.97);
+    EXPECT_LT(ends.back(), c.count * period * 1.10);
   }
 }
 
@@ -231,14 +256,17 @@ TEST_F(N7simTest, InstantIsFarFasterThanTheLineAndTurnaroundStillCounts) {
   {
     auto sim = start({"--instant"});
     PortClient port(sim->port(), 2400);
-    EXPECT_LT(timeExchanges(port, "$002", 20), lineTime / 10);
+    const auto ends = timeExchanges(port, "$002", 20);
+    ASSERT_EQ(ends.size(), 20u);
+    EXPECT_LT(ends.back(), lineTime / 10);
   }
   {
     auto sim = start({"--instant", "--turnaround", "12.5"});
     PortClient port(sim->port(), 2400);
-    const double took = timeExchanges(port, "$002", 20);
-    EXPECT_GT(took, 20 * 0.0125);
-    EXPECT_LT(took, 20 * 0.0125 * 2);
+    const auto ends = timeExchanges(port, "$002", 20);
+    ASSERT_EQ(ends.size(), 20u);
+    EXPECT_GT(ends.back(), 20 * 0.0125);
+    EXPECT_LT(ends.back(), 20 * 0.0125 * 2);
   }
 }
 
