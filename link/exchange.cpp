@@ -17,6 +17,9 @@ void openModulePort(Run& run, float baudRow) {
 }
 
 bool sendConfiguration(Run& run, const std::string& command) {
+  // A window may leave replies on their way (a reply with a comma makes it send two
+  // commands for one reply); none of them may pass for the acknowledgement.
+  run.ModulePort.settle();
   run.ModulePort.send(command);
   const bool complete = run.ModulePort.readField(run.s.reply);
   return complete && !run.s.reply.empty() && run.s.reply[0] == '!';

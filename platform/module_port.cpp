@@ -1,5 +1,7 @@
 #include "platform/module_port.h"
 
+#include <algorithm>
+
 #include "platform/clock.h"
 #include "platform/key_events.h"
 #include "platform/line_settings.h"
@@ -18,6 +20,7 @@ void ModulePort::open(const std::string& portText) {
   next_ = filled_ = 0;
   field_.take();
   device_.open(settings);
+  baud_ = settings.baud;
 }
 
 void ModulePort::close() {
@@ -27,6 +30,32 @@ void ModulePort::close() {
 }
 
 bool ModulePort::isOpen() const { return device_.isOpen(); }
+
+void ModulePort::settle() {
+  keys_.service();
+  // Longer than the line time of the longest reply the modules give, plus a margin for
+  // the operating system's delivery.
+  constexpr double kReplyCharacters = 24;
+  const double quiet = 0.02 + kReplyCharacters * 10.0 / baud_;
+  const double limit = clock_.now() + platform_.replyTimeout;
+  next_ = filled_ = 0;
+  field_.take();
+  for (;;) {
+    const double now = clock_.now();
+    if (now >= limit) return;
+    switch (device_.wait(std::min(quiet, limit - now))) {
+      case SerialPort::Wake::Input:
+        readWaiting();
+        next_ = filled_ = 0;
+        break;
+      case SerialPort::Wake::Key:
+        keys_.service();
+        break;
+      case SerialPort::Wake::Timeout:
+        return;
+    }
+  }
+}
 
 void ModulePort::send(std::string_view command) {
   keys_.service();

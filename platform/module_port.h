@@ -24,6 +24,10 @@ class ModulePort {
   void close();
   bool isOpen() const;
 
+  /// Discards input until the line has been quiet for a while (long enough for any reply
+  /// at the port's rate), at most the reply timeout: replies still on their way from
+  /// commands sent before then cannot be taken for the answer to the next command.
+  void settle();
   /// Sends the command followed by one carriage return.
   void send(std::string_view command);
   /// True when received input is waiting.
@@ -45,6 +49,7 @@ class ModulePort {
   Clock& clock_;
   const PlatformSettings& platform_;
   ReplyField field_;
+  unsigned baud_ = 9600;
   std::string outgoing_;
   char buffer_[512];
   std::size_t next_ = 0;

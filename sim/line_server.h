@@ -42,7 +42,9 @@ class LineServer {
     std::string wire;  // noise, reply, line end
     bool hangUpAfter = false;
   };
-  static constexpr std::size_t kQueueSize = 8;
+  // A module answers the command it is on and holds one more; what arrives while both
+  // wait is lost, as with the single command buffer of a real module.
+  static constexpr std::size_t kQueueSize = 2;
 
   void handleCommand(std::string_view command, std::int64_t firstByteNs, std::int64_t nowNs);
   void sendDue(std::int64_t nowNs);

@@ -75,7 +75,9 @@ TEST_F(ExchangeTest, AConfigurationReplyMustBeginWithAnExclamationMark) {
       // A failure leaves the port open for the abort path to close.
       EXPECT_TRUE(fresh.run.ModulePort.isOpen()) << label;
     }
-    EXPECT_LE(fresh.clock.time - start, fresh.run.io.platform.replyTimeout) << label;
+    // At most the quiet wait before the command and the reply timeout.
+    EXPECT_LE(fresh.clock.time - start, 0.02 + 24 * 10.0 / 9600 + fresh.run.io.platform.replyTimeout)
+        << label;
     ASSERT_EQ(fresh.serial.sent.size(), 1u);
     EXPECT_EQ(fresh.serial.sent[0].command, "%0000000700");
   }

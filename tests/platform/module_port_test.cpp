@@ -168,3 +168,24 @@ TEST_F(ModulePortTest, AKeyPressedWhileAReplyIsReadIsActedOn) {
 
 }  // namespace
 }  // namespace cadence::testing
+
+namespace cadence::testing {
+namespace {
+
+TEST_F(ModulePortTest, SettleDropsRepliesStillOnTheirWayBeforeTheNextCommand) {
+  // The module answers every command; the first reply is still under way when settle runs.
+  p.serial.module = [](const std::string& command, unsigned) -> std::optional<std::string> {
+    return command[0] == '#' ? std::string(">+1.234,+5.678\r") : std::string("!00\r");
+  };
+  p.serial.secondsPerExchange = 0.008;  // the reply's line time at 19200 baud
+  port.open("com2:19200,n,8,1,rs,ds,cs,cd");
+  port.send("#00");
+  port.settle();
+  port.send("%0000000701");
+  std::string field;
+  ASSERT_TRUE(port.readField(field));
+  EXPECT_EQ(field, "!00");
+}
+
+}  // namespace
+}  // namespace cadence::testing

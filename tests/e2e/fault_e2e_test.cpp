@@ -1,0 +1,268 @@
+// Whole runs against a simulator that misbehaves the way modules, lines and operators do:
+// refused configuration, a module that falls silent, noise and commas in replies, a line
+// that hangs up, a port another program holds, a user without root's privileges, and the
+// dialog's input ending early. Each ends the way the operator is promised.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "e2e/bench.h"
+
+namespace cadence::e2e {
+namespace {
+
+constexpr const char* kModuleFailure = "ERROR!! Module failure ... ABORTING";
+constexpr const char* kCompleted = "Successful run completed!";
+
+bool has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+bool exists(const std::string& path) {
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+/// Starts the tester on the bench and gives it the dialog answers.
+std::unique_ptr<TesterProcess> startRun(const Bench& bench, const Answers& answers,
+                                        std::vector<std::string> args = {}) {
+  auto tester = std::make_unique<TesterProcess>(bench.tester(std::move(args)));
+  tester->answer(answers.lines());
+  return tester;
+}
+
+TEST(FaultE2eTest, ARefusedBaudChangeAbortsWithoutSummaryAndSavesOnlyWhenAsked) {
+  struct Case {
+    std::vector<std::string> args;
+    bool savesConfiguration;
+  };
+  const Case cases[] = {{{}, false}, {{"S"}, true}};
+  std::vector<std::unique_ptr<Bench>> benches;
+  std::vector<std::unique_ptr<TesterProcess>> testers;
+  for (const Case& c : cases) {
+    benches.push_back(std::make_unique<Bench>(
+        std::vector<std::string>{"--type", "50", "--instant", "--refuse-config"}));
+    testers.push_back(startRun(*benches.back(), Answers{}, c.args));
+  }
+
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].args.empty() ? "plain run" : "run with S");
+    TesterProcess& tester = *testers[i];
+    const Bench& bench = *benches[i];
+    const auto end = tester.waitExit(kRunEnd);
+    ASSERT_TRUE(end) << tester.output();
+    EXPECT_EQ(end->code(), 0);
+    EXPECT_TRUE(has(tester.output(), kModuleFailure)) << tester.output();
+    EXPECT_FALSE(has(tester.output(), kCompleted));
+    EXPECT_FALSE(exists(bench.summaryFile()));
+    EXPECT_EQ(exists(bench.configurationFile()), cases[i].savesConfiguration);
+    if (cases[i].savesConfiguration) {
+      const CrLfLines saved = readCrLfLines(bench.configurationFile());
+      EXPECT_TRUE(saved.complete);
+      ASSERT_EQ(saved.lines.size(), 1u);
+      EXPECT_EQ(saved.lines[0].rfind("\"50\",", 0), 0u) << saved.lines[0];
+    }
+
+    // Three fixture commands, then the refused configuration (format 40: checksums are on
+    // from the start); the fixture commands that would follow it are not sent.
+    const std::vector<LoggedCommand> log = bench.commandLog();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.size(), 4u);
+    EXPECT_EQ(log.back().command, "%0000400740");
+    EXPECT_EQ(log.back().reply, "?00");
+  }
+}
+
+TEST(FaultE2eTest, ARefusedDataFormatAbortsBeforeItsEntryKeepingTheLinesMeasured) {
+  // Type 11's sixth entry sets format 01 at 19200 baud; the first five are measured.
+  Bench bench({"--type", "11", "--instant", "--refuse-format", "01"});
+  Answers answers;
+  answers.moduleType = "11";
+  answers.checksum = "n";
+  auto tester = startRun(bench, answers);
+  const auto end = tester->waitExit(kRunEnd);
+  ASSERT_TRUE(end) << tester->output();
+  EXPECT_EQ(end->code(), 0);
+  EXPECT_TRUE(has(tester->output(), kModuleFailure)) << tester->output();
+  EXPECT_FALSE(exists(bench.summaryFile()));
+  EXPECT_FALSE(exists(bench.configurationFile()));
+
+  const std::vector<LoggedCommand> log = bench.commandLog();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back().command, "%0000000701");
+  EXPECT_EQ(log.back().baud, 19200u);
+  const CrLfLines data = readCrLfLines(bench.dataFile());
+  EXPECT_TRUE(data.complete);
+  EXPECT_EQ(resultLines(data.lines).size(), 5u);
+}
+
+TEST(FaultE2eTest, AModuleSilentAtTheBaudChangeIsAModuleFailureAfterTheReplyTimeout) {
+  // The three fixture commands are answered; the configuration command is not.
+  Bench bench({"--type", "50", "--instant", "--silent-after", "3"});
+  TesterOptions options = bench.tester();
+  options.env["N7_REPLY_TIMEOUT"] = "0.5";
+  TesterProcess tester(options);
+  tester.answer(Answers{}.lines());
+  const auto end = tester.waitExit(kQuickEnd);
+  ASSERT_TRUE(end) << "the run hangs on the silent module:\n" << tester.output();
+  EXPECT_EQ(end->code(), 0);
+  EXPECT_TRUE(has(tester.output(), kModuleFailure)) << tester.output();
+  EXPECT_FALSE(exists(bench.summaryFile()));
+
+  const std::vector<LoggedCommand> log = bench.commandLog();
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log.back().command, "%0000400740");
+  EXPECT_FALSE(log.back().replied);
+}
+
+/// Runs the tester through one pass with checksums against a simulator with `fault`, and
+/// expects a complete run with one result line per entry.
+void expectCompleteRunDespite(const std::string& fault, const std::string& moduleType,
+                              std::size_t entries) {
+  Bench bench({"--type", moduleType, "--instant", fault});
+  Answers answers;
+  answers.moduleType = moduleType;
+  auto tester = startRun(bench, answers);
+  const auto end = tester->waitExit(kRunEnd);
+  ASSERT_TRUE(end) << tester->output();
+  EXPECT_EQ(end->code(), 0) << tester->output();
+  EXPECT_TRUE(has(tester->output(), kCompleted)) << tester->output();
+  const CrLfLines data = readCrLfLines(bench.dataFile());
+  EXPECT_TRUE(data.complete);
+  EXPECT_EQ(resultLines(data.lines).size(), entries);
+}
+
+TEST(FaultE2eTest, NoiseBytesBeforeRepliesStillLetTheRunComplete) {
+  expectCompleteRunDespite("--noise", "50", 5);
+}
+
+// A comma in every data reply makes each reply two fields, so the window sends a command
+// per field and runs ahead of the module; replies still due when the window ends must not
+// pass for the next "DATA" entry's acknowledgement. Commas go into the replies to "#00",
+// which type 11 sends.
+TEST(FaultE2eTest, CommasInDataRepliesStillLetTheRunComplete) {
+  expectCompleteRunDespite("--comma", "11", 7);
+}
+
+TEST(FaultE2eTest, ALineHungUpInAWindowIsAFatalErrorThatKeepsEveryLineWritten) {
+  // With 200 ms a reply a 2-second window holds about ten exchanges: after the seven of
+  // the baud change, command 35 falls in the middle of the third window.
+  Bench bench({"--type", "50", "--instant", "--turnaround", "200", "--hangup-after", "35"});
+  auto tester = startRun(bench, Answers{});
+  const auto end = tester->waitExit(kRunEnd);
+  ASSERT_TRUE(end) << tester->output();
+  EXPECT_EQ(end->code(), 1) << tester->output();
+  EXPECT_TRUE(has(tester->output(), bench.port())) << "the report names the device:\n"
+                                                   << tester->output();
+  EXPECT_FALSE(has(tester->output(), kCompleted));
+
+  const std::vector<CommandRun> runs = commandRuns(bench.commandLog());
+  ASSERT_FALSE(runs.empty());
+  EXPECT_GE(runs.back().count, 2u) << "the hang-up fell outside a window: " << runs.back().command;
+
+  const CrLfLines data = readCrLfLines(bench.dataFile());
+  EXPECT_TRUE(data.complete);
+  const std::vector<std::string> written = resultLines(data.lines);
+  const std::vector<std::string> shown = resultLines(outputLines(tester->output()));
+  EXPECT_GE(written.size(), 1u);
+  EXPECT_EQ(written.size(), shown.size());
+}
+
+/// The slave side of the simulator's line, opened and locked as another program would.
+class PortHolder {
+ public:
+  explicit PortHolder(const std::string& path)
+      : fd_(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {}
+  ~PortHolder() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  PortHolder(const PortHolder&) = delete;
+  PortHolder& operator=(const PortHolder&) = delete;
+  bool lock() { return fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0; }
+
+ private:
+  int fd_;
+};
+
+TEST(FaultE2eTest, APortHeldByAnotherProgramIsReportedBusyAtOnce) {
+  Bench bench({"--type", "50", "--instant"});
+  PortHolder holder(bench.port());
+  ASSERT_TRUE(holder.lock());
+  auto tester = startRun(bench, Answers{});
+  const auto end = tester->waitExit(kQuickEnd);
+  ASSERT_TRUE(end) << "the tester waits for the port:\n" << tester->output();
+  EXPECT_EQ(end->code(), 1);
+  EXPECT_TRUE(has(tester->output(), "busy")) << tester->output();
+  EXPECT_TRUE(has(tester->output(), bench.port())) << tester->output();
+  EXPECT_TRUE(bench.commandLog().empty());
+}
+
+TEST(FaultE2eTest, ARunAsAnOrdinaryUserReopensThePortThatTheSimulatorKeepsOpen) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to switch to an ordinary user";
+  std::vector<std::string> wrapper;
+  if (const std::string setpriv = systemTool("setpriv"); !setpriv.empty()) {
+    wrapper = {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+  } else if (const std::string runuser = systemTool("runuser"); !runuser.empty()) {
+    wrapper = {runuser, "-u", "nobody", "--"};
+  } else {
+    GTEST_SKIP() << "neither setpriv nor runuser is installed";
+  }
+
+  Bench bench({"--type", "50", "--instant"});
+  ASSERT_EQ(::chmod(bench.port().c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(bench.dir().path().c_str(), 0777), 0);
+  TesterOptions options = bench.tester();
+  options.wrapper = wrapper;
+  TesterProcess tester(options);
+  tester.answer(Answers{}.lines());
+  const auto end = tester.waitExit(kRunEnd);
+  ASSERT_TRUE(end) << tester.output();
+  // The port is opened again for every window: a flag left on the device would make the
+  // second open fail as busy.
+  EXPECT_EQ(end->code(), 0) << tester.output() << tester.errors();
+  EXPECT_TRUE(has(tester.output(), kCompleted)) << tester.output();
+  EXPECT_EQ(resultLines(readCrLfLines(bench.dataFile()).lines).size(), 5u);
+#ifdef TIOCGEXCL
+  const int fd = ::open(bench.port().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  int exclusive = -1;
+  EXPECT_EQ(::ioctl(fd, TIOCGEXCL, &exclusive), 0);
+  EXPECT_EQ(exclusive, 0) << "the tester left the device exclusive";
+  ::close(fd);
+#endif
+}
+
+TEST(FaultE2eTest, InputEndingDuringTheDialogEndsTheProgramAtOnce) {
+  const char* const inputs[] = {
+      "",                       // nothing at all
+      "50\n2\nn\n",             // three answers
+      "50\n2\nn\n\ny\n2\n1\n",  // all but the last
+      "50\n2\nn\nshort",        // a last line without its line feed
+  };
+  for (const char* input : inputs) {
+    SCOPED_TRACE("input \"" + std::string(input) + "\"");
+    cadence::testing::TempDir dir;
+    TesterOptions options;
+    options.env = {{"N7_DRIVE_C", dir.path().string()}};
+    options.directory = dir.path().string();
+    TesterProcess tester(options);
+    tester.write(input);
+    tester.closeInput();
+    const auto end = tester.waitExit(kQuickEnd);
+    ASSERT_TRUE(end) << "the dialog goes on past the end of its input:\n" << tester.output();
+    EXPECT_EQ(end->code(), 1);
+    EXPECT_TRUE(has(tester.output(), "Input past end of file")) << tester.output();
+    EXPECT_LT(end->cpuSeconds, 2.0) << "the dialog spins on the ended input";
+  }
+}
+
+}  // namespace
+}  // namespace cadence::e2e

@@ -1,0 +1,124 @@
+// Rate accuracy through the simulator's line emulation: the program's own sampling window,
+// over the real serial adapter and clock, measures a command/reply pair at the rate the
+// line allows, at the fastest baud step and at a slow one. The slow steps are far into a
+// whole run, so the run's steps are driven here directly, with the run prepared as usual.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/run_records.h"
+#include "link/catalogue.h"
+#include "link/prepare_command.h"
+#include "measure/result_line.h"
+#include "measure/sampling_window.h"
+#include "platform/key_events.h"
+#include "platform/platform_settings.h"
+#include "platform/posix_clock.h"
+#include "platform/posix_files.h"
+#include "platform/posix_serial.h"
+#include "platform/posix_terminal.h"
+#include "platform/posix_tone.h"
+#include "run/prepare_run.h"
+#include "sim/sim_harness.h"
+#include "state/run.h"
+#include "support/temp_dir.h"
+
+namespace cadence::e2e {
+namespace {
+
+/// /dev/null for the console: the run's screen output is not what this test looks at, and
+/// the terminal the tests were started from (if any) stays untouched.
+struct NullDevice {
+  int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  int out = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  ~NullDevice() {
+    ::close(in);
+    ::close(out);
+  }
+};
+
+PlatformSettings settingsFor(const std::string& port, const std::string& driveC) {
+  PlatformSettings settings;
+  settings.com2 = port;
+  settings.driveC = driveC;
+  return settings;
+}
+
+/// A run over the POSIX services that the program's main builds, on the simulator's line,
+/// prepared as run preparation leaves it.
+struct RateE2eTest : ::testing::Test {
+  cadence::testing::TempDir dir;
+  simtest::Simulator simulator{{"--type", "50", "--log", dir / "commands.log"}};
+  NullDevice null;
+  PlatformSettings settings = settingsFor(simulator.port(), dir.path().string());
+  KeyEvents keys;
+  PosixTerminal terminal{keys, null.in, null.out};
+  PosixSerialPort serial{terminal};
+  PosixFiles files{settings};
+  PosixClock clock;
+  PosixTone tone{null.out};
+  cadence::Run run{Services{terminal, keys, serial, files, clock, tone, terminal, settings}};
+
+  RateE2eTest() {
+    keys.setSource(&terminal);
+    RunSettings& s = run.s.settings;
+    s.moduleType = "50";
+    s.portName = "2";
+    s.dataDrive = "c:";
+    s.dataFileMode = "O";
+    s.windowSeconds = 2;
+    s.baudSteps = 7;
+    prepareRun(run);
+  }
+};
+
+struct Measured {
+  unsigned baud;
+  std::string command;
+  float rate;
+};
+
+TEST_F(RateE2eTest, TheWindowMeasuresTheLineLimitAtFastAndSlowRates) {
+  struct Step {
+    float baudIndex;
+    unsigned baud;
+  };
+  // Entries 1 and 2 of type 50 ("CONFIG" and "CFG STAT") need no configuration exchange,
+  // and their command/reply pairs differ in length.
+  const Step steps[] = {{1, 19200}, {4, 2400}};
+  std::vector<Measured> measured;
+  for (const Step& step : steps) {
+    run.s.baudIndex = step.baudIndex;
+    ASSERT_TRUE(selectCatalogue(run.s));
+    for (run.s.commandIndex = 1; run.s.commandIndex <= 2; run.s.commandIndex += 1) {
+      prepareCommand(run);
+      runSamplingWindow(run);
+      measured.push_back({step.baud, run.s.commandToSend, run.s.samplesPerSec});
+      writeResultLine(run);
+    }
+  }
+
+  const std::vector<LoggedCommand> log = readCommandLog(dir / "commands.log");
+  for (const Measured& m : measured) {
+    SCOPED_TRACE(m.command + " at " + std::to_string(m.baud));
+    std::vector<const LoggedCommand*> exchanges;
+    for (const LoggedCommand& c : log)
+      if (c.baud == m.baud && c.command == m.command) exchanges.push_back(&c);
+    ASSERT_GE(exchanges.size(), 2u);
+    const std::string reply = exchanges.front()->reply;
+    for (const LoggedCommand* c : exchanges) ASSERT_EQ(c->reply, reply) << "not a fixed pair";
+
+    // Ten bit times a character; the command and the reply each end with one CR.
+    const double charactersPerExchange =
+        static_cast<double>(m.command.size() + 1 + reply.size() + 1);
+    const double lineLimit = m.baud / 10.0 / charactersPerExchange;
+    EXPECT_NEAR(m.rate, lineLimit, 0.02 * lineLimit) << m.command << " / " << reply;
+  }
+}
+
+}  // namespace
+}  // namespace cadence::e2e

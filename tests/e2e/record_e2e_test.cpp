@@ -1,0 +1,62 @@
+// The data file as a run leaves it when the run does not end in order: killed in the
+// middle of a window, or writing to a disk that is full.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/bench.h"
+
+namespace cadence::e2e {
+namespace {
+
+TEST(RecordE2eTest, ARunKilledInAWindowLeavesEveryResultLineShownSoFarComplete) {
+  Bench bench({"--type", "50", "--instant"});
+  cadence::testing::writeFile(bench.configurationFile(), kPresetLine);
+  TesterProcess tester(bench.tester({"P"}));
+  tester.closeInput();
+
+  // Two result lines shown: the third entry's window (two seconds) is under way.
+  const bool twoShown = tester.waitForOutputWhere(
+      [](const std::string& out) {
+        const std::string complete = out.substr(0, out.rfind('\n') + 1);
+        return resultLines(outputLines(complete)).size() >= 2;
+      },
+      kRunEnd);
+  ASSERT_TRUE(twoShown) << tester.output();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  tester.kill(SIGKILL);
+  const auto end = tester.waitExit(kQuickEnd);
+  ASSERT_TRUE(end);
+  ASSERT_TRUE(end->killedBy(SIGKILL)) << "the run ended before the kill:\n" << tester.output();
+
+  const CrLfLines data = readCrLfLines(bench.dataFile());
+  EXPECT_TRUE(data.complete) << "the file ends inside a line";
+  const std::vector<std::string> shown = resultLines(outputLines(tester.output()));
+  EXPECT_EQ(resultLines(data.lines), shown);
+  // Title, duration, heading and column line come first.
+  EXPECT_EQ(data.lines.size(), 4 + shown.size());
+}
+
+TEST(RecordE2eTest, AFullDiskEndsTheRunWithDiskFull) {
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full on this machine";
+  Bench bench({"--type", "50", "--instant"});
+  ASSERT_EQ(::symlink("/dev/full", bench.dataFile().c_str()), 0);
+  Answers answers;
+  answers.overwrite = "n";  // append to the file there
+  TesterProcess tester(bench.tester());
+  tester.answer(answers.lines());
+  const auto end = tester.waitExit(kQuickEnd);
+  ASSERT_TRUE(end) << tester.output();
+  EXPECT_EQ(end->code(), 1) << tester.output();
+  EXPECT_NE(tester.output().find("Disk full"), std::string::npos) << tester.output();
+  EXPECT_EQ(tester.output().find("Successful run completed!"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace cadence::e2e

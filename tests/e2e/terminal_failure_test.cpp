@@ -1,0 +1,226 @@
+// Failures met in a real terminal: a missing data drive, the fatal error report of each kind
+// of failure, and a module that refuses its configuration.
+
+#include <functional>
+
+#include "e2e/terminal_bench.h"
+
+namespace cadence::testing {
+namespace {
+
+using AfterExit = TmuxSession::AfterExit;
+
+// The notice of a data file that cannot be opened, rows 10 to 19 as the operator sees them.
+void expectDriveNotice(const Screen& rows) {
+  EXPECT_EQ(rows[9], "   Error in Drive A: ----  defaulting to C: n7cadenc.dat")
+      << TmuxSession::numbered(rows);
+  EXPECT_EQ(rows[14], std::string(23, ' ') + "WAIT!") << TmuxSession::numbered(rows);
+  EXPECT_EQ(rows[15], "");
+  EXPECT_EQ(rows[16], std::string(28, ' ') + "or press") << TmuxSession::numbered(rows);
+  EXPECT_EQ(rows[17], "");
+  EXPECT_EQ(rows[18], std::string(33, ' ') + "F10 to QUIT") << TmuxSession::numbered(rows);
+}
+
+struct TerminalDrive : TerminalBench {
+  Answers floppy() {
+    Answers a;
+    a.floppy = "y";
+    return a;
+  }
+
+  std::optional<Screen> waitForNotice(double seconds = 10) {
+    return tester->waitUntil([](const Screen& rows) { return rowOf(rows, "F10 to QUIT") == 19; },
+                             seconds);
+  }
+};
+
+// Drive C: appears only while the notice is up, so the notice stays on the screen until the
+// test has read it, and the data file can then only come from a retry on drive C:.
+TEST_F(TerminalDrive, NoFloppyShowsTheNoticeThenWritesOnDriveC) {
+  startSimulator();
+  const std::string driveC = dir / "drive-c";
+  startTester("S", AfterExit::Hold, {"N7_DRIVE_C=" + driveC});
+  answer(floppy());
+  const auto notice = waitForNotice();
+  ASSERT_TRUE(notice) << tester->screenText();
+  expectDriveNotice(*notice);
+
+  std::filesystem::create_directory(driveC);
+  expectScreenShows(kDurationLine, 10);
+  tester->send("F10");
+  ASSERT_EQ(tester->waitExit(), 0) << tester->screenText();
+  EXPECT_EQ(crlfLines(readFile(driveC + "/n7cadenc.dat")).at(0), kTitle);
+  EXPECT_FALSE(std::filesystem::exists(dir / "no-floppy"));
+  EXPECT_EQ(file("n7cdm.cfg"), kSavedSettings) << "the drive is stored as c";
+}
+
+// With no drive at all the notice repeats until F10. The baud table is not loaded yet, so
+// the block's header shows a 0 for each of the seven baud steps and no entry follows.
+TEST_F(TerminalDrive, NoDriveAtAllRepeatsTheNoticeUntilF10WritesAnEmptyBlock) {
+  startSimulator();
+  startTester("", AfterExit::Hold, {"N7_DRIVE_C=" + (dir / "no-drive-c")});
+  Answers a = floppy();
+  a.steps = "";
+  answer(a);
+  ASSERT_TRUE(waitForNotice()) << tester->screenText();
+  // The notice is wiped from the screen (written to the terminal as if by the program) and
+  // must come back with the next failed open, about a second later.
+  const auto wiped = [](const Screen& rows) { return rowOf(rows, "F10 to QUIT") == 0; };
+  for (int retry = 0; retry < 2; ++retry) {
+    bool erased = false;
+    // A retry that redraws right after the wipe hides it; then wipe again.
+    for (int attempt = 0; attempt < 5 && !erased; ++attempt) {
+      writeFile(tester->paneTty(), "\x1b[10;1H\x1b[J");
+      erased = tester->waitUntil(wiped, 0.5).has_value();
+    }
+    ASSERT_TRUE(erased) << tester->screenText();
+    const auto again = waitForNotice(3);
+    ASSERT_TRUE(again) << "the notice did not come back\n" << tester->screenText();
+    expectDriveNotice(*again);
+  }
+  EXPECT_EQ(tester->exitStatus(), std::nullopt);
+
+  tester->send("F10");
+  ASSERT_EQ(tester->waitExit(), 0) << tester->screenText();
+  expectScreenShows(kCanceled);
+  std::string zeros;
+  for (int step = 0; step < 7; ++step) zeros += "     0";
+  const auto blocks = summaryBlocks(file("n7cdm123.wk1"));
+  ASSERT_EQ(blocks.size(), 1u) << file("n7cdm123.wk1");
+  EXPECT_EQ(blocks[0],
+            (std::vector<std::string>{kTitle, "", "N750" + std::string(15, ' ') + zeros}));
+}
+
+// Every fatal error ends the same way on a terminal: the message, "Hit any key to return to
+// system", a wait for that key, exit status 1 and the terminal put back for the shell.
+struct FatalCase {
+  const char* name;
+  std::vector<std::string> simulatorArgs;  // empty: no simulator
+  std::function<void(TerminalBench&)> arrange;
+  std::function<void(TerminalBench&)> act;  // what the operator does until the failure
+  std::function<std::vector<std::string>(TerminalBench&)> shown;  // texts of the report
+  bool statusShown;
+  friend void PrintTo(const FatalCase& c, std::ostream* os) { *os << c.name; }
+};
+
+struct TerminalFatal : TerminalBench, ::testing::WithParamInterface<FatalCase> {};
+
+TEST_P(TerminalFatal, ReportsWaitsForAKeyAndRestoresTheTerminal) {
+  const FatalCase& c = GetParam();
+  if (!c.simulatorArgs.empty()) startSimulator(c.simulatorArgs);
+  c.arrange(*this);
+  c.act(*this);
+  const std::string hitAnyKey = "Hit any key to return to system";
+  ASSERT_TRUE(tester->waitFor(hitAnyKey, 20)) << tester->screenText();
+  const Screen report = tester->screen();
+  for (const std::string& text : c.shown(*this))
+    EXPECT_NE(rowOf(report, text), 0) << "no " << text << "\n" << TmuxSession::numbered(report);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(tester->exitStatus(), std::nullopt) << "ended without waiting for a key";
+
+  tester->send(" ", true);
+  ASSERT_EQ(tester->waitExit(), 1) << tester->screenText();
+  expectTerminalRestored(*tester, c.statusShown);
+}
+
+const std::vector<std::string> kType50 = {"--type", "50", "--instant"};
+
+void noArrangement(TerminalBench&) {}
+
+void startAndAnswer(TerminalBench& bench, const Answers& answers) {
+  bench.startTester("", AfterExit::Shell);
+  bench.answer(answers);
+}
+
+// F10 in the first window: the cancel writes the summary block, and the write fails.
+void cancelInTheFirstWindow(TerminalBench& bench) {
+  startAndAnswer(bench, {});
+  PauseSkipper skipper(*bench.tester);
+  ASSERT_TRUE(bench.tester->waitFor("Testing N750 module at 19200 baud", 20));
+  skipper.stop();
+  bench.tester->send("F10");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, TerminalFatal,
+    ::testing::Values(
+        FatalCase{"MissingConfigurationFile",
+                  {},
+                  noArrangement,
+                  [](TerminalBench& b) { b.startTester("P", AfterExit::Shell); },
+                  [](TerminalBench&) {
+                    return std::vector<std::string>{"File not found", "n7cdm.cfg"};
+                  },
+                  false},
+        FatalCase{"SummaryFileOnAFullDisk", kType50,
+                  [](TerminalBench& b) {
+                    std::filesystem::create_symlink("/dev/full", b.dir / "n7cdm123.wk1");
+                  },
+                  cancelInTheFirstWindow,
+                  [](TerminalBench&) {
+                    return std::vector<std::string>{kCanceled, "Disk full", "n7cdm123.wk1"};
+                  },
+                  true},
+        FatalCase{"DataFileOnAFullDisk", kType50,
+                  [](TerminalBench& b) {
+                    std::filesystem::create_symlink("/dev/full", b.dir / "n7cadenc.dat");
+                  },
+                  [](TerminalBench& b) {
+                    Answers append;
+                    append.overwrite = "n";
+                    startAndAnswer(b, append);
+                  },
+                  [](TerminalBench&) {
+                    return std::vector<std::string>{"Disk full", "n7cadenc.dat"};
+                  },
+                  true},
+        FatalCase{"SerialLineHangsUpInAWindow",
+                  // Line emulation: about a second into the first window.
+                  {"--type", "50", "--hangup-after", "100"},
+                  noArrangement,
+                  [](TerminalBench& b) {
+                    startAndAnswer(b, {});
+                    PauseSkipper skipper(*b.tester);
+                    ASSERT_TRUE(b.tester->waitFor("Testing N750 module at 19200 baud", 20));
+                  },
+                  [](TerminalBench& b) { return std::vector<std::string>{b.sim->port()}; },
+                  true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A module that refuses the baud change's configuration command ends the run in order.
+struct ModuleFailureCase {
+  const char* name;
+  const char* arguments;
+  bool savesConfiguration;
+  friend void PrintTo(const ModuleFailureCase& c, std::ostream* os) { *os << c.name; }
+};
+
+struct TerminalModuleFailure : TerminalBench, ::testing::WithParamInterface<ModuleFailureCase> {};
+
+TEST_P(TerminalModuleFailure, AbortsWithoutASummaryBlock) {
+  const ModuleFailureCase& c = GetParam();
+  startSimulator({"--type", "50", "--instant", "--refuse-config"});
+  startTester(c.arguments);
+  answer({});
+  PauseSkipper skipper(*tester);
+  ASSERT_EQ(tester->waitExit(), 0) << tester->screenText();
+  skipper.stop();
+  const Screen rows = tester->screen();
+  EXPECT_NE(rowOf(rows, "ERROR!! Module failure ... ABORTING"), 0) << TmuxSession::numbered(rows);
+  EXPECT_EQ(rowOf(rows, kCanceled), 0) << TmuxSession::numbered(rows);
+  EXPECT_EQ(rowOf(rows, "Successful run completed!"), 0) << TmuxSession::numbered(rows);
+  EXPECT_FALSE(exists("n7cdm123.wk1"));
+  if (c.savesConfiguration) {
+    EXPECT_EQ(file("n7cdm.cfg"), kSavedSettings);
+  } else {
+    EXPECT_FALSE(exists("n7cdm.cfg"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, TerminalModuleFailure,
+                         ::testing::Values(ModuleFailureCase{"SavingRun", "S", true},
+                                           ModuleFailureCase{"PlainRun", "", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace cadence::testing
