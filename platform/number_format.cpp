@@ -154,15 +154,19 @@ std::string compactNumber(float value) {
   const std::string sign = value < 0 ? "-" : "";
   const float magnitude = std::fabs(value);
   if (std::isinf(value)) return sign + "1.701412E+38";
-  const Decimal exact = exactDecimal(magnitude);
-  for (long digits = 1; digits <= 9; ++digits) {
-    Decimal d = exact;
-    roundHalfUp(d, digits);
-    std::string text = decimalText(d);
-    float back = 0;
-    if (readNumber(text, 0, back) == text.size() && back == magnitude) return sign + text;
-  }
-  return sign + decimalText(exact);  // not reached: 9 digits always read back
+  // The shortest digits that read back as the same float ("d.ddde+x"); seven or fewer
+  // whenever seven suffice, at most nine.
+  char text[32];
+  const auto result =
+      std::to_chars(text, text + sizeof text - 1, magnitude, std::chars_format::scientific);
+  *result.ptr = '\0';
+  Decimal d;
+  const char* p = text;
+  for (; p < result.ptr && *p != 'e'; ++p)
+    if (*p >= '0' && *p <= '9') d.digits += *p;
+  d.exp10 = std::atoi(p + 1) + 1;
+  while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
+  return sign + decimalText(d);
 }
 
 std::size_t readNumber(const std::string& text, std::size_t pos, float& value) {

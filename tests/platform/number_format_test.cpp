@@ -236,3 +236,26 @@ TEST_F(NumberFormatTest, ReadNumberOutOfRangeFollowsTheMagnitudeNotTheExponentSi
 
 }  // namespace
 }  // namespace cadence
+
+namespace cadence {
+namespace {
+
+// At some powers of two the float below lies closer than the one above, so rounding the
+// exact value to fewer digits can miss the shortest text that still reads back.
+TEST(CompactNumberShortest, PowersOfTwoWithUnevenNeighboursGetTheShortestText) {
+  struct Case {
+    float value;
+    const char* text;
+  };
+  for (const Case& c : {Case{std::ldexp(1.0f, -96), "1.2621775E-29"},
+                        Case{std::ldexp(1.0f, 87), "1.5474251E+26"},
+                        Case{std::ldexp(1.0f, 90), "1.2379401E+27"}}) {
+    EXPECT_EQ(compactNumber(c.value), c.text);
+    float back = 0;
+    readNumber(c.text, 0, back);
+    EXPECT_EQ(back, c.value) << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace cadence
