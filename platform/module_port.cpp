@@ -36,7 +36,7 @@ void ModulePort::settle() {
   // Longer than the line time of the longest reply the modules give, plus a margin for
   // the operating system's delivery.
   constexpr double kReplyCharacters = 24;
-  const double quiet = 0.02 + kReplyCharacters * 10.0 / baud_;
+  const double quiet = 0.1 + kReplyCharacters * 10.0 / baud_;
   const double limit = clock_.now() + platform_.replyTimeout;
   next_ = filled_ = 0;
   field_.take();

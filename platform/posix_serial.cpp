@@ -123,22 +123,26 @@ void PosixSerialPort::open(const LineSettings& settings) {
   fds_[0] = pollfd{fd_.get(), POLLIN, 0};
 }
 
-void PosixSerialPort::drainOutput() {
+bool PosixSerialPort::drainOutput() {
   int queued = 0;
-  if (::ioctl(fd_.get(), TIOCOUTQ, &queued) != 0 || queued <= 0 || baud_ == 0) return;
+  if (::ioctl(fd_.get(), TIOCOUTQ, &queued) != 0 || queued <= 0) return true;
+  if (baud_ == 0) return false;
   // Ten bit times a character, plus a margin; a wedged line gets no more than that.
   const Deadline deadline(queued * 10.0 / baud_ + kDrainMargin);
   while (!deadline.passed()) {
     sleepUntil(Deadline(kDrainStep));
-    if (::ioctl(fd_.get(), TIOCOUTQ, &queued) != 0 || queued <= 0) return;
+    if (::ioctl(fd_.get(), TIOCOUTQ, &queued) != 0 || queued <= 0) return true;
   }
+  return false;
 }
 
 void PosixSerialPort::close() {
   if (!fd_.valid()) return;
   const int fd = fd_.get();
-  drainOutput();
-  ::tcflush(fd, TCOFLUSH);
+  // Only what a wedged line could not send is thrown away. On a pseudo-terminal the
+  // output flush would also drop what the other side has not read yet, cutting a
+  // command that has already gone out in two.
+  if (!drainOutput()) ::tcflush(fd, TCOFLUSH);
   modemLines(fd, TIOCMBIC, TIOCM_DTR | TIOCM_RTS);
   ::tcflush(fd, TCIFLUSH);
   // The flag belongs to the device, not to this descriptor: left on, it would refuse

@@ -34,7 +34,8 @@ class PosixSerialPort : public SerialPort {
 
  private:
   [[noreturn]] void fail(const std::string& message) const;
-  void drainOutput();
+  /// Waits (bounded) until queued output has gone out; false when some is still queued.
+  bool drainOutput();
 
   PosixTerminal& terminal_;
   UniqueFd fd_;

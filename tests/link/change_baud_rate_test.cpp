@@ -113,9 +113,9 @@ TEST_F(ChangeBaudRateTest, ASilentModuleFailsAfterTheReplyTimeout) {
   const double start = p.clock.time;
   EXPECT_THROW(changeBaudRate(p.run), ModuleFailure);
   // Three fixture exchanges and four pauses, the quiet wait before the configuration
-  // command (24 character times at 9600 and 20 ms), and one reply timeout.
+  // command (24 character times at 9600 and 100 ms), and one reply timeout.
   const double exchange = p.serial.secondsPerExchange;
-  const double settle = 0.02 + 24 * 10.0 / 9600;
+  const double settle = 0.1 + 24 * 10.0 / 9600;
   EXPECT_NEAR(p.clock.time - start,
               3 * exchange + 4 * 1.0 + settle + p.run.io.platform.replyTimeout, 1e-9);
 }

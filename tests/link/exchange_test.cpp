@@ -76,7 +76,7 @@ TEST_F(ExchangeTest, AConfigurationReplyMustBeginWithAnExclamationMark) {
       EXPECT_TRUE(fresh.run.ModulePort.isOpen()) << label;
     }
     // At most the quiet wait before the command and the reply timeout.
-    EXPECT_LE(fresh.clock.time - start, 0.02 + 24 * 10.0 / 9600 + fresh.run.io.platform.replyTimeout)
+    EXPECT_LE(fresh.clock.time - start, 0.1 + 24 * 10.0 / 9600 + fresh.run.io.platform.replyTimeout)
         << label;
     ASSERT_EQ(fresh.serial.sent.size(), 1u);
     EXPECT_EQ(fresh.serial.sent[0].command, "%0000000700");
