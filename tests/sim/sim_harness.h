@@ -23,32 +23,14 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace simtest {
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-/// A fresh directory under the system's temporary directory, removed with everything in it.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "n7simtest.XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
+using TempDir = cadence::testing::TempDir;
 
 inline std::vector<std::string> readLines(const std::string& file) {
   std::vector<std::string> lines;
