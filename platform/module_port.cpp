@@ -34,25 +34,29 @@ bool ModulePort::isOpen() const { return device_.isOpen(); }
 void ModulePort::settle() {
   keys_.service();
   // Longer than the line time of the longest reply the modules give, plus a margin for
-  // the operating system's delivery.
+  // a loaded machine's delivery.
   constexpr double kReplyCharacters = 24;
   const double quiet = 0.1 + kReplyCharacters * 10.0 / baud_;
   const double limit = clock_.now() + platform_.replyTimeout;
+  double quietUntil = clock_.now() + quiet;
   next_ = filled_ = 0;
   field_.take();
   for (;;) {
+    // Only input restarts the quiet time; key presses are acted on and the wait goes on.
+    const double end = std::min(quietUntil, limit);
     const double now = clock_.now();
-    if (now >= limit) return;
-    switch (device_.wait(std::min(quiet, limit - now))) {
+    if (now >= end) return;
+    switch (device_.wait(end - now)) {
       case SerialPort::Wake::Input:
         readWaiting();
         next_ = filled_ = 0;
+        quietUntil = clock_.now() + quiet;
         break;
       case SerialPort::Wake::Key:
         keys_.service();
         break;
       case SerialPort::Wake::Timeout:
-        return;
+        break;
     }
   }
 }

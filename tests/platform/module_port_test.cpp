@@ -187,5 +187,14 @@ TEST_F(ModulePortTest, SettleDropsRepliesStillOnTheirWayBeforeTheNextCommand) {
   EXPECT_EQ(field, "!00");
 }
 
+TEST_F(ModulePortTest, KeysDuringTheQuietWaitDoNotStretchIt) {
+  port.open("com2:9600,n,8,1,rs,ds,cs,cd");
+  // A held key's auto-repeat: a press every 30 ms for two seconds.
+  for (int i = 1; i <= 66; ++i) p.keySource.pressAt(0.03 * i, FunctionKey::F9);
+  const double start = p.clock.time;
+  port.settle();
+  EXPECT_NEAR(p.clock.time - start, 0.1 + 24 * 10.0 / 9600, 1e-9);
+}
+
 }  // namespace
 }  // namespace cadence::testing

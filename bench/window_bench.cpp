@@ -1,0 +1,345 @@
+// window_bench: the tester's own sampling window (runSamplingWindow on the real POSIX
+// platform) against a module simulator, set up as a run would leave it.
+//
+//   window_bench overhead     against n7sim --instant: the window's exchange rate over
+//                             that of a bare write-poll-read loop on the same line, the
+//                             two alternated round by round (--rounds N, --seconds S a
+//                             stretch, --no-keyboard: stdin not a terminal)
+//   window_bench accuracy     with line emulation: the rate at each of the seven rates
+//                             over the limit of the line itself, the median of a window
+//                             of 2 s in each of three passes (--rounds N passes)
+//   window_bench cpu-slow     CPU per wall second during a window against a module with a
+//                             long turnaround (--seconds S a window)
+//   window_bench cpu-instant  the same against n7sim --instant, for context
+//
+// N7_COM2 names the simulator's terminal, as for the tester itself. Output: tab-separated
+// "row" and "detail" lines that bench/run.sh turns into its table.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench/bench_support.h"
+#include "link/catalogue.h"
+#include "measure/sampling_window.h"
+#include "platform/errors.h"
+#include "platform/posix_platform.h"
+#include "run/run_driver.h"
+#include "state/run.h"
+
+namespace {
+
+constexpr const char* kCommand = "$002";  // the configuration status, "CFG STAT"
+
+// A keyboard terminal on stdin that nobody types on, so the window polls the keyboard
+// beside the port as it does at the console. Returns the master side, kept open.
+int keyboardTerminal() {
+  int master = -1;
+  int slave = -1;
+  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return -1;
+  ::dup2(slave, STDIN_FILENO);
+  ::close(slave);
+  return master;
+}
+
+// The platform and a Run set up as the run's preparation leaves it before a window:
+// the catalogue's baud table, the port and its options, the entry "CFG STAT".
+class Tester {
+ public:
+  Tester(const cadence::PlatformSettings& settings, float windowSeconds)
+      : platform_(settings),
+        run_(cadence::Services{platform_.console(), platform_.keys(), platform_.serial(),
+                               platform_.files(), platform_.clock(), platform_.tone(),
+                               platform_.pause(), settings}) {
+    cadence::RunState& s = run_.s;
+    s.title = cadence::kTitle;
+    s.settings.moduleType = "11";
+    s.settings.portName = "2:";
+    s.settings.windowSeconds = windowSeconds;
+    s.settings.baudSteps = 7;
+    s.comOptions = ",n,8,1,rs,ds,cs,cd";
+    s.formatCode = "00";
+    cadence::restoreCatalogue(s);
+    for (std::size_t row = 1; row <= 7; ++row) {
+      s.BaudTable[row].rateText = cadence::readCatalogueItem(s);
+      s.BaudTable[row].baudCode = cadence::readCatalogueItem(s);
+    }
+    cadence::selectCatalogue(s);  // the type code and the command count
+    s.baudIndex = 1;
+    s.commandIndex = 2;
+    s.entryLabel = "CFG STAT";
+    s.entryText = kCommand;
+  }
+
+  cadence::RunState& state() { return run_.s; }
+
+  /// One window at a baud table row; returns the exchanges per second it measured.
+  float window(float baudIndex) {
+    run_.s.baudIndex = baudIndex;
+    cadence::runSamplingWindow(run_);
+    run_.ModulePort.close();
+    return run_.s.samplesPerSec;
+  }
+  /// The exchanges of the last window.
+  double exchanges() const { return run_.s.sampleCount; }
+
+ private:
+  cadence::PosixPlatform platform_;
+  cadence::Run run_;
+};
+
+// The least a program can do per exchange: write the command, poll, read until the CR of
+// the reply. Exchanges per second over at least `seconds`, ended like the window.
+double rawLoopRate(const std::string& device, double seconds, long* exchanges = nullptr) {
+  const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error("cannot open " + device + ": " + std::strerror(errno));
+  termios mode{};
+  ::tcgetattr(fd, &mode);
+  ::cfmakeraw(&mode);
+  mode.c_cflag |= CLOCAL | CREAD;
+  mode.c_cc[VMIN] = 1;
+  mode.c_cc[VTIME] = 0;
+  ::cfsetispeed(&mode, B19200);
+  ::cfsetospeed(&mode, B19200);
+  ::tcsetattr(fd, TCSANOW, &mode);
+  ::tcflush(fd, TCIFLUSH);
+
+  // No timeout on the poll (a timer per exchange costs time of its own); a simulator that
+  // stops answering ends the bench through the alarm instead of hanging it.
+  ::alarm(static_cast<unsigned>(seconds) + 10);
+  const std::string command = std::string(kCommand) + "\r";
+  char buffer[256];
+  long count = 0;
+  const double start = bench::now();
+  double elapsed = 0;
+  for (;;) {
+    if (::write(fd, command.data(), command.size()) != static_cast<ssize_t>(command.size()))
+      throw std::runtime_error("write failed on " + device);
+    for (bool replied = false; !replied;) {
+      pollfd in{fd, POLLIN, 0};
+      if (::poll(&in, 1, -1) <= 0) throw std::runtime_error("poll failed on " + device);
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n <= 0) throw std::runtime_error("read failed on " + device);
+      replied = std::memchr(buffer, '\r', static_cast<std::size_t>(n)) != nullptr;
+    }
+    ++count;
+    elapsed = bench::now() - start;
+    if (elapsed >= seconds) break;
+  }
+  ::alarm(0);
+  ::close(fd);
+  if (exchanges) *exchanges = count;
+  return static_cast<double>(count) / elapsed;
+}
+
+// One stretch of exchanges: its rate, and the CPU the bench spent per exchange (opening
+// and closing the port included).
+struct Stretch {
+  double rate = 0;
+  double cpuPerExchange = 0;
+};
+
+template <class Exchanges>
+Stretch timed(Exchanges exchanges) {
+  const double cpuBefore = bench::cpuSeconds();
+  Stretch stretch;
+  double count = 0;
+  stretch.rate = exchanges(count);
+  stretch.cpuPerExchange = count > 0 ? (bench::cpuSeconds() - cpuBefore) / count : 0;
+  return stretch;
+}
+
+// The lowest, the quartiles and the highest of a set of figures, for a detail line.
+std::string spread(std::vector<double> values, const char* pattern) {
+  std::sort(values.begin(), values.end());
+  std::string text;
+  for (double at : {0.0, 0.25, 0.5, 0.75, 1.0}) {
+    const auto index = static_cast<std::size_t>(at * static_cast<double>(values.size() - 1) + 0.5);
+    text += (text.empty() ? "" : " ") + bench::format(pattern, values[index]);
+  }
+  return text;
+}
+
+void overhead(const cadence::PlatformSettings& settings, int rounds, float seconds, bool keyboard) {
+  Tester tester(settings, seconds);
+  auto window = [&] {
+    return timed([&](double& count) {
+      const double rate = tester.window(1);
+      count = tester.exchanges();
+      return rate;
+    });
+  };
+  auto raw = [&] {
+    return timed([&](double& count) {
+      long exchanges = 0;
+      const double rate = rawLoopRate(settings.com2, seconds, &exchanges);
+      count = static_cast<double>(exchanges);
+      return rate;
+    });
+  };
+
+  std::vector<double> windowRates, rawRates, ratios, windowCpu, rawCpu;
+  rawLoopRate(settings.com2, 0.3);  // warms the line and the simulator up
+  for (int round = 0; round < rounds; ++round) {
+    // The order swaps every round, so a drift of the machine falls on both alike.
+    Stretch w, r;
+    if (round % 2 == 0) {
+      w = window();
+      r = raw();
+    } else {
+      r = raw();
+      w = window();
+    }
+    windowRates.push_back(w.rate);
+    rawRates.push_back(r.rate);
+    ratios.push_back(w.rate / r.rate);
+    windowCpu.push_back(w.cpuPerExchange * 1e6);
+    rawCpu.push_back(r.cpuPerExchange * 1e6);
+  }
+  const double windowRate = bench::median(windowRates);
+  const double rawRate = bench::median(rawRates);
+  // The two stretches of a round ran next to each other in time, under the same load:
+  // the round's ratio is the figure, its median over the rounds the result.
+  const double ratio = bench::median(ratios);
+  const std::string roundsText = std::to_string(rounds) + " x " + bench::format("%g", seconds) + " s";
+  if (keyboard) {
+    bench::row("overhead: window / raw loop, --instant", bench::format("%.3f", ratio), ">= 0.97",
+               bench::yesNo(ratio >= 0.97));
+    bench::row("  window rate (median, " + roundsText + ")",
+               bench::format("%.0f /s", windowRate), "", "-");
+    bench::row("  raw loop rate (median, " + roundsText + ")", bench::format("%.0f /s", rawRate),
+               "", "-");
+  } else {
+    bench::row("  same, stdin not a terminal (context)", bench::format("%.3f", ratio), "", "-");
+  }
+  const std::string what = keyboard ? "overhead" : "overhead, stdin not a terminal";
+  bench::detail(what + ": round ratios (min q1 median q3 max) " + spread(ratios, "%.3f") +
+                "; ratio of the median rates " + bench::format("%.3f", windowRate / rawRate));
+  bench::detail(what + ": CPU per exchange (median) " +
+                bench::format("%.2f us", bench::median(windowCpu)) + " window, " +
+                bench::format("%.2f us", bench::median(rawCpu)) + " raw loop");
+  if (keyboard)
+    bench::detail("tester exchange rate within " + bench::format("%.1f", (1 - ratio) * 100) +
+                  "% of the raw loop against --instant");
+}
+
+void accuracy(const cadence::PlatformSettings& settings, int passes) {
+  Tester tester(settings, 2);
+  cadence::RunState& s = tester.state();
+  // Every pass goes through the seven rates once, so that a burst of load on the machine
+  // spoils one window of a rate rather than all of them; the median of a rate counts.
+  std::vector<std::vector<double>> ratios(8);
+  std::vector<std::string> lines(8);
+  for (int pass = 0; pass < passes; ++pass) {
+    for (std::size_t row = 1; row <= 7; ++row) {
+      const float measured = tester.window(static_cast<float>(row));
+      const double baud = std::stod(s.BaudTable[row].rateText);
+      // Each exchange puts the command, its CR, the reply and its CR on the line, ten bit
+      // times a character.
+      const std::size_t characters = s.commandToSend.size() + 1 + s.sampleReply.size() + 1;
+      const double limit = baud / 10 / static_cast<double>(characters);
+      ratios[row].push_back(measured / limit);
+      if (pass == 0)
+        lines[row] = bench::format("%.3f/s limit", limit) + " (" + std::to_string(characters) +
+                     " characters: " + s.commandToSend + " / " + s.sampleReply + ")";
+    }
+  }
+  for (std::size_t row = 1; row <= 7; ++row) {
+    const double ratio = bench::median(ratios[row]);
+    const bool met = ratio >= 0.99 && ratio <= 1.01;
+    const std::string rate = s.BaudTable[row].rateText;
+    bench::row("accuracy " + rate + " baud: measured / limit", bench::format("%.4f", ratio),
+               "1 +- 0.01", bench::yesNo(met));
+    std::string each;
+    for (double r : ratios[row]) each += bench::format(" %.4f", r);
+    bench::detail("accuracy " + rate + " baud: " + lines[row] + ", windows:" + each);
+  }
+}
+
+void cpu(const cadence::PlatformSettings& settings, bool slowModule, float seconds) {
+  Tester tester(settings, seconds);
+  const double cpuBefore = bench::cpuSeconds();
+  const double wallBefore = bench::now();
+  const float rate = tester.window(1);
+  const double cpuUsed = bench::cpuSeconds() - cpuBefore;
+  const double wall = bench::now() - wallBefore;
+  const double share = cpuUsed / wall * 100;
+  if (slowModule) {
+    bench::row("CPU in a window, --turnaround 200", bench::format("%.3f %%", share), "< 1 %",
+               bench::yesNo(share < 1));
+    bench::detail("CPU during a window against --turnaround 200: " +
+                  bench::format("%.3f%%", share) + " (" + bench::format("%.2f ms", cpuUsed * 1e3) +
+                  " in " + bench::format("%.2f s", wall) + ", " + bench::format("%.1f", rate) +
+                  " exchanges/s)");
+  } else {
+    bench::row("CPU in a window, --instant (context)", bench::format("%.1f %%", share), "", "-");
+    bench::detail("CPU during a window against --instant: " + bench::format("%.1f%%", share) +
+                  " (" + bench::format("%.0f", rate) + " exchanges/s)");
+  }
+}
+
+int usage() {
+  std::fputs("usage: window_bench overhead|accuracy|cpu-slow|cpu-instant [--rounds N]"
+             " [--seconds S] [--no-keyboard]\n(N7_COM2 names the simulator's terminal)\n",
+             stderr);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return usage();
+  const std::string mode = argv[1];
+  int rounds = mode == "overhead" ? 50 : 3;
+  float seconds = mode == "overhead" ? 0.25f : 2.0f;
+  bool keyboard = true;
+  for (int i = 2; i < argc; ++i) {
+    const std::string option = argv[i];
+    if (option == "--rounds" && i + 1 < argc) {
+      rounds = std::max(1, std::atoi(argv[++i]));
+    } else if (option == "--seconds" && i + 1 < argc) {
+      seconds = std::stof(argv[++i]);
+    } else if (option == "--no-keyboard") {
+      keyboard = false;
+    } else {
+      return usage();
+    }
+  }
+  std::string error;
+  const cadence::PlatformSettings settings = cadence::readPlatformSettings(error);
+  if (!error.empty()) {
+    std::fprintf(stderr, "window_bench: %s\n", error.c_str());
+    return 2;
+  }
+  const int keyboardMaster = keyboard ? keyboardTerminal() : -1;
+  try {
+    if (mode == "overhead") {
+      overhead(settings, rounds, seconds, keyboard);
+    } else if (mode == "accuracy") {
+      accuracy(settings, rounds);
+    } else if (mode == "cpu-slow" || mode == "cpu-instant") {
+      cpu(settings, mode == "cpu-slow", seconds);
+    } else {
+      return usage();
+    }
+  } catch (const cadence::PlatformError& failure) {
+    std::fprintf(stderr, "window_bench: %s (%s)\n", failure.what(), failure.place().c_str());
+    return 1;
+  } catch (const cadence::Interrupted&) {
+    std::fputs("window_bench: interrupted\n", stderr);
+    return 130;
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "window_bench: %s\n", failure.what());
+    return 1;
+  }
+  if (keyboardMaster >= 0) ::close(keyboardMaster);
+  return 0;
+}
