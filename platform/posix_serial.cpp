@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <linux/serial.h>
+#include <sys/epoll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 
 #include "platform/errors.h"
@@ -56,21 +58,9 @@ void askLowLatency(int fd) {
   ::ioctl(fd, TIOCSSERIAL, &serial);
 }
 
-timespec toTimespec(double seconds) {
-  timespec t;
-  t.tv_sec = static_cast<time_t>(seconds);
-  t.tv_nsec = static_cast<long>((seconds - static_cast<double>(t.tv_sec)) * 1e9);
-  if (t.tv_nsec < 0) t.tv_nsec = 0;
-  if (t.tv_nsec > 999'999'999) t.tv_nsec = 999'999'999;
-  return t;
-}
-
 }  // namespace
 
-PosixSerialPort::PosixSerialPort(PosixTerminal& terminal) : terminal_(terminal) {
-  fds_[0] = pollfd{-1, POLLIN, 0};
-  fds_[1] = pollfd{-1, POLLIN, 0};
-}
+PosixSerialPort::PosixSerialPort(PosixTerminal& terminal) : terminal_(terminal) {}
 
 PosixSerialPort::~PosixSerialPort() { close(); }
 
@@ -119,8 +109,28 @@ void PosixSerialPort::open(const LineSettings& settings) {
   undo.armed = false;
   exclusive_ = exclusive;
   baud_ = settings.baud;
+  UniqueFd waitSet(::epoll_create1(EPOLL_CLOEXEC));
+  if (!waitSet.valid()) fail(kIoError);
+  epoll_event port{};
+  port.events = EPOLLIN;
+  port.data.fd = fd.get();
+  if (::epoll_ctl(waitSet.get(), EPOLL_CTL_ADD, fd.get(), &port) != 0) fail(kIoError);
   fd_ = std::move(fd);
-  fds_[0] = pollfd{fd_.get(), POLLIN, 0};
+  waitSet_ = std::move(waitSet);
+  watchedKeyboard_ = -1;
+  watchKeyboard();
+}
+
+void PosixSerialPort::watchKeyboard() {
+  const int keyboard = terminal_.keyboardFd();
+  if (keyboard == watchedKeyboard_) return;
+  if (watchedKeyboard_ >= 0) ::epoll_ctl(waitSet_.get(), EPOLL_CTL_DEL, watchedKeyboard_, nullptr);
+  watchedKeyboard_ = -1;
+  if (keyboard < 0) return;
+  epoll_event key{};
+  key.events = EPOLLIN;
+  key.data.fd = keyboard;
+  if (::epoll_ctl(waitSet_.get(), EPOLL_CTL_ADD, keyboard, &key) == 0) watchedKeyboard_ = keyboard;
 }
 
 bool PosixSerialPort::drainOutput() {
@@ -150,8 +160,9 @@ void PosixSerialPort::close() {
   if (exclusive_) ::ioctl(fd, TIOCNXCL);
   exclusive_ = false;
   ::flock(fd, LOCK_UN);
+  waitSet_.reset();
+  watchedKeyboard_ = -1;
   fd_.reset();
-  fds_[0].fd = -1;
 }
 
 void PosixSerialPort::write(std::string_view bytes) {
@@ -178,15 +189,16 @@ void PosixSerialPort::write(std::string_view bytes) {
 }
 
 SerialPort::Wake PosixSerialPort::wait(double timeoutSeconds) {
-  fds_[0].revents = 0;
-  fds_[1] = pollfd{terminal_.keyboardFd(), POLLIN, 0};
-  timespec limit;
-  const timespec* until = nullptr;
+  if (!fd_.valid()) fail("Device unavailable");
+  watchKeyboard();
+  // Milliseconds, rounded up so that a wait never ends before its time.
+  int timeout = -1;
   if (timeoutSeconds >= 0) {
-    limit = toTimespec(timeoutSeconds);
-    until = &limit;
+    const double ms = std::ceil(timeoutSeconds * 1000.0);
+    timeout = ms > 86'400'000.0 ? 86'400'000 : static_cast<int>(ms);
   }
-  const int ready = ::ppoll(fds_, 2, until, waitMask());
+  epoll_event events[2];
+  const int ready = ::epoll_pwait(waitSet_.get(), events, 2, timeout, waitMask());
   if (ready < 0) {
     if (errno != EINTR) fail(kIoError);
     terminal_.pump();  // the signal's flag: F10, Interrupted or a stop
@@ -194,7 +206,8 @@ SerialPort::Wake PosixSerialPort::wait(double timeoutSeconds) {
   }
   if (ready == 0) return Wake::Timeout;
   // A hang-up or error counts as input: read() reports it.
-  if (fds_[0].revents != 0) return Wake::Input;
+  for (int i = 0; i < ready; ++i)
+    if (events[i].data.fd == fd_.get()) return Wake::Input;
   terminal_.pumpNow();
   return Wake::Key;
 }

@@ -36,13 +36,19 @@ class PosixSerialPort : public SerialPort {
   [[noreturn]] void fail(const std::string& message) const;
   /// Waits (bounded) until queued output has gone out; false when some is still queued.
   bool drainOutput();
+  /// Keeps the keyboard in the wait set in step with the terminal (it goes away when
+  /// the terminal does).
+  void watchKeyboard();
 
   PosixTerminal& terminal_;
   UniqueFd fd_;
   std::string device_;
   unsigned baud_ = 0;
   bool exclusive_ = false;
-  pollfd fds_[2];  // the port, then the keyboard; built at open for the wait's fast path
+  // The wait set (port and keyboard), registered once per open: a wait then costs one
+  // epoll_pwait, not a fresh poll of both terminals every exchange.
+  UniqueFd waitSet_;
+  int watchedKeyboard_ = -1;
 };
 
 }  // namespace cadence
