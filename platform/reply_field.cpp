@@ -1,5 +1,7 @@
 #include "platform/reply_field.h"
 
+#include <algorithm>
+
 namespace cadence {
 
 namespace {
@@ -18,6 +20,22 @@ void ReplyField::finish() {
 std::size_t ReplyField::feed(const char* bytes, std::size_t size) {
   std::size_t i = 0;
   while (i < size && state_ != State::Complete) {
+    if (state_ == State::Plain || state_ == State::Quoted) {
+      // The text of a field comes in runs of ordinary bytes: take a run at once.
+      const char close = state_ == State::Plain ? ',' : kQuote;
+      const std::size_t end = std::min(size, i + (kMaxLength - text_.size()));
+      std::size_t j = i;
+      while (j < end && bytes[j] != kCr && bytes[j] != kLf && bytes[j] != '\0' &&
+             bytes[j] != close)
+        ++j;
+      if (j > i) {
+        text_.append(bytes + i, j - i);
+        afterLineFeed_ = false;
+        i = j;
+        if (text_.size() >= kMaxLength) finish();
+        continue;
+      }
+    }
     const char c = bytes[i++];
     if (c == '\0') continue;
     if (c == kLf) {
@@ -68,8 +86,8 @@ std::size_t ReplyField::feed(const char* bytes, std::size_t size) {
 }
 
 std::string ReplyField::take() {
-  std::string out;
-  out.swap(text_);
+  std::string out(text_);  // a copy: text_ keeps its room for the next field
+  text_.clear();
   state_ = State::Leading;
   afterLineFeed_ = false;
   return out;
