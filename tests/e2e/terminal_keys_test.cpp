@@ -192,6 +192,12 @@ TEST_F(TerminalKeys, F9InAWindowWritesTheConfigurationOnceAfterItsResultLine) {
   startRun();
   PauseSkipper skipper(*tester);
   waitForRows(" CONFIG ", 1);
+  // The CONFIG line is on the screen before its file line is written and the hold ends;
+  // press only once the next window is sending its command.
+  ASSERT_TRUE(tester->waitUntil([&](const Screen&) {
+    const auto commands = simCommands();
+    return !commands.empty() && commands.back().find("\t$002\t") != std::string::npos;
+  }));
   tester->send("F9");
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   tester->send("F9");
