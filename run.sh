@@ -12,25 +12,8 @@ build="$root/build"
 
 say() { printf 'run.sh: %s\n' "$*" >&2; }
 
-# Tools the build needs, and the Debian package that brings each.
-ensure_tools() {
-  local missing=()
-  command -v cmake >/dev/null 2>&1 || missing+=(cmake)
-  command -v ninja >/dev/null 2>&1 || missing+=(ninja-build)
-  command -v g++ >/dev/null 2>&1 || missing+=(g++)
-  [[ -f /usr/include/gtest/gtest.h ]] || missing+=(libgtest-dev)
-  ((${#missing[@]} == 0)) && return 0
-  if [[ $(id -u) -eq 0 ]] && command -v apt-get >/dev/null 2>&1; then
-    say "installing ${missing[*]}"
-    apt-get update -q >&2
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}" >&2
-  else
-    say "missing build tools; install them with: sudo apt-get install ${missing[*]}"
-    exit 1
-  fi
-}
-
-ensure_tools
+source "$root/scripts/ensure_tools.sh"
+ensure_tools run
 if [[ ! -f "$build/CMakeCache.txt" ]]; then
   cmake -S "$root" -B "$build" -G Ninja >&2
 fi

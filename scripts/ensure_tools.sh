@@ -6,8 +6,10 @@ ensure_tools() {
   command -v cmake >/dev/null 2>&1 || missing+=(cmake)
   command -v ninja >/dev/null 2>&1 || missing+=(ninja-build)
   command -v g++ >/dev/null 2>&1 || missing+=(g++)
+  # The build configures the test suite too, so GoogleTest is always needed; tmux only
+  # for the tests that drive a real terminal.
+  [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
   if [ "${1:-}" != run ]; then
-    [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
     command -v tmux >/dev/null 2>&1 || missing+=(tmux)
   fi
   [ ${#missing[@]} -eq 0 ] && return 0
