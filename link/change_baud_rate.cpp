@@ -1,7 +1,6 @@
 #include "link/change_baud_rate.h"
 
 #include "link/exchange.h"
-#include "link/prepare_command.h"
 #include "state/run.h"
 #include "state/run_end.h"
 
@@ -11,10 +10,6 @@ namespace {
 // Every exchange of the baud change runs at the rate of this row (9600 baud).
 constexpr float kChangeRow = 2;
 }  // namespace
-
-std::string configurationCommand(const Run& run, float baudRow) {
-  return "%0000" + run.s.typeCode + run.s.baudRow(baudRow).baudCode + run.s.formatCode;
-}
 
 void changeBaudRate(Run& run) {
   RunState& s = run.s;

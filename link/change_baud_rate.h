@@ -1,7 +1,5 @@
 #pragma once
 
-#include <string>
-
 namespace cadence {
 
 class Run;
@@ -10,8 +8,5 @@ class Run;
 /// framed by fixture commands, each exchange followed by a one-second pause. A module
 /// that does not acknowledge throws ModuleFailure.
 void changeBaudRate(Run& run);
-
-/// The configuration command "%0000" + type code + baud code of a row + format code.
-std::string configurationCommand(const Run& run, float baudRow);
 
 }  // namespace cadence

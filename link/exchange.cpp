@@ -11,6 +11,15 @@ std::string portText(const Run& run, float baudRow) {
   return "com" + run.s.settings.portName + run.s.baudRow(baudRow).rateText + run.s.comOptions;
 }
 
+std::string configurationCommand(const Run& run, float baudRow) {
+  return "%0000" + run.s.typeCode + run.s.baudRow(baudRow).baudCode + run.s.formatCode;
+}
+
+void applyChecksumFormat(RunState& s) {
+  if (s.formatCode.empty()) return;
+  s.formatCode = "4" + s.formatCode.substr(s.formatCode.size() - 1);
+}
+
 void openModulePort(Run& run, float baudRow) {
   run.ModulePort.close();
   run.ModulePort.open(portText(run, baudRow));

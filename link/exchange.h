@@ -7,9 +7,16 @@
 namespace cadence {
 
 class Run;
+struct RunState;
 
 /// The port text for a baud table row: "com" + port + rate + options.
 std::string portText(const Run& run, float baudRow);
+
+/// The configuration command "%0000" + type code + baud code of a row + format code.
+std::string configurationCommand(const Run& run, float baudRow);
+
+/// "4" followed by the last character of `formatCode` (the checksum form of a code).
+void applyChecksumFormat(RunState& s);
 
 /// Closes the module port if open and opens it at the rate of a baud table row.
 void openModulePort(Run& run, float baudRow);

@@ -1,7 +1,6 @@
 #include "link/prepare_command.h"
 
 #include "link/catalogue.h"
-#include "link/change_baud_rate.h"
 #include "link/checksum.h"
 #include "link/exchange.h"
 #include "state/run.h"
@@ -26,11 +25,6 @@ constexpr FormatItem kFormats[] = {
 };
 
 }  // namespace
-
-void applyChecksumFormat(RunState& s) {
-  if (s.formatCode.empty()) return;
-  s.formatCode = "4" + s.formatCode.substr(s.formatCode.size() - 1);
-}
 
 void prepareCommand(Run& run) {
   RunState& s = run.s;

@@ -1,6 +1,5 @@
 #include "measure/sampling_window.h"
 
-#include "link/change_baud_rate.h"
 #include "link/checksum.h"
 #include "link/exchange.h"
 #include "platform/clock.h"

@@ -42,7 +42,6 @@ class KeyEvents {
   bool due() const;
 
   void setSource(KeySource* source) { source_ = source; }
-  KeySource* source() const { return source_; }
 
  private:
   struct Slot {

@@ -46,17 +46,9 @@ void ModulePort::settle() {
     const double end = std::min(quietUntil, limit);
     const double now = clock_.now();
     if (now >= end) return;
-    switch (device_.wait(end - now)) {
-      case SerialPort::Wake::Input:
-        readWaiting();
-        next_ = filled_ = 0;
-        quietUntil = clock_.now() + quiet;
-        break;
-      case SerialPort::Wake::Key:
-        keys_.service();
-        break;
-      case SerialPort::Wake::Timeout:
-        break;
+    if (waitPass(end - now)) {
+      next_ = filled_ = 0;
+      quietUntil = clock_.now() + quiet;
     }
   }
 }
@@ -66,6 +58,20 @@ void ModulePort::send(std::string_view command) {
   outgoing_.assign(command);
   outgoing_ += '\r';
   device_.write(outgoing_);
+}
+
+bool ModulePort::waitPass(double timeout) {
+  switch (device_.wait(timeout)) {
+    case SerialPort::Wake::Input:
+      readWaiting();
+      return true;
+    case SerialPort::Wake::Key:
+      keys_.service();
+      return false;
+    case SerialPort::Wake::Timeout:
+      return false;
+  }
+  return false;
 }
 
 void ModulePort::readWaiting() {
@@ -91,9 +97,7 @@ void ModulePort::waitForInput() {
     // reply timeout of the read that follows never covers the module's think time.
     feedField();
     if (field_.started()) return;
-    if (device_.wait(-1) == SerialPort::Wake::Input) {
-      readWaiting();
-    }
+    waitPass(-1);
   }
 }
 
@@ -111,16 +115,7 @@ bool ModulePort::readField(std::string& field) {
       field = field_.takePartial();
       return false;
     }
-    switch (device_.wait(left)) {
-      case SerialPort::Wake::Input:
-        readWaiting();
-        break;
-      case SerialPort::Wake::Key:
-        keys_.service();
-        break;
-      case SerialPort::Wake::Timeout:
-        break;
-    }
+    waitPass(left);
   }
 }
 

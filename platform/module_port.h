@@ -42,6 +42,9 @@ class ModulePort {
  private:
   bool buffered() const { return next_ < filled_; }
   void readWaiting();
+  /// One pass of a wait: input that arrived is read into the buffer (true), a key press
+  /// is acted on. A negative timeout waits without limit.
+  bool waitPass(double timeout);
   void feedField();
 
   SerialPort& device_;

@@ -205,11 +205,6 @@ std::size_t readNumber(const std::string& text, std::size_t pos, float& value) {
       i = j;
     }
   }
-  // A lone "." or "-." never got here: at least one digit was seen.
-  if (normal == "-" || normal.empty()) {
-    value = 0;
-    return 0;
-  }
   float parsed = 0;
   const char* first = normal.data();
   const char* last = normal.data() + normal.size();

@@ -223,20 +223,23 @@ void PosixTerminal::wait(double seconds) {
       if (errno == EINTR) continue;
       return;
     }
-    char buffer[kReadChunk];
-    const std::size_t n = readKeyboard(buffer, sizeof buffer);
-    if (n > 0) {
-      takeKeys(buffer, n);
-      // The key that ended the pause is used up by it.
-      keys_.takeAnyKey();
-      typeAhead_.clear();
-      return;
-    }
+    if (keyEndsTheWait()) return;
     if (!keyboard_) {
       keyboardGone();
       return;
     }
   }
+}
+
+bool PosixTerminal::keyEndsTheWait() {
+  char buffer[kReadChunk];
+  const std::size_t n = readKeyboard(buffer, sizeof buffer);
+  if (n == 0) return false;
+  takeKeys(buffer, n);
+  // The key that ended the wait is used up by it, and so is what was typed ahead.
+  keys_.takeAnyKey();
+  typeAhead_.clear();
+  return true;
 }
 
 void PosixTerminal::waitAnyKey() {
@@ -250,14 +253,7 @@ void PosixTerminal::waitAnyKey() {
       if (errno == EINTR) continue;
       return;
     }
-    char buffer[kReadChunk];
-    const std::size_t n = readKeyboard(buffer, sizeof buffer);
-    if (n > 0) {
-      takeKeys(buffer, n);
-      keys_.takeAnyKey();
-      typeAhead_.clear();
-      return;
-    }
+    if (keyEndsTheWait()) return;
   }
 }
 

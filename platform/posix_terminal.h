@@ -70,6 +70,8 @@ class PosixTerminal : public Console, public KeySource, public Pause {
   void stopForShell();
   void raiseInterrupt(int signo);
   std::size_t readKeyboard(char* buffer, std::size_t size);
+  /// Reads the key that ended a pause or a key wait; false when nothing was read.
+  bool keyEndsTheWait();
   bool pollKeyboardNow();
   void takeKeys(const char* bytes, std::size_t count);
   void keyboardGone();

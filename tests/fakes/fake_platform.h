@@ -27,8 +27,17 @@ namespace cadence::testing {
 
 class FakeClock : public Clock {
  public:
-  double now() override { return time; }
+  double now() override {
+    if (recordReadings) readings.push_back(time);
+    const double t = time;
+    time += stepPerReading;
+    return t;
+  }
   double time = 1000.0;
+  /// Moves the clock on after each reading (a reading is never free on a real machine).
+  double stepPerReading = 0;
+  bool recordReadings = false;
+  std::vector<double> readings;  ///< every reading, while recordReadings is set
 };
 
 /// Presses keys when the fake clock reaches their time.

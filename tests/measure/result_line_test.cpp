@@ -7,12 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "fakes/fake_platform.h"
+#include "support/text.h"
 #include "run/run_driver.h"
 
 namespace cadence::testing {
 namespace {
-
-std::string blanks(std::size_t n) { return std::string(n, ' '); }
 
 const std::string kColumnLine = "   Samples/Sec     Cmd type       Cmd sent ---- Reply";
 

@@ -13,36 +13,8 @@ namespace {
 
 struct Cancelled {};
 
-/// The fake clock, recording every reading the code takes and optionally moving on by
-/// `stepPerReading` after each (a reading is never free on a real machine).
-struct ReadingClock : FakeClock {
-  double now() override {
-    readings.push_back(time);
-    const double t = time;
-    time += stepPerReading;
-    return t;
-  }
-  std::vector<double> readings;
-  double stepPerReading = 0;
-};
-
-/// FakePlatform with the reading clock in place of the plain one.
-struct WindowPlatform {
-  WindowPlatform() { keys.setSource(&keySource); }
-  ReadingClock clock;
-  KeyEvents keys;
-  FakeKeySource keySource{keys, clock};
-  FakeConsole console;
-  FakeSerialPort serial{clock, keySource};
-  FakeFiles files;
-  FakeTone tone;
-  FakePause pause{clock, keySource, keys};
-  PlatformSettings settings;
-  Run run{Services{console, keys, serial, files, clock, tone, pause, settings}};
-};
-
 struct SamplingWindowTest : ::testing::Test {
-  WindowPlatform p;
+  FakePlatform p;
   RunState& s = p.run.s;
 
   SamplingWindowTest() {
@@ -84,7 +56,7 @@ TEST_F(SamplingWindowTest, TheCommandOfTheWindow) {
       {"CONFIG ", "%", "00", 0, "%"},
   };
   for (const Case& c : cases) {
-    WindowPlatform fresh;
+    FakePlatform fresh;
     prepareLikeTheRun(fresh.run, "11");
     fresh.run.s.entryLabel = c.label;
     fresh.run.s.entryText = c.text;
@@ -104,7 +76,7 @@ TEST_F(SamplingWindowTest, TheCommandOfTheWindow) {
 }
 
 TEST_F(SamplingWindowTest, ConfigCommandUsesTypeAndBaudCodeOfTheStep) {
-  WindowPlatform fresh;
+  FakePlatform fresh;
   prepareLikeTheRun(fresh.run, "21", 4);
   fresh.run.s.entryLabel = "CONFIG";
   fresh.run.s.entryText = "%";
@@ -144,7 +116,7 @@ TEST_F(SamplingWindowTest, TheRateDividesByASecondClockReading) {
   s.commandIndex = 2;
   p.serial.secondsPerExchange = 0.1;
   p.clock.stepPerReading = 0.001;
-  p.clock.readings.clear();
+  p.clock.recordReadings = true;
   runSamplingWindow(p.run);
   ASSERT_GE(p.clock.readings.size(), 3u);
   const double zero = p.clock.readings.front();
@@ -182,7 +154,7 @@ TEST_F(SamplingWindowTest, ASlowModuleIsWaitedForWhateverItsLineEnds) {
   // Replies take longer than the reply timeout; the wait for a reply has no limit, and a
   // line feed left by the reply before does not start the next reply's time limit.
   for (const std::string reply : {"!00\r", "!00\r\n"}) {
-    WindowPlatform fresh;
+    FakePlatform fresh;
     prepareLikeTheRun(fresh.run, "11");
     fresh.run.s.settings.windowSeconds = 10;
     fresh.serial.secondsPerExchange = 4;

@@ -6,13 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "fakes/fake_platform.h"
+#include "support/text.h"
 #include "platform/key_events.h"
 #include "run/run_driver.h"
 
 namespace cadence::testing {
 namespace {
-
-std::string blanks(std::size_t n) { return std::string(n, ' '); }
 
 const char* const kRates[] = {"", "19200", "9600", "4800", "2400", "1200", "600", "300"};
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/fake_platform.h"
+#include "support/text.h"
 #include "platform/key_events.h"
 #include "run/prepare_run.h"
 #include "run/run_driver.h"
@@ -13,12 +14,6 @@
 
 namespace cadence::testing {
 namespace {
-
-int count(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
 
 struct ConfigurationTest : ::testing::Test {
   FakePlatform p;

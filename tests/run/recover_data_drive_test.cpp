@@ -4,18 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "fakes/fake_platform.h"
+#include "support/text.h"
 #include "run/run_driver.h"
 
 namespace cadence::testing {
 namespace {
-
-std::string blanks(std::size_t n) { return std::string(n, ' '); }
-
-int count(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
 
 const std::string kNoticeRow10 = "   Error in Drive A: ----  defaulting to C: n7cadenc.dat";
 const std::string kNoticeRow15 = blanks(23) + "WAIT!";

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/fake_platform.h"
+#include "support/text.h"
 
 namespace cadence::testing {
 namespace {
@@ -23,11 +24,6 @@ struct RunDriverTest : ::testing::Test {
     for (const auto& sent : p.serial.sent)
       if (sent.baud == baud) out.push_back(sent.command);
     return out;
-  }
-  int count(const std::string& text, const std::string& what) const {
-    int n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
   }
   std::string summary() { return p.files.files["n7cdm123.wk1"]; }
 };
