@@ -1,0 +1,77 @@
+#pragma once
+// What one sampling window found, beside the rate the run state keeps: the figures the
+// results table (CSV) and the report are written from. Plain values, so the writers can
+// be tested on fixed records.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cadence {
+
+/// Exchange times of one window, in milliseconds (command sent to reply complete).
+struct LatencyFigures {
+  std::uint64_t count = 0;  ///< exchanges timed (an exchange that spans a stop is not)
+  double minMs = 0;
+  double p50Ms = 0;
+  double p90Ms = 0;
+  double p99Ms = 0;
+  double maxMs = 0;
+};
+
+/// The change of the line's error counters over one window, where the driver keeps them.
+struct LineErrorCounts {
+  std::uint64_t frame = 0;
+  std::uint64_t parity = 0;
+  std::uint64_t overrun = 0;
+  std::uint64_t brk = 0;
+};
+
+struct WindowRecord {
+  std::string runStart;   ///< ISO 8601, local time with offset: 2026-12-24T06:10:51+01:00
+  bool checksumPass = 0;  ///< false: the plain pass, true: the pass with checksums
+  unsigned baud = 0;
+  std::string label;      ///< the command's label as in the label table ("DATA %FS", "GCS")
+  std::string command;    ///< the command sent, checksum included, without the CR
+  std::uint64_t exchanges = 0;
+  double elapsedSeconds = 0;
+  float rate = 0;             ///< exchanges per second, as the run state records it
+  double lineLimit = 0;       ///< exchanges per second the line allows at this baud
+  double utilisation = 0;     ///< rate / lineLimit
+  double lineTimeMs = 0;      ///< line time of one exchange: (command + reply) bits over baud
+  LatencyFigures latency;
+  double turnaroundP50Ms = 0;  ///< median exchange time minus the line time
+  std::optional<LineErrorCounts> lineErrors;  ///< empty where the driver keeps none
+  std::string lastReply;       ///< the last reply field, bytes as read
+};
+
+/// Facts about the serial adapter, read when the port is opened.
+struct AdapterFacts {
+  std::string device;            ///< the device as configured (N7_COMn)
+  std::string realPath;          ///< symlinks resolved (/dev/serial/by-id/... -> /dev/ttyUSB0)
+  std::string driver;            ///< kernel driver name (ftdi_sio, pl2303, ...), empty if unknown
+  std::optional<int> latencyTimerMs;  ///< USB adapters: the latency timer from sysfs
+  std::optional<bool> lowLatency;     ///< whether low-latency mode took; empty if not asked
+  std::string lowLatencyRefusal;      ///< why the driver refused it, when it did
+  unsigned baudReadBack = 0;
+  bool keepsErrorCounters = false;
+};
+
+/// The facts of one run, one row of the runs table.
+struct RunFacts {
+  std::string runStart;
+  std::string programVersion;
+  std::string moduleType;
+  std::string settings;  ///< the run settings as one text
+  AdapterFacts adapter;
+  std::string ending;    ///< "completed", "cancelled (F10)", "module failure", "fatal: ..."
+};
+
+/// All windows of one run, in the order they ran.
+struct RunRecord {
+  RunFacts facts;
+  std::vector<WindowRecord> windows;
+};
+
+}  // namespace cadence
