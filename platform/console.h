@@ -22,7 +22,7 @@ class Console {
   virtual bool readLine(std::string& line) = 0;
   /// True when an operator sits at a terminal (stdin and stdout are terminals).
   virtual bool interactive() const = 0;
-  /// Waits for one key press (used only by the fatal error report).
+  /// Waits for one key pressed after the wait began (used only by the fatal error report).
   virtual void waitAnyKey() = 0;
 };
 

@@ -23,15 +23,8 @@ void KeyEvents::release(FunctionKey key) {
 }
 
 void KeyEvents::press(FunctionKey key) {
-  anyKey_ = true;
   Slot& s = slot(key);
   if (s.handler) s.pending = true;
-}
-
-bool KeyEvents::takeAnyKey() {
-  bool was = anyKey_;
-  anyKey_ = false;
-  return was;
 }
 
 bool KeyEvents::dueKey(FunctionKey key) const {

@@ -30,10 +30,6 @@ class KeyEvents {
 
   /// A function key arrived (from the keyboard or a signal).
   void press(FunctionKey key);
-  /// Any key arrived; ends a pause early.
-  void noteAnyKey() { anyKey_ = true; }
-  /// True once after any key arrived since the last call.
-  bool takeAnyKey();
 
   /// The step boundary: pulls in waiting input, then runs the handler of every
   /// pending key that is armed and not held.
@@ -54,7 +50,6 @@ class KeyEvents {
   bool dueKey(FunctionKey key) const;
 
   Slot slots_[2];
-  bool anyKey_ = false;
   KeySource* source_ = nullptr;
 };
 

@@ -171,7 +171,6 @@ void PosixTerminal::takeKeys(const char* bytes, std::size_t count) {
       case Key::Kind::Other: break;
     }
   }
-  if (count > 0) keys_.noteAnyKey();
 }
 
 void PosixTerminal::keyboardGone() { raiseInterrupt(SIGHUP); }
@@ -201,12 +200,13 @@ void PosixTerminal::pump() {
 // ---- waits ----
 
 void PosixTerminal::wait(double seconds) {
-  // A key that arrived since the last pause ends this one at once.
-  if (keys_.takeAnyKey()) {
-    typeAhead_.clear();
+  const Deadline deadline(seconds);
+  const bool hadKeyboard = keyboard_;
+  dropKeysTypedBefore();
+  if (hadKeyboard && !keyboard_) {
+    keyboardGone();
     return;
   }
-  const Deadline deadline(seconds);
   for (;;) {
     if (signalWaiting()) {
       actOnSignals();
@@ -236,14 +236,27 @@ bool PosixTerminal::keyEndsTheWait() {
   const std::size_t n = readKeyboard(buffer, sizeof buffer);
   if (n == 0) return false;
   takeKeys(buffer, n);
-  // The key that ended the wait is used up by it, and so is what was typed ahead.
-  keys_.takeAnyKey();
+  // The key that ended the wait is used up by it.
   typeAhead_.clear();
   return true;
 }
 
-void PosixTerminal::waitAnyKey() {
+void PosixTerminal::dropKeysTypedBefore() {
+  // Only a key pressed while a wait runs ends it. What the keyboard holds when the wait
+  // begins was typed before: its function keys stay latched, the rest is dropped.
+  while (keyboard_) {
+    pollfd in{input_, POLLIN, 0};
+    if (pollUntil(&in, 1, Deadline(0), false) <= 0) break;
+    char buffer[kReadChunk];
+    const std::size_t n = readKeyboard(buffer, sizeof buffer);
+    if (n == 0) break;
+    takeKeys(buffer, n);
+  }
   typeAhead_.clear();
+}
+
+void PosixTerminal::waitAnyKey() {
+  dropKeysTypedBefore();
   while (keyboard_) {
     actOnStops();
     // A terminating signal is an answer here too: the program is ending anyway.

@@ -8,7 +8,8 @@
 // When stdin is a terminal it is read in non-canonical mode: pump() and every wait pick
 // up F9 and F10 as they arrive, and answers are typed into our own line editor. Keys
 // other than F9 and F10 that arrive outside an answer are kept (up to one answer's worth)
-// as type-ahead for the next answer, unless a pause or the wait for a key consumes them.
+// as type-ahead for the next answer, unless a pause or the wait for a key drops them.
+// A pause and the wait for a key end early only on a key pressed while they run.
 // When stdin is not a terminal, answers are read line by line and echoed, so a script
 // can drive the dialog and a log shows the answers; there are no key events then.
 //
@@ -72,6 +73,8 @@ class PosixTerminal : public Console, public KeySource, public Pause {
   std::size_t readKeyboard(char* buffer, std::size_t size);
   /// Reads the key that ended a pause or a key wait; false when nothing was read.
   bool keyEndsTheWait();
+  /// Reads what was typed before a wait began, so that it cannot end the wait.
+  void dropKeysTypedBefore();
   bool pollKeyboardNow();
   void takeKeys(const char* bytes, std::size_t count);
   void keyboardGone();

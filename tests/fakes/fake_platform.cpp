@@ -10,15 +10,20 @@ namespace cadence::testing {
 // ---- keys
 
 void FakeKeySource::pump() {
-  auto due = [this](const std::pair<double, FunctionKey>& p) { return p.first <= clock_.time; };
-  std::vector<std::pair<double, FunctionKey>> now;
+  auto due = [this](const auto& p) { return p.first <= clock_.time; };
+  std::vector<std::pair<double, std::optional<FunctionKey>>> now;
   std::copy_if(presses_.begin(), presses_.end(), std::back_inserter(now), due);
   presses_.erase(std::remove_if(presses_.begin(), presses_.end(), due), presses_.end());
-  for (const auto& press : now) keys_.press(press.second);
+  for (const auto& press : now)
+    if (press.second) keys_.press(*press.second);
 }
 
 void FakeKeySource::pressAt(double delay, FunctionKey key) {
   presses_.emplace_back(clock_.time + delay, key);
+}
+
+void FakeKeySource::pressOtherKeyAt(double delay) {
+  presses_.emplace_back(clock_.time + delay, std::nullopt);
 }
 
 std::optional<double> FakeKeySource::nextPress() const {
@@ -225,14 +230,16 @@ std::string FakeFiles::readAll(const std::string& path) {
 void FakePause::wait(double seconds) {
   waits.push_back(seconds);
   if (onWait) onWait();
-  const double deadline = clock_.time + seconds;
+  const double start = clock_.time;
+  const double deadline = start + seconds;
+  keys_.pump();  // what was typed before the pause: latched, but it does not end it
   if (auto press = keys_.nextPress(); press && *press <= deadline) {
-    clock_.time = std::max(clock_.time, *press);
+    clock_.time = *press;
     keys_.pump();
-    events_.takeAnyKey();
-    return;
+  } else {
+    clock_.time = deadline;
   }
-  clock_.time = deadline;
+  lasted.push_back(clock_.time - start);
 }
 
 // ---- the whole platform

@@ -47,13 +47,15 @@ class FakeKeySource : public KeySource {
   void pump() override;
   /// Schedules a press at a time relative to the clock's current reading.
   void pressAt(double delay, FunctionKey key);
+  /// Schedules a key other than F9 and F10: it ends a pause it falls in, nothing more.
+  void pressOtherKeyAt(double delay);
   /// The time of the next scheduled press, if any.
   std::optional<double> nextPress() const;
 
  private:
   KeyEvents& keys_;
   FakeClock& clock_;
-  std::vector<std::pair<double, FunctionKey>> presses_;
+  std::vector<std::pair<double, std::optional<FunctionKey>>> presses_;
 };
 
 /// An 80x25 screen with rows 1 to 24 scrolling, and a transcript of everything written.
@@ -145,19 +147,19 @@ class FakeTone : public Tone {
   int sounds = 0;
 };
 
-/// A pause on the fake clock; a scheduled key press ends it early.
+/// A pause on the fake clock; a key press scheduled while it runs ends it early. Presses
+/// due when it begins were typed before it: they are delivered but do not end it.
 class FakePause : public Pause {
  public:
-  FakePause(FakeClock& clock, FakeKeySource& keys, KeyEvents& events)
-      : clock_(clock), keys_(keys), events_(events) {}
+  FakePause(FakeClock& clock, FakeKeySource& keys) : clock_(clock), keys_(keys) {}
   void wait(double seconds) override;
   std::vector<double> waits;
+  std::vector<double> lasted;    ///< the time each pause took on the clock
   std::function<void()> onWait;  ///< runs when a pause begins, before any time passes
 
  private:
   FakeClock& clock_;
   FakeKeySource& keys_;
-  KeyEvents& events_;
 };
 
 /// All fakes and a Run over them.
@@ -170,7 +172,7 @@ struct FakePlatform {
   FakeSerialPort serial{clock, keySource};
   FakeFiles files;
   FakeTone tone;
-  FakePause pause{clock, keySource, keys};
+  FakePause pause{clock, keySource};
   PlatformSettings settings;
   Run run;
 };

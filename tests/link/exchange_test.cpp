@@ -105,6 +105,25 @@ TEST_F(ExchangeTest, PauseLastsOneSecondUnlessAKeyEndsIt) {
   EXPECT_EQ(p.pause.waits, std::vector<double>{1.0});
 }
 
+TEST_F(ExchangeTest, OnlyAKeyPressedWhileThePauseRunsEndsIt) {
+  // Typed before the pause began (and already taken in): the pause runs its second.
+  p.keySource.pressOtherKeyAt(0);
+  p.keys.service();
+  double start = p.clock.time;
+  pauseOneSecond(p.run);
+  EXPECT_DOUBLE_EQ(p.clock.time - start, 1.0);
+  // Typed but not taken in yet when the pause begins: the same.
+  p.keySource.pressOtherKeyAt(0);
+  start = p.clock.time;
+  pauseOneSecond(p.run);
+  EXPECT_DOUBLE_EQ(p.clock.time - start, 1.0);
+  // Pressed while it runs: it ends there.
+  p.keySource.pressOtherKeyAt(0.4);
+  start = p.clock.time;
+  pauseOneSecond(p.run);
+  EXPECT_NEAR(p.clock.time - start, 0.4, 1e-9);
+}
+
 TEST_F(ExchangeTest, AFunctionKeyDuringThePauseIsActedOnRightAfterIt) {
   std::vector<double> f9At;
   p.keys.arm(FunctionKey::F9, [&] { f9At.push_back(p.clock.time); });

@@ -151,16 +151,6 @@ TEST_F(KeyEventsTest, DisarmAllForgetsHandlersAndPendingPresses) {
   EXPECT_TRUE(runs.empty());
 }
 
-TEST_F(KeyEventsTest, AnyKeyIsTakenOnce) {
-  EXPECT_FALSE(keys.takeAnyKey());
-  keys.noteAnyKey();
-  EXPECT_TRUE(keys.takeAnyKey());
-  EXPECT_FALSE(keys.takeAnyKey());
-  // A function key is a key too, armed or not.
-  keys.press(FunctionKey::F9);
-  EXPECT_TRUE(keys.takeAnyKey());
-}
-
 TEST_F(KeyEventsTest, ServicePullsInWaitingInputFirst) {
   struct OnePress : KeySource {
     KeyEvents* keys = nullptr;

@@ -239,16 +239,72 @@ TEST_F(PtyTerminalTest, PumpLatchesF10AndKeepsOtherKeysForTheAnswer) {
   EXPECT_EQ(line, "abc");
 }
 
-TEST_F(PtyTerminalTest, AKeyEndsAPauseEarly) {
+TEST_F(PtyTerminalTest, AKeyPressedWhileAPauseRunsEndsIt) {
   PosixTerminal terminal(keys, pty.slave(), pty.slave());
-  pty.send("x");
+  std::thread typist([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    pty.send("x");
+  });
   const auto start = Clock::now();
-  terminal.wait(5.0);
-  EXPECT_LT(secondsSince(start), 1.0);
+  terminal.wait(10.0);
+  const double waited = secondsSince(start);
+  typist.join();
+  EXPECT_GE(waited, 0.19);
+  EXPECT_LT(waited, 8.0);
   // The key was used up by the pause: the next one runs its time.
   const auto again = Clock::now();
   terminal.wait(0.1);
   EXPECT_GE(secondsSince(again), 0.09);
+}
+
+// A key or F9 pressed before a pause (read at a step boundary, or still unread when the
+// pause begins) does not shorten it; the F9 stays latched for its handler.
+TEST_F(PtyTerminalTest, KeysTypedBeforeAPauseDoNotEndIt) {
+  struct Case {
+    const char* name;
+    std::string keys;
+    bool readFirst;  // pumped before the pause, as during a sampling window
+  };
+  const Case cases[] = {
+      {"key read", "x", true},
+      {"key unread", "x", false},
+      {"F9 read", kF9, true},
+      {"F9 unread", kF9, false},
+      {"key and F9 read", std::string("q") + kF9, true},
+  };
+  for (const Case& c : cases) {
+    KeyEvents events;
+    events.arm(FunctionKey::F9, [] {});
+    PosixTerminal terminal(events, pty.slave(), pty.slave());
+    pty.send(c.keys);
+    ::usleep(20000);
+    if (c.readFirst) {
+      EXPECT_TRUE(terminal.pumpNow()) << c.name;
+    }
+    const auto start = Clock::now();
+    terminal.wait(0.3);
+    EXPECT_GE(secondsSince(start), 0.29) << c.name;
+    EXPECT_EQ(events.due(), c.keys.find(kF9) != std::string::npos) << c.name;
+    // The next pause is not shortened either.
+    const auto again = Clock::now();
+    terminal.wait(0.1);
+    EXPECT_GE(secondsSince(again), 0.09) << c.name;
+  }
+}
+
+TEST_F(PtyTerminalTest, TheWaitForAKeyTakesOnlyAKeyPressedAfterItBegan) {
+  PosixTerminal terminal(keys, pty.slave(), pty.slave());
+  pty.send("ab");
+  ::usleep(20000);
+  std::thread typist([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    pty.send("z");
+  });
+  const auto start = Clock::now();
+  terminal.waitAnyKey();
+  const double waited = secondsSince(start);
+  typist.join();
+  EXPECT_GE(waited, 0.29);
 }
 
 TEST_F(PtyTerminalTest, ATerminalThatWentAwayIsAHangUp) {

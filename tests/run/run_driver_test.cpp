@@ -109,6 +109,22 @@ TEST_F(RunDriverTest, F9PressedTwiceDuringACommandWritesOnceAfterItsResultLine) 
   EXPECT_EQ(p.files.files["n7cdm.cfg"], "\"11\",\"2\",\"c\",\"O\",2,1\r\n");
 }
 
+TEST_F(RunDriverTest, KeysPressedDuringAWindowLeaveTheNextBaudChangeItsFullPauses) {
+  p.console.answers = dialogAnswers("11", "2", "2", "y");
+  // The first window runs from about 7.35 on: a key and an F9 fall inside it.
+  p.console.onAnswer = [this] {
+    if (p.console.answers.empty()) {
+      p.keySource.pressOtherKeyAt(7.5);
+      p.keySource.pressAt(8.0, FunctionKey::F9);
+    }
+  };
+  ASSERT_EQ(runProgram(p.run, ""), 0);
+  EXPECT_EQ(count(p.console.transcript, "Writing config file"), 1);
+  // Two baud changes of seven one-second pauses each, every one of them whole.
+  EXPECT_EQ(p.pause.waits, std::vector<double>(14, 1.0));
+  EXPECT_EQ(p.pause.lasted, std::vector<double>(14, 1.0));
+}
+
 TEST_F(RunDriverTest, CommandLineModes) {
   struct Case {
     std::string line;
