@@ -2,10 +2,14 @@
 
 #include <chrono>
 
+#include "platform/posix_signals.h"
+
 namespace cadence {
 
 double PosixClock::now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  const double raw =
+      std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  return time_.reading(raw, continueCount(), continuePending);
 }
 
 }  // namespace cadence

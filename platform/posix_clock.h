@@ -1,13 +1,61 @@
 #pragma once
+// The clock of the sampling windows: seconds on the monotonic clock with the time the
+// process spent stopped (Ctrl-Z, or SIGSTOP from outside) left out, so that a window
+// that spans a stop goes on where it stopped instead of counting the stop as sampling.
+//
+// The signal handler counts the SIGCONTs it sees. A reading that finds the count moved
+// since the previous reading continues from the previous reading: everything between
+// the two is dropped. SIGCONT is let in only inside the platform's waits, so after a
+// stop outside a wait (a SIGSTOP that lands between two waits) it may still be pending;
+// a reading that comes a long while after the previous one asks for that too.
 
 #include "platform/clock.h"
 
 namespace cadence {
 
-/// Seconds on the monotonic clock; the system time is never read or set.
+/// The arithmetic of leaving stops out, apart from the system calls so a test can
+/// play it through.
+class StopFreeTime {
+ public:
+  /// Gaps between readings shorter than this never ask whether a continue is pending,
+  /// so the readings inside a window cost no system call.
+  static constexpr double kLongGap = 0.05;
+
+  /// `raw` is monotonic seconds, `continues` the handler's count of SIGCONTs;
+  /// `continuePending` tells whether a SIGCONT waits to be let in.
+  template <class Pending>
+  double reading(double raw, long continues, Pending continuePending) {
+    bool stopped = false;
+    if (!started_) {
+      started_ = true;
+      seen_ = continues;
+    } else if (continues > seen_) {
+      stopped = true;
+      seen_ = continues;
+    } else if (continues == seen_ && raw - last_ > kLongGap && continuePending()) {
+      // Counted now; the handler's count catches up when the signal is let in.
+      stopped = true;
+      seen_ = continues + 1;
+    }
+    if (stopped) lost_ += raw - last_;
+    last_ = raw;
+    return raw - lost_;
+  }
+
+ private:
+  bool started_ = false;
+  long seen_ = 0;      // the count of continues already accounted for
+  double last_ = 0;    // the raw time of the previous reading
+  double lost_ = 0;    // the time left out so far
+};
+
 class PosixClock : public Clock {
  public:
+  /// Never decreases; the system time is never read or set.
   double now() override;
+
+ private:
+  StopFreeTime time_;
 };
 
 }  // namespace cadence

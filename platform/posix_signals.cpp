@@ -13,6 +13,8 @@ constexpr int kHandled[] = {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGPIPE};
 volatile sig_atomic_t terminating = 0;
 volatile sig_atomic_t stopRequested = 0;
 volatile sig_atomic_t continued = 0;
+// Counts every SIGCONT, for the clock; unlike the flags it is never reset.
+volatile sig_atomic_t continues = 0;
 
 sigset_t currentWaitMask;
 bool haveWaitMask = false;
@@ -20,7 +22,10 @@ bool haveWaitMask = false;
 extern "C" void noteSignal(int signo) {
   switch (signo) {
     case SIGTSTP: stopRequested = 1; break;
-    case SIGCONT: continued = 1; break;
+    case SIGCONT:
+      continued = 1;
+      continues = continues + 1;
+      break;
     default: terminating = signo; break;
   }
 }
@@ -28,6 +33,13 @@ extern "C" void noteSignal(int signo) {
 }  // namespace
 
 const sigset_t* waitMask() { return haveWaitMask ? &currentWaitMask : nullptr; }
+
+long continueCount() { return continues; }
+
+bool continuePending() {
+  sigset_t pending;
+  return haveWaitMask && ::sigpending(&pending) == 0 && sigismember(&pending, SIGCONT) == 1;
+}
 
 SignalFlags::SignalFlags() {
   static_assert(sizeof old_ / sizeof old_[0] == sizeof kHandled / sizeof kHandled[0]);

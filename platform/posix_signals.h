@@ -42,6 +42,11 @@ class SignalFlags {
   struct sigaction old_[6];
 };
 
+/// How many SIGCONTs the handler has seen since the program started; it never goes back.
+long continueCount();
+/// True when a SIGCONT waits to be let in: the process was continued outside a wait.
+bool continuePending();
+
 /// The signal mask for ppoll() in every wait: the handled signals unblocked. nullptr
 /// (keep the current mask) while no SignalFlags exists.
 const sigset_t* waitMask();
