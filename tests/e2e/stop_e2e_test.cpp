@@ -1,0 +1,102 @@
+// A sampling window that spans a stop of the program (SIGSTOP from outside, or SIGTSTP
+// as Ctrl-Z sends it) goes on where it stopped: the rate it records leaves the time
+// stopped out.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/bench.h"
+
+namespace cadence::e2e {
+namespace {
+
+// Three-second windows: a two-second stop early in one is most of what the window
+// would count if the stop were not left out.
+const std::string kThreeSecondWindows = "\"50\",\"2\",\"c\",\"O\",3,1\r\n";
+
+std::vector<std::string> shownResults(const std::string& output) {
+  return resultLines(outputLines(output.substr(0, output.rfind('\n') + 1)));
+}
+
+double rateOf(const std::string& resultLine) {
+  const std::size_t start = resultLine.find_first_of("0123456789");
+  return std::stod(resultLine.substr(start));
+}
+
+// True when the process is stopped (state T in /proc).
+bool isStopped(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t end = text.rfind(')');
+  return end != std::string::npos && end + 2 < text.size() && text[end + 2] == 'T';
+}
+
+struct StoppedRun {
+  const char* name;
+  int signal;  // 0: the run that is not stopped, for comparison
+  std::unique_ptr<Bench> bench;
+  std::unique_ptr<TesterProcess> tester;
+  bool stoppedInTheWindow = false;
+};
+
+TEST(StopE2eTest, AWindowThatSpansAStopRecordsTheRateOfTheTimeItRan) {
+  StoppedRun runs[] = {{"not stopped", 0, {}, {}}, {"SIGSTOP", SIGSTOP, {}, {}},
+                       {"SIGTSTP", SIGTSTP, {}, {}}};
+  // The three run side by side, so the one that is not stopped sees the same load.
+  for (StoppedRun& run : runs) {
+    run.bench = std::make_unique<Bench>(std::vector<std::string>{"--type", "50"});
+    cadence::testing::writeFile(run.bench->configurationFile(), kThreeSecondWindows);
+    run.tester = std::make_unique<TesterProcess>(run.bench->tester({"P"}));
+    run.tester->closeInput();
+  }
+  // The first result line is out: the second entry's window has begun.
+  for (StoppedRun& run : runs) {
+    if (run.signal == 0) continue;
+    const bool shown = run.tester->waitForOutputWhere(
+        [](const std::string& out) { return !shownResults(out).empty(); }, kRunEnd);
+    ASSERT_TRUE(shown) << run.name << "\n" << run.tester->output();
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  for (StoppedRun& run : runs)
+    if (run.signal != 0) run.tester->kill(run.signal);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  for (StoppedRun& run : runs) {
+    if (run.signal == 0) continue;
+    // Whatever it wrote before it stopped; the second window must still have been running.
+    run.tester->waitForOutputWhere([](const std::string&) { return false; }, Seconds(0.2));
+    run.stoppedInTheWindow =
+        isStopped(run.tester->pid()) && shownResults(run.tester->output()).size() == 1;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(1800));
+  for (StoppedRun& run : runs)
+    if (run.signal != 0) run.tester->kill(SIGCONT);
+
+  std::vector<double> rates;
+  for (StoppedRun& run : runs) {
+    const bool shown = run.tester->waitForOutputWhere(
+        [](const std::string& out) { return shownResults(out).size() >= 2; }, kRunEnd);
+    ASSERT_TRUE(shown) << run.name << "\n" << run.tester->output();
+    rates.push_back(rateOf(shownResults(run.tester->output())[1]));
+  }
+  ASSERT_TRUE(runs[1].stoppedInTheWindow) << "SIGSTOP did not stop the second window";
+  // Left in, the two seconds stopped would make the rate a third of the other run's or less.
+  EXPECT_GE(rates[1], 0.5 * rates[0]) << rates[1] << " against " << rates[0];
+  if (!runs[2].stoppedInTheWindow) {
+    // SIGTSTP does not stop a process group that no shell could continue (orphaned).
+    std::cout << "SIGTSTP did not stop the tester here; that case was not tried\n";
+  } else {
+    EXPECT_GE(rates[2], 0.5 * rates[0]) << rates[2] << " against " << rates[0];
+  }
+}
+
+}  // namespace
+}  // namespace cadence::e2e
