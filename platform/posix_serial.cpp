@@ -106,15 +106,17 @@ void PosixSerialPort::open(const LineSettings& settings) {
   // Nothing that arrived before the open belongs to this run.
   ::tcflush(fd.get(), TCIFLUSH);
 
-  undo.armed = false;
-  exclusive_ = exclusive;
-  baud_ = settings.baud;
   UniqueFd waitSet(::epoll_create1(EPOLL_CLOEXEC));
   if (!waitSet.valid()) fail(kIoError);
   epoll_event port{};
   port.events = EPOLLIN;
   port.data.fd = fd.get();
   if (::epoll_ctl(waitSet.get(), EPOLL_CTL_ADD, fd.get(), &port) != 0) fail(kIoError);
+
+  // Nothing fails past this point: the port is ours, exclusive flag and all.
+  undo.armed = false;
+  exclusive_ = exclusive;
+  baud_ = settings.baud;
   fd_ = std::move(fd);
   waitSet_ = std::move(waitSet);
   watchedKeyboard_ = -1;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -197,6 +199,41 @@ TEST_F(PosixSerialTest, CloseClearsTheExclusiveFlagSoTheNextOpenWorks) {
     EXPECT_EQ(exclusiveFlag(), 0);
   }
   port.close();  // closing a closed port does nothing
+}
+
+// The last step of an open, building the wait set, fails when no descriptor is left for
+// it: the exclusive flag set before must come off again. In a child process, so the
+// limit stays there.
+TEST_F(PosixSerialTest, AnOpenThatFailsAtItsLastStepClearsTheExclusiveFlag) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int lowestFree = ::dup(0);
+    ::close(lowestFree);
+    rlimit before{};
+    ::getrlimit(RLIMIT_NOFILE, &before);
+    // Room for the device's descriptor, none for the wait set.
+    rlimit one = before;
+    one.rlim_cur = static_cast<rlim_t>(lowestFree + 1);
+    if (::setrlimit(RLIMIT_NOFILE, &one) != 0) ::_exit(10);
+    int status = 0;
+    try {
+      port.open(settings());
+      status = 11;
+    } catch (const PlatformError& e) {
+      if (std::string(e.what()) != "Device I/O error") status = 12;
+    }
+    ::setrlimit(RLIMIT_NOFILE, &before);
+    if (status == 0 && port.isOpen()) status = 13;
+    if (status == 0 && exclusiveFlag() != 0) status = 14;
+    ::_exit(status);
+  }
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  // 11: it opened; 12: another failure; 13: left open; 14: the flag was left on.
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(exclusiveFlag(), 0);
 }
 
 TEST_F(PosixSerialTest, AHungUpLineIsADeviceError) {
