@@ -29,6 +29,7 @@ class StopFreeTime {
     if (!started_) {
       started_ = true;
       seen_ = continues;
+      shown_ = raw;
     } else if (continues > seen_) {
       stopped = true;
       seen_ = continues;
@@ -37,9 +38,11 @@ class StopFreeTime {
       stopped = true;
       seen_ = continues + 1;
     }
-    if (stopped) lost_ += raw - last_;
+    if (stopped) lost_ = raw - shown_;  // on from the previous reading
     last_ = raw;
-    return raw - lost_;
+    // Rounding in the subtraction must not take a reading below the one before.
+    if (raw - lost_ > shown_) shown_ = raw - lost_;
+    return shown_;
   }
 
  private:
@@ -47,6 +50,7 @@ class StopFreeTime {
   long seen_ = 0;      // the count of continues already accounted for
   double last_ = 0;    // the raw time of the previous reading
   double lost_ = 0;    // the time left out so far
+  double shown_ = 0;   // the previous reading returned
 };
 
 class PosixClock : public Clock {

@@ -219,11 +219,12 @@ TEST_F(PosixSerialTest, AnOpenThatFailsAtItsLastStepClearsTheExclusiveFlag) {
     int status = 0;
     try {
       port.open(settings());
+      ::setrlimit(RLIMIT_NOFILE, &before);
       status = 11;
     } catch (const PlatformError& e) {
+      ::setrlimit(RLIMIT_NOFILE, &before);  // the sanitizers need descriptors too
       if (std::string(e.what()) != "Device I/O error") status = 12;
     }
-    ::setrlimit(RLIMIT_NOFILE, &before);
     if (status == 0 && port.isOpen()) status = 13;
     if (status == 0 && exclusiveFlag() != 0) status = 14;
     ::_exit(status);
