@@ -27,7 +27,7 @@ struct PosixFilesTest : ::testing::Test {
   }
 
   void write(const std::string& path, OpenMode mode, const std::string& bytes) {
-    auto file = files->open(path, mode);
+    auto file = files->open(path, mode, FileLock::None);
     file->write(bytes);
     file->close();
   }
@@ -47,15 +47,16 @@ struct PosixFilesTest : ::testing::Test {
 
 TEST_F(PosixFilesTest, CreateAppendAndReplaceWriteTheExactBytes) {
   const std::string path = dir / "data.dat";
-  write(path, OpenMode::Create, "one\r\n");
-  write(path, OpenMode::Append, "two\r\n");
+  const std::string named = "c:data.dat";
+  write(named, OpenMode::Create, "one\r\n");
+  write(named, OpenMode::Append, "two\r\n");
   EXPECT_EQ(readFile(path), "one\r\ntwo\r\n");
-  write(path, OpenMode::Create, "three\r\n");
+  write(named, OpenMode::Create, "three\r\n");
   EXPECT_EQ(readFile(path), "three\r\n");
-  write(path, OpenMode::Replace, "four\r\n");
+  write(named, OpenMode::Replace, "four\r\n");
   EXPECT_EQ(readFile(path), "four\r\n");
   // A replaced file gets the mode a created one gets, not a temporary file's 0600.
-  write(dir / "created.dat", OpenMode::Create, "");
+  write("c:created.dat", OpenMode::Create, "");
   EXPECT_EQ(std::filesystem::status(path).permissions(),
             std::filesystem::status(dir / "created.dat").permissions());
   std::filesystem::remove(dir / "created.dat");
@@ -68,7 +69,7 @@ TEST_F(PosixFilesTest, CreateAppendAndReplaceWriteTheExactBytes) {
 TEST_F(PosixFilesTest, LargeOutputIsWrittenWhole) {
   std::string big;
   for (int i = 0; big.size() < 20000; ++i) big += std::to_string(i) + "\r\n";
-  auto file = files->open(dir / "big.dat", OpenMode::Create);
+  auto file = files->open("c:big.dat", OpenMode::Create, FileLock::None);
   for (std::size_t at = 0; at < big.size(); at += 7) file->write(big.substr(at, 7));
   file->sync();
   EXPECT_EQ(readFile(dir / "big.dat"), big);
@@ -79,7 +80,7 @@ TEST_F(PosixFilesTest, ReplaceKeepsTheOldFileUntilClose) {
   const std::string path = dir / "n7cdm.cfg";
   writeFile(path, "old");
   {
-    auto file = files->open(path, OpenMode::Replace);
+    auto file = files->open("c:n7cdm.cfg", OpenMode::Replace, FileLock::None);
     file->write("new");
     file->sync();
     EXPECT_EQ(readFile(path), "old");
@@ -102,7 +103,7 @@ TEST_F(PosixFilesTest, DriveLettersResolveIntoTheirDirectories) {
 
 TEST_F(PosixFilesTest, AMissingDriveIsNotReady) {
   std::filesystem::remove(dir / "floppy");
-  EXPECT_EQ(messageOf([&] { files->open("a:RUN.DAT", OpenMode::Create); }),
+  EXPECT_EQ(messageOf([&] { files->open("a:RUN.DAT", OpenMode::Create, FileLock::None); }),
             "Disk not ready @ a:RUN.DAT");
   writeFile(dir / "floppy", "a file where the drive should be");
   EXPECT_EQ(messageOf([&] { files->readAll("A:X.CFG"); }), "Disk not ready @ A:X.CFG");
@@ -118,28 +119,24 @@ TEST_F(PosixFilesTest, ReadAllMatchesTheNameInAnyCase) {
             "File not found @ " + (dir / "nodir/X.CFG"));
 }
 
-TEST_F(PosixFilesTest, WriteFailuresCarryTheStandardMessage) {
-  EXPECT_EQ(messageOf([&] {
-              auto file = files->open("/dev/full", OpenMode::Append);
-              file->write("x\r\n");
-              file->sync();
-            }),
-            "Disk full @ /dev/full");
-  EXPECT_EQ(messageOf([&] {
-              auto file = files->open("/dev/full", OpenMode::Create);
-              file->write("x\r\n");
-              file->close();
-            }),
-            "Disk full @ /dev/full");
-  EXPECT_EQ(messageOf([&] { files->open(dir / "nodir/RUN.DAT", OpenMode::Create); }),
-            "File not found @ " + (dir / "nodir/RUN.DAT"));
+TEST_F(PosixFilesTest, OpenFailuresCarryTheStandardMessage) {
+  EXPECT_EQ(messageOf([&] { files->open("c:nodir/RUN.DAT", OpenMode::Create, FileLock::None); }),
+            "File not found @ c:nodir/RUN.DAT (" + (dir / "nodir/RUN.DAT") + ")");
+  // A directory where a file is expected says so.
+  std::filesystem::create_directory(dir / "run.dat");
+  EXPECT_EQ(messageOf([&] { files->open("c:run.dat", OpenMode::Append, FileLock::None); }),
+            "Is a directory, not a file @ c:run.dat (" + (dir / "run.dat") + ")");
+  EXPECT_EQ(messageOf([&] { files->readAll("c:run.dat"); }), "Is a directory, not a file @ c:run.dat");
+  ::mkfifo((dir / "pipe.dat").c_str(), 0644);
+  EXPECT_EQ(messageOf([&] { files->open("c:pipe.dat", OpenMode::Create, FileLock::None); }),
+            "Not a regular file @ c:pipe.dat (" + (dir / "pipe.dat") + ")");
 }
 
 TEST_F(PosixFilesTest, AFailedReplaceLeavesNothingBehind) {
   // The target is a directory: the rename fails at close and the old entry stays.
   std::filesystem::create_directory(dir / "taken");
   writeFile(dir / "taken/keep", "x");
-  auto file = files->open(dir / "taken", OpenMode::Replace);
+  auto file = files->open("c:taken", OpenMode::Replace, FileLock::None);
   file->write("new");
   EXPECT_THROW(file->close(), PlatformError);
   EXPECT_TRUE(std::filesystem::is_directory(dir / "taken"));
