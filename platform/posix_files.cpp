@@ -58,7 +58,7 @@ bool leavesItsDirectory(const std::string& rest) {
 int openBeneath(int directory, const std::string& rest, int flags) {
   open_how how{};
   how.flags = static_cast<unsigned>(flags);
-  how.mode = kFileMode;
+  how.mode = (flags & O_CREAT) != 0 ? kFileMode : 0;
   how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
   for (;;) {
     const long fd = ::syscall(SYS_openat2, directory, rest.c_str(), &how, sizeof how);
@@ -280,7 +280,19 @@ std::unique_ptr<OutputFile> PosixFiles::open(const std::string& named, OpenMode 
   const std::string& path = where.place;
   // Nothing is written outside the drive's directory (or the current directory).
   if (leavesItsDirectory(where.rest)) throw PlatformError("Path not found", path);
+  UniqueFd base;
+  int directory = AT_FDCWD;
+  if (where.base != ".") {
+    base.reset(::open(where.base.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!base.valid()) throw PlatformError("Disk not ready", path);
+    directory = base.get();
+  }
   if (mode == OpenMode::Replace) {
+    // The new file is made beside the old one and renamed over it: neither the folder nor
+    // an old file that is a link may lead out of the directory.
+    UniqueFd probe(openBeneath(directory, where.rest, O_PATH | O_CLOEXEC));
+    if (!probe.valid() && (errno == EXDEV || errno == ELOOP))
+      throw PlatformError("Path not found", path);
     std::string temporary = directoryOf(where.real) + "/." + nameOf(where.real) + ".XXXXXX";
     UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
     if (!fd.valid()) fileFailure(errno, path);
@@ -288,13 +300,6 @@ std::unique_ptr<OutputFile> PosixFiles::open(const std::string& named, OpenMode 
     ::fchmod(fd.get(), kFileMode & ~currentUmask());
     return std::make_unique<PosixOutputFile>(std::move(fd), path, std::move(temporary),
                                              where.real, false);
-  }
-  UniqueFd base;
-  int directory = AT_FDCWD;
-  if (where.base != ".") {
-    base.reset(::open(where.base.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!base.valid()) throw PlatformError("Disk not ready", path);
-    directory = base.get();
   }
   // Never O_TRUNC: a file is emptied only once it is locked, so a file another run
   // holds is left as it is. O_NONBLOCK keeps a FIFO from hanging the open.
