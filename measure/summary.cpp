@@ -8,11 +8,10 @@
 
 namespace cadence {
 
-void writeSummary(Run& run) {
+namespace {
+
+void writeBlock(Run& run) {
   const RunState& s = run.s;
-  // A cancel that arrives while the block is written waits for its end, so the file
-  // never holds half a block.
-  KeyHold cancelWaits(run.io.keys, FunctionKey::F10);
   FileChannel& out = run.SummaryFile;
   out.open(kSummaryFileName, OpenMode::Append);
   out.print(s.title);
@@ -40,6 +39,22 @@ void writeSummary(Run& run) {
     out.endLine();
   }
   out.close();
+}
+
+}  // namespace
+
+void writeSummary(Run& run) {
+  {
+    // A cancel that arrives while the block is written waits for its end, so the file
+    // never holds half a block; a block that fails half-way is cut off again by the
+    // channel.
+    KeyHold cancelWaits(run.io.keys, FunctionKey::F10);
+    writeBlock(run);
+  }
+  run.s.passSummaryWritten = true;
+  // The cancel that waited is acted on now, before the run goes on: it ends the program
+  // and finds the block written, so it writes no second copy.
+  run.io.keys.service();
 }
 
 }  // namespace cadence

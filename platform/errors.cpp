@@ -22,6 +22,8 @@ std::string fileErrorMessage(int error) {
     case ENODEV:
     case ENOTDIR:
       return "Disk not ready";
+    case EISDIR:
+      return "Is a directory, not a file";
     default:
       return std::string("Device I/O error (") + std::strerror(error) + ")";
   }

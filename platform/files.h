@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -10,12 +11,18 @@ namespace cadence {
 class OutputFile {
  public:
   virtual ~OutputFile() = default;
-  /// Throws PlatformError ("Disk full", ...) when the bytes cannot be written.
+  /// Throws PlatformError ("Disk full", ...) when the bytes cannot be written; some of
+  /// them may have reached the file then, as on a disk that filled up half-way.
   virtual void write(std::string_view bytes) = 0;
   /// Flushes and forces what was written to the disk.
   virtual void sync() = 0;
   /// Flushes, syncs and closes; a file opened with Replace takes its name only here.
   virtual void close() = 0;
+  /// The length of the file, bytes not yet flushed included.
+  virtual std::uint64_t length() = 0;
+  /// Drops every byte past `length`, flushed or not: what a failed write left of itself
+  /// goes. Throws PlatformError when the file cannot be cut.
+  virtual void cutBack(std::uint64_t length) = 0;
 };
 
 enum class OpenMode {
@@ -24,12 +31,24 @@ enum class OpenMode {
   Replace,  ///< write a new file beside the old one and rename it over the old one on close
 };
 
+/// How an open file is kept from other programs that write the same file.
+enum class FileLock {
+  None,       ///< no lock (a file written whole and renamed into place)
+  Exclusive,  ///< held while open; a file another program holds fails to open at once,
+              ///< before anything of it is emptied
+  Waiting,    ///< held while open; the open waits (a few seconds at most) for another
+              ///< program to let the file go
+};
+
 /// The file system; an interface so tests can keep files in memory.
 class Files {
  public:
   virtual ~Files() = default;
-  /// Opens a file. A path may start with a drive ("a:", "c:"). Throws PlatformError.
-  virtual std::unique_ptr<OutputFile> open(const std::string& path, OpenMode mode) = 0;
+  /// Opens a file. A path may start with a drive ("a:", "c:"); without one it lies in the
+  /// current directory. A path with a control byte, or one that leaves its drive's
+  /// directory, does not open. Throws PlatformError.
+  virtual std::unique_ptr<OutputFile> open(const std::string& path, OpenMode mode,
+                                           FileLock lock) = 0;
   /// Reads a whole file; a name not found as given is matched case-insensitively in its
   /// directory. Throws PlatformError ("File not found", ...).
   virtual std::string readAll(const std::string& path) = 0;

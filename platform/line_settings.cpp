@@ -52,8 +52,10 @@ LineSettings parsePortText(const std::string& text, const PlatformSettings& plat
   LineSettings s;
   if (name == "com1") {
     s.device = platform.com1;
+    s.deviceSetting = "N7_COM1";
   } else if (name == "com2") {
     s.device = platform.com2;
+    s.deviceSetting = "N7_COM2";
   } else {
     throw PlatformError("Device unavailable", text);
   }

@@ -11,7 +11,8 @@ struct PlatformSettings;
 enum class Parity { None, Even, Odd };
 
 struct LineSettings {
-  std::string device;  ///< the serial device behind COMn
+  std::string device;         ///< the serial device behind COMn
+  std::string deviceSetting;  ///< the variable that names it ("N7_COM2")
   unsigned baud = 0;
   Parity parity = Parity::None;
   int dataBits = 8;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/clock.h"
+#include "platform/errors.h"
 #include "platform/key_events.h"
 #include "platform/line_settings.h"
 #include "platform/platform_settings.h"
@@ -21,6 +22,15 @@ void ModulePort::open(const std::string& portText) {
   field_.take();
   device_.open(settings);
   baud_ = settings.baud;
+}
+
+void ModulePort::check(const std::string& portText) {
+  const LineSettings settings = parsePortText(portText, platform_);
+  try {
+    device_.check(settings.device);
+  } catch (const PlatformError& e) {
+    throw PlatformError(e.what(), settings.deviceSetting + " (" + settings.device + ")");
+  }
 }
 
 void ModulePort::close() {

@@ -20,6 +20,10 @@ class ModulePort {
 
   /// Opens the device named by a port text such as "com2:9600,n,8,1,rs,ds,cs,cd".
   void open(const std::string& portText);
+  /// Checks that the device of a port text is there, before anything of the run is
+  /// written; throws PlatformError naming the setting and its device
+  /// ("N7_COM2 (/dev/ttyUSB0)").
+  void check(const std::string& portText);
   /// Closes the device; unread input is discarded. Closing a closed port does nothing.
   void close();
   bool isOpen() const;

@@ -1,6 +1,9 @@
 #pragma once
 // The file system on Linux. Paths that begin with a drive ("a:", "c:") resolve into the
-// directories that stand for the drives; every other path is used as given.
+// directories that stand for the drives; every other path lies in the current directory.
+// Files are written only inside those directories: a path with a control byte, a ".."
+// among its names, an absolute path, a drive that is not one letter, or a symbolic link
+// that leads outside fails to open. Reading takes any path without a control byte.
 
 #include "platform/files.h"
 #include "platform/platform_settings.h"
@@ -11,14 +14,24 @@ class PosixFiles : public Files {
  public:
   explicit PosixFiles(PlatformSettings settings) : settings_(std::move(settings)) {}
 
-  std::unique_ptr<OutputFile> open(const std::string& path, OpenMode mode) override;
+  std::unique_ptr<OutputFile> open(const std::string& path, OpenMode mode,
+                                   FileLock lock) override;
   std::string readAll(const std::string& path) override;
 
   /// The path on this machine; throws PlatformError("Disk not ready") when the drive's
-  /// directory is missing. A drive path may use '\' between names.
+  /// directory is missing, "Bad file name" for a control byte or a drive that is not one
+  /// letter. A drive path may use '\' between names.
   std::string resolve(const std::string& path) const;
 
  private:
+  struct Location {
+    std::string base;   ///< the drive's directory, or "." for the current one
+    std::string rest;   ///< the path inside it
+    std::string real;   ///< the path on this machine
+    std::string place;  ///< the name for messages
+  };
+  Location locate(const std::string& path) const;
+
   PlatformSettings settings_;
 };
 

@@ -5,6 +5,7 @@
 #include <sys/epoll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -26,6 +27,8 @@ namespace {
 const char* const kBusy = "Serial port busy (held by another program)";
 const char* const kIoError = "Device I/O error";
 const char* const kHungUp = "Device I/O error (line hung up)";
+const char* const kDirectory = "Is a directory, not a terminal device";
+const char* const kNotATerminal = "Not a terminal device";
 // How long one write may wait for the driver to take bytes again.
 constexpr double kWriteStall = 5.0;
 // What a drain at close may take beyond the queued characters' own time on the line.
@@ -60,7 +63,29 @@ void askLowLatency(int fd) {
 
 }  // namespace
 
+std::string terminalDeviceProblem(const std::string& device) {
+  UniqueFd fd(::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  struct stat info;
+  if (!fd.valid()) {
+    const int error = errno;
+    if (error == EISDIR) return kDirectory;
+    // Held in exclusive mode by another program: a terminal device all the same.
+    if (error == EBUSY && ::stat(device.c_str(), &info) == 0 && S_ISCHR(info.st_mode)) return "";
+    return openFailure(error);
+  }
+  if (::fstat(fd.get(), &info) != 0) return kIoError;
+  if (S_ISDIR(info.st_mode)) return kDirectory;
+  // A character device that takes no terminal settings (/dev/null) is no serial port.
+  if (!S_ISCHR(info.st_mode) || !::isatty(fd.get())) return kNotATerminal;
+  return "";
+}
+
 PosixSerialPort::PosixSerialPort(PosixTerminal& terminal) : terminal_(terminal) {}
+
+void PosixSerialPort::check(const std::string& device) {
+  const std::string problem = terminalDeviceProblem(device);
+  if (!problem.empty()) throw PlatformError(problem, device);
+}
 
 PosixSerialPort::~PosixSerialPort() { close(); }
 

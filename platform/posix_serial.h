@@ -13,6 +13,11 @@ namespace cadence {
 
 class PosixTerminal;
 
+/// Why a device cannot serve as the module's port (missing, a directory, not a terminal
+/// device such as /dev/null), or "" when it can. The device is opened and closed again;
+/// one that another program holds exclusively counts as usable.
+std::string terminalDeviceProblem(const std::string& device);
+
 class PosixSerialPort : public SerialPort {
  public:
   /// The terminal supplies the keyboard to wait on beside the port.
@@ -21,6 +26,7 @@ class PosixSerialPort : public SerialPort {
   PosixSerialPort(const PosixSerialPort&) = delete;
   PosixSerialPort& operator=(const PosixSerialPort&) = delete;
 
+  void check(const std::string& device) override;
   /// A port that is open is closed first. Throws PlatformError naming the device:
   /// "Device unavailable", "Permission denied", "Serial port busy (held by another
   /// program)", or a rate the driver did not take.

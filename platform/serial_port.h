@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace cadence {
@@ -13,6 +14,9 @@ class SerialPort {
   enum class Wake { Input, Key, Timeout };
 
   virtual ~SerialPort() = default;
+  /// Checks, without taking it, that the device is there and is a terminal device;
+  /// throws PlatformError naming the device ("Device unavailable", ...).
+  virtual void check(const std::string& device) = 0;
   /// Opens the device exclusively at the settings; throws PlatformError.
   virtual void open(const LineSettings& settings) = 0;
   /// Drains queued output (bounded), drops DTR and RTS, discards unread input.

@@ -11,7 +11,8 @@ void cancelRun(Run& run) {
   run.screen.print("Run canceled by user!");
   run.screen.endLine();
   run.closeAllChannels();
-  writeSummary(run);
+  // A cancel that waited for the pass's block to be written keeps that one block.
+  if (!run.s.passSummaryWritten) writeSummary(run);
   if (run.s.saveOnExit == 1) writeConfiguration(run);
   throw RunEnd{0};
 }

@@ -121,6 +121,8 @@ void prepareRun(Run& run) {
   s.fixtureCommand2 = "#01A101";
   s.fixtureCommand3 = "#01A000";
   s.fixtureCommand4 = "#01A001";
+  // A missing adapter ends the run here, before the data file is emptied.
+  run.ModulePort.check("com" + s.settings.portName + "9600" + s.comOptions);
   openDataFile(run);
   drawRunScreen(run);
   writeDataHeading(run);

@@ -43,6 +43,7 @@ void runPass(Run& run) {
   RunState& s = run.s;
   KeyEvents& keys = run.io.keys;
   const float baudBound = s.settings.baudSteps;
+  s.passSummaryWritten = false;
   for (s.baudIndex = 1; s.baudIndex <= baudBound; s.baudIndex += 1) {
     keys.service();
     changeBaudRate(run);

@@ -66,6 +66,9 @@ struct RunState {
   /// The label of each command index, with its format tag for "DATA" entries.
   std::array<std::string, 13> LabelTable;
 
+  /// The pass under way has its summary block already: a cancel then writes no second one.
+  bool passSummaryWritten = false;
+
   float& rateCell(int baudStep, int command) {
     return RateTable[static_cast<std::size_t>(13 * baudStep + command)];
   }

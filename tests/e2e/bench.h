@@ -66,6 +66,23 @@ class Bench {
   simtest::Simulator simulator_;
 };
 
+/// A program that runs the tester with files of at most `blocks` times 512 bytes: a write
+/// beyond fails as on a full disk (EFBIG, the signal ignored). /bin/sh counts
+/// `ulimit -f` in blocks of 512 bytes.
+inline std::vector<std::string> fileSizeLimitWrapper(int blocks) {
+  return {"/bin/sh", "-c",
+          "ulimit -f " + std::to_string(blocks) + "; trap \"\" XFSZ; exec \"$0\" \"$@\""};
+}
+
+/// The same as words in front of a shell command.
+inline std::string fileSizeLimit(int blocks) {
+  const std::vector<std::string> words = fileSizeLimitWrapper(blocks);
+  return words[0] + " " + words[1] + " '" + words[2] + "' ";
+}
+
+/// A file of exactly `bytes` bytes of whole lines, to fill a limited disk up to its end.
+inline std::string filler(std::size_t bytes) { return std::string(bytes - 2, 'x') + "\r\n"; }
+
 /// Generous bounds: far beyond what a run takes, short of the test's own time limit.
 inline constexpr Seconds kQuickEnd{15};
 inline constexpr Seconds kRunEnd{150};

@@ -10,6 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -262,6 +265,66 @@ TEST(FaultE2eTest, InputEndingDuringTheDialogEndsTheProgramAtOnce) {
     EXPECT_TRUE(has(tester.output(), "Input past end of file")) << tester.output();
     EXPECT_LT(end->cpuSeconds, 2.0) << "the dialog spins on the ended input";
   }
+}
+
+// Settings that could only fail later (after the data file was emptied, or in the endless
+// drive recovery) end the program at start: exit status 2, one line naming the variable,
+// no file written.
+TEST(FaultE2eTest, UnusableSettingsEndTheProgramAtStartNamingTheVariable) {
+  cadence::testing::TempDir dir;
+  const std::string regular = dir / "regular";
+  cadence::testing::writeFile(regular, "not a device");
+  std::filesystem::create_directory(dir / "folder");
+  struct Case {
+    std::map<std::string, std::string> env;
+    std::string variable;
+  };
+  const Case cases[] = {
+      {{{"N7_DRIVE_C", dir / "missing"}}, "N7_DRIVE_C"},
+      {{{"N7_DRIVE_C", regular}}, "N7_DRIVE_C"},
+      {{{"N7_COM1", "/dev/null"}}, "N7_COM1"},
+      {{{"N7_COM1", regular}}, "N7_COM1"},
+      {{{"N7_COM2", dir / "folder"}}, "N7_COM2"},
+      {{{"N7_COM2", dir / "missing"}}, "N7_COM2"},
+      {{{"N7_REPLY_TIMEOUT", "0"}}, "N7_REPLY_TIMEOUT"},
+      {{{"N7_REPLY_TIMEOUT", "-1"}}, "N7_REPLY_TIMEOUT"},
+      {{{"N7_REPLY_TIMEOUT", "soon"}}, "N7_REPLY_TIMEOUT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.variable + "=" + c.env.begin()->second);
+    TesterOptions options;
+    options.env = c.env;
+    if (!c.env.count("N7_DRIVE_C")) options.env["N7_DRIVE_C"] = dir.path().string();
+    options.directory = dir.path().string();
+    TesterProcess tester(options);
+    tester.closeInput();
+    const auto end = tester.waitExit(kQuickEnd);
+    ASSERT_TRUE(end) << tester.output();
+    EXPECT_EQ(end->code(), 2) << tester.output() << tester.errors();
+    const std::string& line = tester.errors();
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
+    EXPECT_TRUE(has(line, c.variable)) << line;
+    EXPECT_EQ(tester.output(), "");
+  }
+  // Nothing was written: the directory holds what the test put there.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                          std::filesystem::directory_iterator()),
+            2);
+}
+
+// A port device that is a terminal passes; the default devices, which are not set, are
+// not looked at (the run below never gets to a port).
+TEST(FaultE2eTest, APseudoTerminalPortPassesTheStartCheck) {
+  Bench bench({"--type", "50", "--instant"});
+  TesterOptions options = bench.tester();
+  options.env["N7_COM1"] = bench.port();
+  TesterProcess tester(options);
+  tester.closeInput();
+  const auto end = tester.waitExit(kQuickEnd);
+  ASSERT_TRUE(end);
+  // The dialog ran and met the end of its input.
+  EXPECT_EQ(end->code(), 1) << tester.errors();
+  EXPECT_TRUE(has(tester.output(), "Input past end of file")) << tester.output();
 }
 
 }  // namespace

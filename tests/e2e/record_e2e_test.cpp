@@ -43,19 +43,23 @@ TEST(RecordE2eTest, ARunKilledInAWindowLeavesEveryResultLineShownSoFarComplete) 
   EXPECT_EQ(data.lines.size(), 4 + shown.size());
 }
 
+// The disk is full with the data file that is there: the heading does not fit, and the
+// file is left exactly as it was.
 TEST(RecordE2eTest, AFullDiskEndsTheRunWithDiskFull) {
-  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full on this machine";
   Bench bench({"--type", "50", "--instant"});
-  ASSERT_EQ(::symlink("/dev/full", bench.dataFile().c_str()), 0);
+  cadence::testing::writeFile(bench.dataFile(), filler(1024));
   Answers answers;
   answers.overwrite = "n";  // append to the file there
-  TesterProcess tester(bench.tester());
+  TesterOptions options = bench.tester();
+  options.wrapper = fileSizeLimitWrapper(2);
+  TesterProcess tester(options);
   tester.answer(answers.lines());
   const auto end = tester.waitExit(kQuickEnd);
   ASSERT_TRUE(end) << tester.output();
   EXPECT_EQ(end->code(), 1) << tester.output();
   EXPECT_NE(tester.output().find("Disk full"), std::string::npos) << tester.output();
   EXPECT_EQ(tester.output().find("Successful run completed!"), std::string::npos);
+  EXPECT_EQ(cadence::testing::readFile(bench.dataFile()), filler(1024));
 }
 
 }  // namespace

@@ -96,6 +96,7 @@ class PauseSkipper {
 /// A fresh bench for each test: working directory (also drive C:), simulator, tester.
 struct TerminalBench : ::testing::Test {
   TempDir dir;
+  std::string shellPrefix;  ///< shell words before the tester's command ("ulimit -f 2; exec ")
   std::string simLog = dir / "sim.log";
   std::unique_ptr<simtest::Simulator> sim;
   std::unique_ptr<TmuxSession> tester;
@@ -117,7 +118,7 @@ struct TerminalBench : ::testing::Test {
                                          "N7_DRIVE_C=" + dir.path().string()};
     if (sim) settings.push_back("N7_COM2=" + sim->port());
     settings.insert(settings.end(), environment.begin(), environment.end());
-    std::string command = CADENCE_BINARY_DIR "/cadencemeter";
+    std::string command = shellPrefix + CADENCE_BINARY_DIR "/cadencemeter";
     if (!arguments.empty()) command += " " + arguments;
     tester = std::make_unique<TmuxSession>(command, dir.path().string(), settings, afterExit);
   }

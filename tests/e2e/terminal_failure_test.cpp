@@ -1,9 +1,15 @@
 // Failures met in a real terminal: a missing data drive, the fatal error report of each kind
 // of failure, and a module that refuses its configuration.
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <functional>
 
 #include "e2e/terminal_bench.h"
+// After the terminal bench, whose includes the simulator harness needs.
+#include "e2e/bench.h"
 
 namespace cadence::testing {
 namespace {
@@ -21,6 +27,24 @@ void expectDriveNotice(const Screen& rows) {
   EXPECT_EQ(rows[18], std::string(33, ' ') + "F10 to QUIT") << TmuxSession::numbered(rows);
 }
 
+// The data file on drive C:, locked by another program (this test) until release().
+class HeldFile {
+ public:
+  explicit HeldFile(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+    EXPECT_EQ(::write(fd_, kHeld, sizeof kHeld - 1), static_cast<ssize_t>(sizeof kHeld - 1));
+    EXPECT_EQ(::flock(fd_, LOCK_EX | LOCK_NB), 0);
+  }
+  ~HeldFile() { release(); }
+  void release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  static constexpr char kHeld[] = "another program's data\r\n";
+
+ private:
+  int fd_;
+};
+
 struct TerminalDrive : TerminalBench {
   Answers floppy() {
     Answers a;
@@ -34,18 +58,21 @@ struct TerminalDrive : TerminalBench {
   }
 };
 
-// Drive C: appears only while the notice is up, so the notice stays on the screen until the
-// test has read it, and the data file can then only come from a retry on drive C:.
+// The data file on drive C: is held by another program while the notice is up, so the
+// notice stays on the screen until the test has read it, nothing of the held file is
+// emptied, and the data file can then only come from a retry on drive C:.
 TEST_F(TerminalDrive, NoFloppyShowsTheNoticeThenWritesOnDriveC) {
   startSimulator();
-  const std::string driveC = dir / "drive-c";
-  startTester("S", AfterExit::Hold, {"N7_DRIVE_C=" + driveC});
+  const std::string driveC = dir.path().string();
+  HeldFile held(dir / "n7cadenc.dat");
+  startTester("S", AfterExit::Hold);
   answer(floppy());
   const auto notice = waitForNotice();
   ASSERT_TRUE(notice) << tester->screenText();
   expectDriveNotice(*notice);
+  EXPECT_EQ(readFile(dir / "n7cadenc.dat"), HeldFile::kHeld) << "a held file was emptied";
 
-  std::filesystem::create_directory(driveC);
+  held.release();
   expectScreenShows(kDurationLine, 10);
   tester->send("F10");
   ASSERT_EQ(tester->waitExit(), 0) << tester->screenText();
@@ -54,11 +81,13 @@ TEST_F(TerminalDrive, NoFloppyShowsTheNoticeThenWritesOnDriveC) {
   EXPECT_EQ(file("n7cdm.cfg"), kSavedSettings) << "the drive is stored as c";
 }
 
-// With no drive at all the notice repeats until F10. The baud table is not loaded yet, so
-// the block's header shows a 0 for each of the seven baud steps and no entry follows.
+// With no floppy and the data file on C: held by another program the notice repeats until
+// F10. The baud table is not loaded yet, so the block's header shows a 0 for each of the
+// seven baud steps and no entry follows.
 TEST_F(TerminalDrive, NoDriveAtAllRepeatsTheNoticeUntilF10WritesAnEmptyBlock) {
   startSimulator();
-  startTester("", AfterExit::Hold, {"N7_DRIVE_C=" + (dir / "no-drive-c")});
+  HeldFile held(dir / "n7cadenc.dat");
+  startTester("", AfterExit::Hold);
   Answers a = floppy();
   a.steps = "";
   answer(a);
@@ -83,6 +112,7 @@ TEST_F(TerminalDrive, NoDriveAtAllRepeatsTheNoticeUntilF10WritesAnEmptyBlock) {
   tester->send("F10");
   ASSERT_EQ(tester->waitExit(), 0) << tester->screenText();
   expectScreenShows(kCanceled);
+  EXPECT_EQ(readFile(dir / "n7cadenc.dat"), HeldFile::kHeld);
   std::string zeros;
   for (int step = 0; step < 7; ++step) zeros += "     0";
   const auto blocks = summaryBlocks(file("n7cdm123.wk1"));
@@ -152,25 +182,30 @@ INSTANTIATE_TEST_SUITE_P(
                     return std::vector<std::string>{"File not found", "n7cdm.cfg"};
                   },
                   false},
+        // The summary file fills the disk: the block does not fit and goes again.
         FatalCase{"SummaryFileOnAFullDisk", kType50,
                   [](TerminalBench& b) {
-                    std::filesystem::create_symlink("/dev/full", b.dir / "n7cdm123.wk1");
+                    writeFile(b.dir / "n7cdm123.wk1", e2e::filler(1024));
+                    b.shellPrefix = e2e::fileSizeLimit(2);
                   },
                   cancelInTheFirstWindow,
-                  [](TerminalBench&) {
+                  [](TerminalBench& b) {
+                    EXPECT_EQ(readFile(b.dir / "n7cdm123.wk1"), e2e::filler(1024));
                     return std::vector<std::string>{kCanceled, "Disk full", "n7cdm123.wk1"};
                   },
                   true},
         FatalCase{"DataFileOnAFullDisk", kType50,
                   [](TerminalBench& b) {
-                    std::filesystem::create_symlink("/dev/full", b.dir / "n7cadenc.dat");
+                    writeFile(b.dir / "n7cadenc.dat", e2e::filler(1024));
+                    b.shellPrefix = e2e::fileSizeLimit(2);
                   },
                   [](TerminalBench& b) {
                     Answers append;
                     append.overwrite = "n";
                     startAndAnswer(b, append);
                   },
-                  [](TerminalBench&) {
+                  [](TerminalBench& b) {
+                    EXPECT_EQ(readFile(b.dir / "n7cadenc.dat"), e2e::filler(1024));
                     return std::vector<std::string>{"Disk full", "n7cadenc.dat"};
                   },
                   true},

@@ -190,16 +190,26 @@ class FakeOutputFile : public OutputFile {
   FakeOutputFile(FakeFiles& files, std::string path, bool replace)
       : files_(files), path_(std::move(path)), replace_(replace) {}
   void write(std::string_view bytes) override {
-    if (files_.spaceLeft) {
-      if (*files_.spaceLeft < bytes.size()) throw PlatformError("Disk full", path_);
-      *files_.spaceLeft -= bytes.size();
+    std::string& content = replace_ ? pending_ : files_.files[path_];
+    if (files_.spaceLeft && *files_.spaceLeft < bytes.size()) {
+      // A disk that fills up takes what fits and fails on the rest.
+      content += bytes.substr(0, *files_.spaceLeft);
+      files_.spaceLeft = 0;
+      throw PlatformError("Disk full", path_);
     }
-    (replace_ ? pending_ : files_.files[path_]) += bytes;
+    if (files_.spaceLeft) *files_.spaceLeft -= bytes.size();
+    content += bytes;
+    if (files_.onWrite) files_.onWrite(path_);
   }
   void sync() override { files_.syncs.push_back(path_); }
   void close() override {
     sync();
     if (replace_) files_.files[path_] = pending_;
+  }
+  std::uint64_t length() override { return (replace_ ? pending_ : files_.files[path_]).size(); }
+  void cutBack(std::uint64_t length) override {
+    std::string& content = replace_ ? pending_ : files_.files[path_];
+    if (content.size() > length) content.resize(static_cast<std::size_t>(length));
   }
 
  private:
@@ -211,11 +221,15 @@ class FakeOutputFile : public OutputFile {
 
 }  // namespace
 
-std::unique_ptr<OutputFile> FakeFiles::open(const std::string& path, OpenMode mode) {
+std::unique_ptr<OutputFile> FakeFiles::open(const std::string& path, OpenMode mode,
+                                            FileLock lock) {
   if (auto failure = failOpen.find(path); failure != failOpen.end())
     throw PlatformError(failure->second, path);
+  if (lock != FileLock::None && heldElsewhere.count(path))
+    throw PlatformError("File in use by another program", path);
   if (mode == OpenMode::Create) files[path].clear();
   if (mode == OpenMode::Append) files[path];
+  locks.emplace_back(path, lock);
   return std::make_unique<FakeOutputFile>(*this, path, mode == OpenMode::Replace);
 }
 

@@ -8,11 +8,13 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/key_events.h"
 #include "platform/key_source.h"
@@ -101,6 +103,10 @@ class FakeSerialPort : public SerialPort {
  public:
   FakeSerialPort(FakeClock& clock, FakeKeySource& keys) : clock_(clock), keys_(keys) {}
 
+  void check(const std::string& device) override {
+    ++checks;
+    if (failCheck) throw PlatformError(*failCheck, device);
+  }
   void open(const LineSettings& settings) override;
   void close() override;
   bool isOpen() const override { return open_; }
@@ -118,6 +124,8 @@ class FakeSerialPort : public SerialPort {
   double secondsPerExchange = 0.05;  ///< time from a command to its reply
   int opens = 0;
   std::optional<std::string> failOpen;  ///< message of a failing open
+  std::optional<std::string> failCheck;  ///< message of a failing device check
+  int checks = 0;
   std::optional<std::size_t> hangUpAfter;  ///< commands after which reads fail
 
  private:
@@ -132,13 +140,18 @@ class FakeSerialPort : public SerialPort {
 
 class FakeFiles : public Files {
  public:
-  std::unique_ptr<OutputFile> open(const std::string& path, OpenMode mode) override;
+  std::unique_ptr<OutputFile> open(const std::string& path, OpenMode mode,
+                                   FileLock lock) override;
   std::string readAll(const std::string& path) override;
 
   std::map<std::string, std::string> files;           ///< path as named -> bytes
   std::map<std::string, std::string> failOpen;        ///< path -> message
-  std::optional<std::size_t> spaceLeft;                ///< bytes that still fit
+  std::set<std::string> heldElsewhere;                 ///< paths another program has locked
+  std::vector<std::pair<std::string, FileLock>> locks; ///< every open, with its lock
+  /// Bytes that still fit; a write that does not fit writes what fits, then fails.
+  std::optional<std::size_t> spaceLeft;
   std::vector<std::string> syncs;                      ///< paths, at every sync
+  std::function<void(const std::string& path)> onWrite;  ///< runs after each write
 };
 
 class FakeTone : public Tone {

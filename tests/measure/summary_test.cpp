@@ -7,6 +7,7 @@
 
 #include "fakes/fake_platform.h"
 #include "support/text.h"
+#include "platform/errors.h"
 #include "platform/key_events.h"
 #include "run/run_driver.h"
 
@@ -151,18 +152,60 @@ TEST_F(SummaryTest, ACancelWaitsForTheWholeBlockAndAConfigurationWriteLeavesItAl
   s.commandCount = 1;
   s.LabelTable[1] = "SPAN CAL";
   std::string blockWhenCancelled = "not cancelled";
-  p.keys.arm(FunctionKey::F10, [&] { blockWhenCancelled = summary(); });
+  std::string configurationWhenCancelled;
+  p.keys.arm(FunctionKey::F10, [&] {
+    blockWhenCancelled = summary();
+    configurationWhenCancelled = p.files.files["n7cdm.cfg"];
+  });
   p.keys.arm(FunctionKey::F9, [this] { p.files.files["n7cdm.cfg"] = "written"; });
-  p.keys.press(FunctionKey::F10);
-  p.keys.press(FunctionKey::F9);
+  // Both presses come while the first line is written.
+  p.files.onWrite = [&, pressed = false](const std::string&) mutable {
+    if (pressed) return;
+    pressed = true;
+    p.keys.press(FunctionKey::F10);
+    p.keys.press(FunctionKey::F9);
+  };
   writeSummary(p.run);
-  EXPECT_EQ(blockWhenCancelled, "not cancelled");
-  EXPECT_EQ(p.files.files["n7cdm.cfg"], "written");
   const std::string block =
       titleLines() + "N711" + blanks(15) + " 19200\r\n" + "SPAN CAL" + blanks(11) + "   0.0\r\n";
   EXPECT_EQ(summary(), block);
-  p.keys.service();
+  // The configuration was written between two steps of the block; the cancel waited for
+  // the block's end and was acted on before writeSummary returned, with the block marked
+  // written, so it adds no second copy.
+  EXPECT_EQ(configurationWhenCancelled, "written");
   EXPECT_EQ(blockWhenCancelled, block);
+  EXPECT_TRUE(s.passSummaryWritten);
+}
+
+// A disk that fills up anywhere in the block: the file is left as it was before the block.
+TEST_F(SummaryTest, ABlockThatFailsHalfWayLeavesTheFileAsItWas) {
+  const std::string earlier = "an earlier run's block\r\n";
+  s.settings.moduleType = "11";
+  s.settings.baudSteps = 2;
+  s.commandCount = 2;
+  s.LabelTable[1] = "SPAN CAL";
+  s.LabelTable[2] = "ZERO CAL";
+  FakePlatform sized;
+  sized.run.s = s;
+  writeSummary(sized.run);
+  const std::size_t blockSize = sized.files.files["n7cdm123.wk1"].size();
+  for (std::size_t room : {std::size_t{0}, std::size_t{1}, std::size_t{10}, std::size_t{60},
+                           blockSize - 3, blockSize - 1}) {
+    FakePlatform t;
+    t.run.s = s;
+    t.files.files["n7cdm123.wk1"] = earlier;
+    t.files.spaceLeft = room;
+    try {
+      writeSummary(t.run);
+      ADD_FAILURE() << "room for " << room << " bytes: no failure";
+    } catch (const PlatformError& e) {
+      EXPECT_STREQ(e.what(), "Disk full");
+    }
+    EXPECT_EQ(t.files.files["n7cdm123.wk1"], earlier) << "room for " << room << " bytes";
+    EXPECT_FALSE(t.run.SummaryFile.isOpen());
+  }
+  EXPECT_EQ(p.files.locks.size(), 0u);
+  EXPECT_EQ(sized.files.locks.at(0), std::make_pair(std::string("n7cdm123.wk1"), FileLock::Waiting));
 }
 
 TEST_F(SummaryTest, ASummaryFileThatCannotBeOpenedEndsTheRun) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 
 #include "platform/errors.h"
@@ -16,6 +17,7 @@
 #include "platform/posix_line_termios.h"
 #include "platform/posix_terminal.h"
 #include "platform/pty_pair.h"
+#include "support/temp_dir.h"
 
 namespace cadence {
 namespace {
@@ -311,6 +313,34 @@ TEST(PosixSerialKeyboard, AKeyEndsTheWaitAndIsLatched) {
   }
   ::close(output[0]);
   ::close(output[1]);
+}
+
+TEST_F(PosixSerialTest, OnlyATerminalDeviceServesAsThePort) {
+  testing::TempDir dir;
+  testing::writeFile(dir / "regular", "x");
+  std::filesystem::create_directory(dir / "folder");
+  struct Case {
+    std::string device;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {line.path(), ""},
+      {"/dev/null", "Not a terminal device"},
+      {dir / "regular", "Not a terminal device"},
+      {dir / "folder", "Is a directory, not a terminal device"},
+      {dir / "missing", "Device unavailable"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(terminalDeviceProblem(c.device), c.problem) << c.device;
+  // A port held exclusively by a run is a terminal device all the same.
+  port.open(settings());
+  EXPECT_EQ(terminalDeviceProblem(line.path()), "");
+  try {
+    port.check(dir / "folder");
+    ADD_FAILURE() << "no failure";
+  } catch (const PlatformError& e) {
+    EXPECT_STREQ(e.what(), "Is a directory, not a terminal device");
+    EXPECT_EQ(e.place(), dir / "folder");
+  }
 }
 
 }  // namespace

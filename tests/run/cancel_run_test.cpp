@@ -134,5 +134,47 @@ TEST_F(CancelRunTest, ASummaryThatCannotBeWrittenOnCancelEndsWithTheFatalReport)
   EXPECT_EQ(p.files.files.count("n7cdm.cfg"), 0u);
 }
 
+// F10 while the summary block of a pass is written: the block is finished, and the run
+// ends there, without a second copy of it and without a second pass. At the end of the
+// last pass the same holds during the closing and the configuration write.
+TEST_F(CancelRunTest, F10DuringASummaryBlockEndsTheRunWithThatOneBlock) {
+  for (const char* checksum : {"n", "y"}) {
+    RunBench t;
+    t.p.files.onWrite = [&t, pressed = false](const std::string& path) mutable {
+      if (pressed || path != "n7cdm123.wk1") return;
+      pressed = true;
+      t.p.keys.press(FunctionKey::F10);
+    };
+    ASSERT_EQ(t.runWith(dialogAnswers("11", "2", "1", checksum), "S"), 0) << checksum;
+    const std::string& c = t.console();
+    EXPECT_NE(c.find("Run canceled by user!"), std::string::npos) << c;
+    EXPECT_EQ(c.find("Successful run completed!"), std::string::npos) << c;
+    const std::string summary = t.summary();
+    ASSERT_EQ(summary.find(kBlockStart), 0u) << summary;
+    EXPECT_EQ(summary.find(kBlockStart, 1), std::string::npos) << "a second block:\n" << summary;
+    EXPECT_EQ(summary.find("Chksm") != std::string::npos, std::string(checksum) == "y") << summary;
+    EXPECT_EQ(t.p.files.files.count("n7cdm.cfg"), 1u);
+    // No command of a second pass went out after the block.
+    EXPECT_EQ(t.p.serial.sent.back().command.find("$000"), std::string::npos);
+  }
+}
+
+// The disk fills up while the block at the end of the pass is written: the summary file is
+// as it was, and the run ends through the fatal report without writing anything else.
+TEST_F(CancelRunTest, ASummaryBlockThatDoesNotFitLeavesTheFileAsItWas) {
+  const std::string earlier = kBlockStart + "an earlier block\r\n";
+  p.files.files["n7cdm123.wk1"] = earlier;
+  // The title goes in; then the disk has 10 bytes left.
+  p.files.onWrite = [this](const std::string& path) {
+    if (path == "n7cdm123.wk1" && !p.files.spaceLeft) p.files.spaceLeft = 10;
+  };
+  EXPECT_EQ(runWith(dialogAnswers("11", "2", "1", "y"), "S"), 1);
+  const std::string& t = console();
+  EXPECT_NE(t.find("Disk full in n7cdm123.wk1"), std::string::npos) << t;
+  EXPECT_EQ(p.files.files["n7cdm123.wk1"], earlier);
+  EXPECT_EQ(t.find("Writing config file"), std::string::npos);
+  EXPECT_EQ(p.files.files.count("n7cdm.cfg"), 0u);
+}
+
 }  // namespace
 }  // namespace cadence::testing

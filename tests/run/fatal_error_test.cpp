@@ -17,6 +17,9 @@ TEST(FatalErrorTest, TheReportEndsTheLineNamesThePlaceAndClosesEveryChannel) {
     p.console.interactiveConsole = interactive;
     p.run.DataFile.open("a:n7cadenc.dat", OpenMode::Create);
     p.run.DataFile.print("kept");
+    p.run.DataFile.endLine();
+    // A line the failure cut short goes: the file holds whole lines only.
+    p.run.DataFile.print("half");
     p.run.ModulePort.open("com2:19200,n,8,1,rs,ds,cs,cd");
     p.run.screen.print("half a line");
     p.keys.arm(FunctionKey::F10, [] { FAIL() << "a cancel during the report"; });
@@ -28,7 +31,7 @@ TEST(FatalErrorTest, TheReportEndsTheLineNamesThePlaceAndClosesEveryChannel) {
     EXPECT_EQ(p.console.keyWaits, interactive ? 1 : 0);
     EXPECT_FALSE(p.run.DataFile.isOpen());
     EXPECT_FALSE(p.serial.isOpen());
-    EXPECT_EQ(p.files.files["a:n7cadenc.dat"], "kept");
+    EXPECT_EQ(p.files.files["a:n7cadenc.dat"], "kept\r\n");
     EXPECT_FALSE(p.keys.armed(FunctionKey::F10));
   }
 }
@@ -53,6 +56,9 @@ TEST(FatalErrorTest, ADataFileThatRunsOutOfSpaceEndsTheRunWithoutSummaryOrConfig
     EXPECT_FALSE(p.run.DataFile.isOpen());
     const std::string data = p.files.files["c:n7cadenc.dat"];
     EXPECT_NE(data.find("Samples/Sec     Cmd type       Cmd sent ---- Reply\r\n"), std::string::npos);
+    // The result line that did not fit is cut back: the file ends with a whole line.
+    EXPECT_EQ(data.substr(data.size() - 2), "\r\n") << data;
+    EXPECT_EQ(data.find("SPAN"), std::string::npos) << data;
   }
 }
 

@@ -269,5 +269,40 @@ TEST_F(PrepareRunTest, AKeyHandlerThatFailsAtTheDataFileOpenEndsTheProgram) {
   }
 }
 
+// The data file is opened only once the port's device is known to be there: a missing
+// adapter ends the program through the fatal report, naming the setting and its device,
+// and no file has been opened or emptied.
+TEST_F(PrepareRunTest, AMissingPortDeviceEndsTheRunBeforeTheDataFileIsOpened) {
+  p.run.io.platform.com2 = "/dev/ttyUSB7";
+  p.files.files["c:n7cadenc.dat"] = "an earlier run's lines\r\n";
+  p.serial.failCheck = "Device unavailable";
+  p.console.answers = dialogAnswers("11", "2", "1", "y");
+  EXPECT_EQ(runProgram(p.run, ""), 1);
+  const std::string& t = p.console.transcript;
+  EXPECT_NE(t.find("\nDevice unavailable in N7_COM2 (/dev/ttyUSB7)\n"), std::string::npos) << t;
+  EXPECT_EQ(p.serial.checks, 1);
+  EXPECT_TRUE(p.files.locks.empty()) << "a file was opened";
+  EXPECT_EQ(dataFile(), "an earlier run's lines\r\n");
+  EXPECT_TRUE(p.serial.sent.empty());
+}
+
+// A data file that another program holds is a failed open: the recovery runs, and the file
+// is left as it was (mode O would otherwise empty it); on C: the notice repeats until F10.
+TEST_F(PrepareRunTest, ADataFileHeldByAnotherProgramIsAFailedOpenThatEmptiesNothing) {
+  p.files.files["c:n7cadenc.dat"] = "another run's lines\r\n";
+  p.files.heldElsewhere.insert("c:n7cadenc.dat");
+  int notices = 0;
+  p.pause.onWait = [&] {
+    if (++notices == 3) p.keySource.pressAt(0.1, FunctionKey::F10);
+  };
+  p.console.answers = dialogAnswers("11", "2", "1", "y");
+  EXPECT_EQ(runProgram(p.run, ""), 0);
+  EXPECT_EQ(notices, 3);
+  EXPECT_NE(p.console.transcript.find("Run canceled by user!"), std::string::npos);
+  EXPECT_EQ(dataFile(), "another run's lines\r\n");
+  ASSERT_FALSE(p.files.locks.empty());
+  EXPECT_EQ(p.files.locks.front(), std::make_pair(std::string("n7cdm123.wk1"), FileLock::Waiting));
+}
+
 }  // namespace
 }  // namespace cadence::testing
