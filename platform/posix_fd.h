@@ -1,5 +1,8 @@
 #pragma once
-// An owning file descriptor: closed when the owner goes, whatever path it goes by.
+// An owning file descriptor: closed when the owner goes, whatever path it goes by. Header-only,
+// so the module simulator can use it without linking the product.
+
+#include <unistd.h>
 
 namespace cadence {
 
@@ -25,7 +28,11 @@ class UniqueFd {
     return fd;
   }
   /// Closes the descriptor held (errors ignored) and holds `fd` instead.
-  void reset(int fd = -1);
+  void reset(int fd = -1) {
+    // Linux releases the descriptor even when close() reports EINTR, so it is never retried.
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
 
  private:
   int fd_ = -1;

@@ -46,7 +46,9 @@ class CommandFramer {
     return false;
   }
 
+  /// The command just completed, without its CR.
   std::string_view command() const { return buffer_; }
+  /// When the first character of that command was received.
   std::int64_t firstByteNs() const { return firstByteNs_; }
 
  private:

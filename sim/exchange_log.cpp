@@ -11,13 +11,10 @@
 
 namespace n7sim {
 
-ExchangeLog::~ExchangeLog() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 void ExchangeLog::open(const std::string& path) {
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd_ < 0) throw std::runtime_error("cannot open log " + path + ": " + std::strerror(errno));
+  fd_.reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (!fd_.valid())
+    throw std::runtime_error("cannot open log " + path + ": " + std::strerror(errno));
   line_.reserve(1024);
 }
 
@@ -37,7 +34,7 @@ void ExchangeLog::appendEscaped(std::string_view text) {
 
 void ExchangeLog::record(std::int64_t sinceStartNs, unsigned baud, std::string_view command,
                          bool replied, std::string_view reply) {
-  if (fd_ < 0) return;
+  if (!fd_.valid()) return;
   char head[64];
   const int n = std::snprintf(head, sizeof head, "%" PRId64 ".%06" PRId64 "\t%u\t",
                               sinceStartNs / 1'000'000'000,
@@ -49,7 +46,7 @@ void ExchangeLog::record(std::int64_t sinceStartNs, unsigned baud, std::string_v
   else line_.push_back('-');
   line_.push_back('\n');
   // A lost log line must not stop the simulator; the tests that read the log will notice.
-  const ssize_t written = ::write(fd_, line_.data(), line_.size());
+  const ssize_t written = ::write(fd_.get(), line_.data(), line_.size());
   (void)written;
 }
 

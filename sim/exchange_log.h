@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/posix_fd.h"
+
 namespace n7sim {
 
 /// The --log file: one line per command received, written with a single write so that a reader
@@ -14,23 +16,20 @@ namespace n7sim {
 /// backslash itself, are written as \xHH. The time is when the command was complete on the line.
 class ExchangeLog {
  public:
-  ExchangeLog() = default;
-  ExchangeLog(const ExchangeLog&) = delete;
-  ExchangeLog& operator=(const ExchangeLog&) = delete;
-  ~ExchangeLog();
-
   /// Creates or truncates the file; throws std::runtime_error when it cannot.
   void open(const std::string& path);
-  bool isOpen() const { return fd_ >= 0; }
+  /// True once open() has succeeded.
+  bool isOpen() const { return fd_.valid(); }
 
-  /// `replied` false writes "-" in place of the reply.
+  /// Writes the line of one command; does nothing while the log is not open. `replied` false
+  /// writes "-" in place of the reply.
   void record(std::int64_t sinceStartNs, unsigned baud, std::string_view command, bool replied,
               std::string_view reply);
 
  private:
   void appendEscaped(std::string_view text);
 
-  int fd_ = -1;
+  cadence::UniqueFd fd_;
   std::string line_;
 };
 

@@ -21,6 +21,10 @@ constexpr unsigned kFallbackBaud = 9600;
 // the line when that reply ended. A tester slower than this shows in full.
 constexpr std::int64_t kTransportAllowanceNs = 300'000;
 
+std::int64_t nanosecondsOf(double milliseconds) {
+  return static_cast<std::int64_t>(std::llround(milliseconds * 1e6));
+}
+
 ReplyRules replyRulesOf(const Options& o) {
   ReplyRules rules;
   rules.type = o.type;
@@ -38,8 +42,9 @@ LineServer::LineServer(const Options& options, PseudoTerminal& line, ExchangeLog
       line_(line),
       log_(log),
       startNs_(startNs),
-      turnaroundNs_(static_cast<std::int64_t>(std::llround(options.turnaroundMs * 1e6))),
-      needClock_(options.lineEmulation || log != nullptr || turnaroundNs_ > 0),
+      thinkTime_(nanosecondsOf(options.turnaroundMs), nanosecondsOf(options.jitterMs),
+                 options.seed),
+      needClock_(options.lineEmulation || log != nullptr || !thinkTime_.alwaysZero()),
       needBaud_(options.lineEmulation || log != nullptr),
       responder_(replyRulesOf(options)),
       noise_(static_cast<std::uint32_t>(::getpid()) * 2654435761u) {
@@ -138,7 +143,7 @@ void LineServer::handleCommand(std::string_view command, std::int64_t firstByteN
     out.wire.push_back('\r');
     if (options_.crlf) out.wire.push_back('\n');
 
-    std::int64_t startNs = completeNs + turnaroundNs_;
+    std::int64_t startNs = completeNs + thinkTime_.nextNs();
     if (lineFreeNs_ > startNs) startNs = lineFreeNs_;
     dueNs = startNs;
     if (options_.lineEmulation) dueNs += lineTimeNs(out.wire.size(), timingBaud);

@@ -11,6 +11,7 @@
 #include "noise_source.h"
 #include "options.h"
 #include "pseudo_terminal.h"
+#include "think_time.h"
 
 namespace n7sim {
 
@@ -27,6 +28,9 @@ namespace n7sim {
 ///
 /// Without line emulation the reply goes out as soon as the command's CR is read (after the
 /// turnaround, if any), with nothing else on that path unless a log was asked for.
+///
+/// The turnaround is the module's think time, measured from the command's end; with jitter each
+/// reply draws its own (see ThinkTime). A reply never goes out before its think time has passed.
 class LineServer {
  public:
   LineServer(const Options& options, PseudoTerminal& line, ExchangeLog* log, std::int64_t startNs);
@@ -56,7 +60,7 @@ class LineServer {
   PseudoTerminal& line_;
   ExchangeLog* log_;
   std::int64_t startNs_;
-  std::int64_t turnaroundNs_;
+  ThinkTime thinkTime_;
   bool needClock_;
   bool needBaud_;
 

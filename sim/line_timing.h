@@ -18,6 +18,7 @@ inline std::int64_t lineTimeNs(std::size_t characters, unsigned baud) {
   return static_cast<std::int64_t>(characters) * 10'000'000'000 / static_cast<std::int64_t>(baud);
 }
 
+/// A non-negative duration in nanoseconds as a timespec.
 inline timespec toTimespec(std::int64_t ns) {
   timespec ts{};
   ts.tv_sec = static_cast<time_t>(ns / 1'000'000'000);

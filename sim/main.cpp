@@ -15,9 +15,9 @@
 
 namespace {
 
-volatile std::sig_atomic_t gStopRequested = 0;
+volatile std::sig_atomic_t stopRequested = 0;
 
-extern "C" void onStopSignal(int) { gStopRequested = 1; }
+extern "C" void onStopSignal(int) { stopRequested = 1; }
 
 // The ending signals stay blocked except while the server waits (ppoll lets them through), so a
 // stop request is never lost between a check and a wait.
@@ -47,13 +47,16 @@ int main(int argc, char** argv) {
   const std::int64_t startNs = n7sim::monotonicNs();
   const n7sim::ParsedOptions parsed = n7sim::parseOptions(argc, argv);
   switch (parsed.action) {
-    case n7sim::ParsedOptions::Action::kHelp:
+    case n7sim::ParsedOptions::Action::Help:
       std::fputs(n7sim::usageText().c_str(), stdout);
       return 0;
-    case n7sim::ParsedOptions::Action::kUsageError:
+    case n7sim::ParsedOptions::Action::Version:
+      std::printf("n7sim %s\n", CADENCE_VERSION);
+      return 0;
+    case n7sim::ParsedOptions::Action::UsageError:
       std::fprintf(stderr, "%s\n", parsed.error.c_str());
       return 2;
-    case n7sim::ParsedOptions::Action::kRun:
+    case n7sim::ParsedOptions::Action::Run:
       break;
   }
   const n7sim::Options& options = parsed.options;
@@ -74,7 +77,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     n7sim::LineServer server(options, line, log.isOpen() ? &log : nullptr, startNs);
-    return server.run(waitMask, gStopRequested);
+    return server.run(waitMask, stopRequested);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "n7sim: %s\n", e.what());
     return 1;

@@ -27,11 +27,11 @@ bool isOutputValue(std::string_view text) {
 
 const char* typeCodeOf(ModuleType type) {
   switch (type) {
-    case ModuleType::k11: return "00";
-    case ModuleType::k12: return "07";
-    case ModuleType::k13: return "20";
-    case ModuleType::k21: return "30";
-    case ModuleType::k50: return "40";
+    case ModuleType::Type11: return "00";
+    case ModuleType::Type12: return "07";
+    case ModuleType::Type13: return "20";
+    case ModuleType::Type21: return "30";
+    case ModuleType::Type50: return "40";
   }
   return "00";
 }
@@ -95,7 +95,7 @@ void ModuleResponder::answerConfiguration(std::string_view rest, std::string& re
 }
 
 void ModuleResponder::answerStatus(std::string_view rest, std::string& reply) {
-  const bool digital = rules_.type == ModuleType::k50;
+  const bool digital = rules_.type == ModuleType::Type50;
   if (rest == "0" || rest == "1" || rest == "4") {
     // Span and offset calibration, start of the output current: plain acknowledgements.
     reply.append(kAcknowledge);
@@ -126,7 +126,7 @@ void ModuleResponder::answerData(std::string_view rest, std::string& reply) cons
   }
   std::string_view value = "+01.234";
   std::string_view second = "+05.678";
-  if (rules_.type == ModuleType::k50) {
+  if (rules_.type == ModuleType::Type50) {
     value = "0F00";
     second = "00FF";
   } else {

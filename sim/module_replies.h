@@ -9,7 +9,7 @@ namespace n7sim {
 
 /// How the module answers, besides its type: the faults that change reply texts.
 struct ReplyRules {
-  ModuleType type = ModuleType::k11;
+  ModuleType type = ModuleType::Type11;
   bool refuseConfig = false;
   std::string refuseFormat;  // empty: none refused
   bool comma = false;

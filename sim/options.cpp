@@ -2,18 +2,20 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <string_view>
 
 namespace n7sim {
 namespace {
 
-bool parseCount(std::string_view text, unsigned long& out) {
-  if (text.empty() || text.size() > 9) return false;
-  unsigned long value = 0;
+// A whole number of at most `maxDigits` decimal digits (19 always fit in 64 bits).
+bool parseWhole(std::string_view text, std::size_t maxDigits, std::uint64_t& out) {
+  if (text.empty() || text.size() > maxDigits) return false;
+  std::uint64_t value = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return false;
-    value = value * 10 + static_cast<unsigned long>(c - '0');
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
   }
   out = value;
   return true;
@@ -34,18 +36,18 @@ bool parseMilliseconds(const std::string& text, double& out) {
 }
 
 bool parseType(std::string_view text, ModuleType& out) {
-  if (text == "11") out = ModuleType::k11;
-  else if (text == "12") out = ModuleType::k12;
-  else if (text == "13") out = ModuleType::k13;
-  else if (text == "21") out = ModuleType::k21;
-  else if (text == "50") out = ModuleType::k50;
+  if (text == "11") out = ModuleType::Type11;
+  else if (text == "12") out = ModuleType::Type12;
+  else if (text == "13") out = ModuleType::Type13;
+  else if (text == "21") out = ModuleType::Type21;
+  else if (text == "50") out = ModuleType::Type50;
   else return false;
   return true;
 }
 
 ParsedOptions usageError(std::string message) {
   ParsedOptions parsed;
-  parsed.action = ParsedOptions::Action::kUsageError;
+  parsed.action = ParsedOptions::Action::UsageError;
   parsed.error = std::move(message);
   return parsed;
 }
@@ -63,6 +65,10 @@ std::string usageText() {
          "  --instant            no line emulation: reply as soon as a command ends\n"
          "  --turnaround MS      module think time before each reply, in milliseconds\n"
          "                       (fractions allowed, default 0)\n"
+         "  --jitter MS          vary each think time at random, uniformly by up to MS\n"
+         "                       either way and never below 0; the median stays the\n"
+         "                       turnaround (fractions allowed, default 0)\n"
+         "  --seed N             seed of the jitter: one seed, one sequence (default 1)\n"
          "  --log FILE           one line per command: time, rate, command, reply\n"
          "Faults:\n"
          "  --refuse-config      answer every configuration command (%) with ?00\n"
@@ -73,7 +79,8 @@ std::string usageText() {
          "  --crlf               end replies with CR LF instead of CR\n"
          "  --comma              put a comma inside data replies (>...)\n"
          "  --noise              send a few noise bytes before each data reply\n"
-         "  --help               show this text\n";
+         "  --help               show this text\n"
+         "  --version            show the version\n";
 }
 
 ParsedOptions parseOptions(int argc, char** argv) {
@@ -96,8 +103,9 @@ ParsedOptions parseOptions(int argc, char** argv) {
       return true;
     };
     const bool takesValue = arg == "--link" || arg == "--type" || arg == "--turnaround" ||
-                            arg == "--log" || arg == "--refuse-format" ||
-                            arg == "--silent-after" || arg == "--hangup-after";
+                            arg == "--jitter" || arg == "--seed" || arg == "--log" ||
+                            arg == "--refuse-format" || arg == "--silent-after" ||
+                            arg == "--hangup-after";
     if (takesValue) {
       if (!takeValue()) return usageError("n7sim: option " + arg + " needs a value");
     } else if (hasInlineValue) {
@@ -105,7 +113,10 @@ ParsedOptions parseOptions(int argc, char** argv) {
     }
 
     if (arg == "--help" || arg == "-h") {
-      parsed.action = ParsedOptions::Action::kHelp;
+      parsed.action = ParsedOptions::Action::Help;
+      return parsed;
+    } else if (arg == "--version") {
+      parsed.action = ParsedOptions::Action::Version;
       return parsed;
     } else if (arg == "--link") {
       if (value.empty()) return usageError("n7sim: --link needs a path");
@@ -122,6 +133,14 @@ ParsedOptions parseOptions(int argc, char** argv) {
       if (!parseMilliseconds(value, o.turnaroundMs))
         return usageError("n7sim: --turnaround needs milliseconds from 0 to 60000, not '" +
                           value + "'");
+    } else if (arg == "--jitter") {
+      if (!parseMilliseconds(value, o.jitterMs))
+        return usageError("n7sim: --jitter needs milliseconds from 0 to 60000, not '" + value +
+                          "'");
+    } else if (arg == "--seed") {
+      if (!parseWhole(value, 19, o.seed))
+        return usageError("n7sim: --seed needs a whole number of up to 19 digits, not '" +
+                          value + "'");
     } else if (arg == "--refuse-config") {
       o.refuseConfig = true;
     } else if (arg == "--refuse-format") {
@@ -130,8 +149,8 @@ ParsedOptions parseOptions(int argc, char** argv) {
                           value + "'");
       o.refuseFormat = value;
     } else if (arg == "--silent-after" || arg == "--hangup-after") {
-      unsigned long n = 0;
-      if (!parseCount(value, n) || (arg == "--hangup-after" && n == 0))
+      std::uint64_t n = 0;
+      if (!parseWhole(value, 9, n) || (arg == "--hangup-after" && n == 0))
         return usageError("n7sim: " + arg + " needs a whole number of commands" +
                           (arg == "--hangup-after" ? " (1 or more)" : "") + ", not '" + value +
                           "'");

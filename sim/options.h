@@ -1,22 +1,25 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
 namespace n7sim {
 
 /// Module types the simulator can stand in for.
-enum class ModuleType { k11, k12, k13, k21, k50 };
+enum class ModuleType { Type11, Type12, Type13, Type21, Type50 };
 
 /// Everything the command line can ask of the simulator.
 struct Options {
-  ModuleType type = ModuleType::k11;
-  std::string linkPath;         // empty: no symbolic link
-  std::string logPath;          // empty: no log
-  bool lineEmulation = true;    // false with --instant
-  double turnaroundMs = 0.0;    // think time before each reply
+  ModuleType type = ModuleType::Type11;
+  std::string linkPath;       ///< empty: no symbolic link
+  std::string logPath;        ///< empty: no log
+  bool lineEmulation = true;  ///< false with --instant
+  double turnaroundMs = 0.0;  ///< think time before each reply
+  double jitterMs = 0.0;      ///< the think time varies by up to this either way
+  std::uint64_t seed = 1;     ///< seed of the jitter
   bool refuseConfig = false;
-  std::string refuseFormat;     // empty: no format code refused
+  std::string refuseFormat;   ///< empty: no format code refused
   std::optional<unsigned long> silentAfter;
   std::optional<unsigned long> hangupAfter;
   bool crlf = false;
@@ -26,11 +29,13 @@ struct Options {
 
 /// The outcome of reading the command line.
 struct ParsedOptions {
-  enum class Action { kRun, kHelp, kUsageError } action = Action::kRun;
+  enum class Action { Run, Help, Version, UsageError } action = Action::Run;
   Options options;
-  std::string error;  // one line, set with kUsageError
+  std::string error;  ///< one line, set with UsageError
 };
 
+/// Reads the command line; the first option that asks for help or the version, or that is
+/// wrong, decides the action.
 ParsedOptions parseOptions(int argc, char** argv);
 
 /// The --help text.

@@ -56,27 +56,19 @@ unsigned baudOf(speed_t speed) {
 }  // namespace
 
 PseudoTerminal::PseudoTerminal() {
-  master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master_ < 0) fail("cannot open a pseudo-terminal");
+  // Each descriptor is owned from the moment it is opened, so a failed step closes what the
+  // steps before it opened.
+  master_.reset(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (!master_.valid()) fail("cannot open a pseudo-terminal");
   char name[128];
-  if (::grantpt(master_) != 0 || ::unlockpt(master_) != 0 ||
-      ::ptsname_r(master_, name, sizeof name) != 0) {
-    const int saved = errno;
-    ::close(master_);
-    errno = saved;
+  if (::grantpt(master_.get()) != 0 || ::unlockpt(master_.get()) != 0 ||
+      ::ptsname_r(master_.get(), name, sizeof name) != 0)
     fail("cannot prepare the pseudo-terminal");
-  }
   slavePath_ = name;
 
-  slave_ = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  slave_.reset(::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   termios tio{};
-  if (slave_ < 0 || ::tcgetattr(slave_, &tio) != 0) {
-    const int saved = errno;
-    if (slave_ >= 0) ::close(slave_);
-    ::close(master_);
-    errno = saved;
-    fail("cannot open " + slavePath_);
-  }
+  if (!slave_.valid() || ::tcgetattr(slave_.get(), &tio) != 0) fail("cannot open " + slavePath_);
   ::cfmakeraw(&tio);
   tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
   tio.c_cflag |= CS8 | CLOCAL | CREAD;
@@ -84,39 +76,29 @@ PseudoTerminal::PseudoTerminal() {
   tio.c_cc[VTIME] = 0;
   ::cfsetispeed(&tio, B9600);
   ::cfsetospeed(&tio, B9600);
-  if (::tcsetattr(slave_, TCSANOW, &tio) != 0) {
-    const int saved = errno;
-    ::close(slave_);
-    ::close(master_);
-    errno = saved;
-    fail("cannot set up " + slavePath_);
-  }
+  if (::tcsetattr(slave_.get(), TCSANOW, &tio) != 0) fail("cannot set up " + slavePath_);
 
   // Replies to a tester that has stopped reading are lost, as on a real line; the simulator
   // never blocks on them.
-  const int flags = ::fcntl(master_, F_GETFL);
-  ::fcntl(master_, F_SETFL, flags | O_NONBLOCK);
+  const int flags = ::fcntl(master_.get(), F_GETFL);
+  ::fcntl(master_.get(), F_SETFL, flags | O_NONBLOCK);
 }
-
-PseudoTerminal::~PseudoTerminal() { hangUp(); }
 
 unsigned PseudoTerminal::currentBaud() const {
   termios tio{};
-  if (slave_ < 0 || ::tcgetattr(slave_, &tio) != 0) return 0;
+  if (!slave_.valid() || ::tcgetattr(slave_.get(), &tio) != 0) return 0;
   return baudOf(::cfgetospeed(&tio));
 }
 
 int PseudoTerminal::unreadBySlave() const {
   int count = 0;
-  if (slave_ < 0 || ::ioctl(slave_, FIONREAD, &count) != 0) return 0;
+  if (!slave_.valid() || ::ioctl(slave_.get(), FIONREAD, &count) != 0) return 0;
   return count;
 }
 
 void PseudoTerminal::hangUp() {
-  if (master_ >= 0) ::close(master_);
-  if (slave_ >= 0) ::close(slave_);
-  master_ = -1;
-  slave_ = -1;
+  master_.reset();
+  slave_.reset();
 }
 
 }  // namespace n7sim

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/posix_fd.h"
+
 namespace n7sim {
 
 /// The simulator's end of the line: a pseudo-terminal whose slave side is the port the tester
@@ -14,10 +16,11 @@ class PseudoTerminal {
   PseudoTerminal();
   PseudoTerminal(const PseudoTerminal&) = delete;
   PseudoTerminal& operator=(const PseudoTerminal&) = delete;
-  ~PseudoTerminal();
 
   /// Non-blocking descriptor of the master side: commands are read and replies written here.
-  int master() const { return master_; }
+  int master() const { return master_.get(); }
+
+  /// The path of the slave side, which the tester opens.
   const std::string& slavePath() const { return slavePath_; }
 
   /// The rate currently set on the slave, in baud; 0 when it cannot be read or is not a rate.
@@ -30,8 +33,8 @@ class PseudoTerminal {
   void hangUp();
 
  private:
-  int master_ = -1;
-  int slave_ = -1;
+  cadence::UniqueFd master_;
+  cadence::UniqueFd slave_;
   std::string slavePath_;
 };
 

@@ -16,6 +16,7 @@ class SlaveLink {
   /// Makes `path` a symbolic link to `target`, replacing an existing link but never another
   /// kind of file. Throws std::runtime_error.
   void create(const std::string& path, const std::string& target);
+  /// Removes the link if it still points at the target; safe to call more than once.
   void remove();
 
  private:

@@ -270,6 +270,29 @@ TEST_F(N7simTest, InstantIsFarFasterThanTheLineAndTurnaroundStillCounts) {
   }
 }
 
+// Think times below turnaround - jitter never happen, so no exchange can be quicker than that
+// (plus the reply's own line time when the line is emulated); scheduling delays only add.
+TEST_F(N7simTest, JitteredThinkTimeNeverFallsBelowTheTurnaroundLessTheJitter) {
+  struct Case {
+    std::vector<std::string> args;
+    double shortest;  // seconds
+  };
+  const Case cases[] = {
+      {{"--instant", "--turnaround", "6", "--jitter", "4", "--seed", "7"}, 0.002},
+      {{"--turnaround=3.5", "--jitter=1.5"}, 0.002 + 10 * 10.0 / 19200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    auto sim = start(c.args);
+    PortClient port(sim->port(), 19200);
+    std::vector<double> ends = timeExchanges(port, "$002", 30);
+    ASSERT_EQ(ends.size(), 30u);
+    ends.insert(ends.begin(), 0.0);
+    for (std::size_t i = 1; i < ends.size(); ++i)
+      EXPECT_GE(ends[i] - ends[i - 1], c.shortest) << "exchange " << i;
+  }
+}
+
 TEST_F(N7simTest, LinkIsReplacedAndRemovedOnStop) {
   const std::string link = dir.file("com2");
   ASSERT_EQ(::symlink("/dev/null", link.c_str()), 0);
@@ -295,22 +318,33 @@ TEST_F(N7simTest, LinkIsReplacedAndRemovedOnStop) {
   EXPECT_EQ(readLines(link), std::vector<std::string>{"keep"});
 }
 
-TEST(N7simOptionsTest, HelpAndUsageErrors) {
+TEST(N7simOptionsTest, HelpVersionAndUsageErrors) {
   {
     ChildProcess help(simulatorPath(), {"--help"});
     const std::string text = help.drain(false, milliseconds(3000));
     const auto status = help.waitExit(milliseconds(3000));
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(WEXITSTATUS(*status), 0);
-    for (const char* option : {"--link", "--type", "--instant", "--turnaround", "--log",
-                               "--refuse-config", "--refuse-format", "--silent-after",
-                               "--hangup-after", "--crlf", "--comma", "--noise"})
+    for (const char* option : {"--link", "--type", "--instant", "--turnaround", "--jitter",
+                               "--seed", "--log", "--refuse-config", "--refuse-format",
+                               "--silent-after", "--hangup-after", "--crlf", "--comma",
+                               "--noise", "--version"})
       EXPECT_NE(text.find(option), std::string::npos) << option;
+  }
+  {
+    ChildProcess version(simulatorPath(), {"--instant", "--version"});
+    EXPECT_EQ(version.drain(false, milliseconds(3000)), "n7sim " CADENCE_VERSION "\n");
+    const auto status = version.waitExit(milliseconds(3000));
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
   }
   const std::vector<std::vector<std::string>> bad = {
       {"--type", "14"},         {"--type"},          {"--bogus"},
       {"--turnaround", "fast"}, {"--turnaround", "-1"}, {"--silent-after", "x"},
       {"--hangup-after", "0"},  {"--refuse-format", "1"}, {"--crlf=yes"},
+      {"--jitter"},             {"--jitter", "-2"},   {"--jitter", "60001"},
+      {"--jitter", "1e3"},      {"--seed", "x"},      {"--seed", "-1"},
+      {"--seed", "12345678901234567890"},           {"--version=2"},
   };
   for (const auto& args : bad) {
     SCOPED_TRACE(testing::PrintToString(args));
