@@ -73,8 +73,8 @@ class LatencyHistogram {
 
   /// The time below or at which a fraction `q` (0..1) of the exchanges lie: the value of
   /// rank ceil(q * count) in the sorted times (at least rank 1), read from its bucket as
-  /// the bucket's middle and kept within min and max. Within 1/256 of the true value. 0
-  /// when nothing was recorded.
+  /// the bucket's middle and kept within min and max. Within 1/256 of the true value for
+  /// times up to kLargestTrackedNs. 0 when nothing was recorded.
   std::uint64_t quantileNs(double q) const;
 
   /// Count, min, p50, p90, p99 and max in milliseconds; all 0 when nothing was recorded.
