@@ -1,12 +1,15 @@
 #pragma once
 // What one sampling window found, beside the rate the run state keeps: the figures the
 // results table (CSV) and the report are written from. Plain values, so the writers can
-// be tested on fixed records.
+// be tested on fixed records. The adapter facts and the line error counts come from the
+// port (platform/line_diagnostics.h).
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/line_diagnostics.h"
 
 namespace cadence {
 
@@ -18,14 +21,6 @@ struct LatencyFigures {
   double p90Ms = 0;
   double p99Ms = 0;
   double maxMs = 0;
-};
-
-/// The change of the line's error counters over one window, where the driver keeps them.
-struct LineErrorCounts {
-  std::uint64_t frame = 0;
-  std::uint64_t parity = 0;
-  std::uint64_t overrun = 0;
-  std::uint64_t brk = 0;
 };
 
 struct WindowRecord {
@@ -44,18 +39,6 @@ struct WindowRecord {
   double turnaroundP50Ms = 0;  ///< median exchange time minus the line time
   std::optional<LineErrorCounts> lineErrors;  ///< empty where the driver keeps none
   std::string lastReply;       ///< the last reply field, bytes as read
-};
-
-/// Facts about the serial adapter, read when the port is opened.
-struct AdapterFacts {
-  std::string device;            ///< the device as configured (N7_COMn)
-  std::string realPath;          ///< symlinks resolved (/dev/serial/by-id/... -> /dev/ttyUSB0)
-  std::string driver;            ///< kernel driver name (ftdi_sio, pl2303, ...), empty if unknown
-  std::optional<int> latencyTimerMs;  ///< USB adapters: the latency timer from sysfs
-  std::optional<bool> lowLatency;     ///< whether low-latency mode took; empty if not asked
-  std::string lowLatencyRefusal;      ///< why the driver refused it, when it did
-  unsigned baudReadBack = 0;
-  bool keepsErrorCounters = false;
 };
 
 /// The facts of one run, one row of the runs table.

@@ -1,7 +1,6 @@
 #include "platform/posix_serial.h"
 
 #include <fcntl.h>
-#include <linux/serial.h>
 #include <sys/epoll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -53,14 +52,6 @@ void modemLines(int fd, unsigned long request, int lines) {
   ::ioctl(fd, request, &lines);
 }
 
-void askLowLatency(int fd) {
-  // USB adapters otherwise hold received bytes up to their latency timer.
-  serial_struct serial{};
-  if (::ioctl(fd, TIOCGSERIAL, &serial) != 0) return;
-  serial.flags |= static_cast<int>(ASYNC_LOW_LATENCY);
-  ::ioctl(fd, TIOCSSERIAL, &serial);
-}
-
 }  // namespace
 
 std::string terminalDeviceProblem(const std::string& device) {
@@ -96,6 +87,8 @@ void PosixSerialPort::fail(const std::string& message) const {
 void PosixSerialPort::open(const LineSettings& settings) {
   close();
   device_ = settings.device;
+  facts_ = {};
+  facts_.device = device_;
   UniqueFd fd(::open(device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (!fd.valid()) fail(openFailure(errno));
 
@@ -127,7 +120,6 @@ void PosixSerialPort::open(const LineSettings& settings) {
 
   if (settings.dtrOn) modemLines(fd.get(), TIOCMBIS, TIOCM_DTR);
   modemLines(fd.get(), settings.rtsOn ? TIOCMBIS : TIOCMBIC, TIOCM_RTS);
-  askLowLatency(fd.get());
   // Nothing that arrived before the open belongs to this run.
   ::tcflush(fd.get(), TCIFLUSH);
 
@@ -146,6 +138,21 @@ void PosixSerialPort::open(const LineSettings& settings) {
   waitSet_ = std::move(waitSet);
   watchedKeyboard_ = -1;
   watchKeyboard();
+
+  // USB adapters otherwise hold received bytes up to their latency timer. Asked for last,
+  // once nothing can fail, so that every port that took it goes through close(), which
+  // gives it back; the timer is read after it, as some drivers lower it with the mode.
+  lowLatency_ = requestLowLatency(fd_.get());
+  facts_ = readAdapterFacts(device_);
+  facts_.lowLatency = lowLatency_.took;
+  facts_.lowLatencyRefusal = lowLatency_.refusal;
+  facts_.baudReadBack = settings.baud;  // the speed read back is this one, or open failed
+  facts_.keepsErrorCounters = readLineErrorCounts(fd_.get()).has_value();
+}
+
+std::optional<LineErrorCounts> PosixSerialPort::lineErrorCounts() const {
+  if (!fd_.valid()) return std::nullopt;
+  return readLineErrorCounts(fd_.get());
 }
 
 void PosixSerialPort::watchKeyboard() {
@@ -182,6 +189,9 @@ void PosixSerialPort::close() {
   if (!drainOutput()) ::tcflush(fd, TCOFLUSH);
   modemLines(fd, TIOCMBIC, TIOCM_DTR | TIOCM_RTS);
   ::tcflush(fd, TCIFLUSH);
+  // Low-latency mode is the device's too, and costs CPU for every byte: back to what it was.
+  facts_.lowLatencyRestoreFailure = restoreLowLatency(fd, lowLatency_);
+  lowLatency_ = {};
   // The flag belongs to the device, not to this descriptor: left on, it would refuse
   // the next open while a simulator (or anyone) still holds the device open.
   if (exclusive_) ::ioctl(fd, TIOCNXCL);

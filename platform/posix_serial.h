@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "platform/posix/adapter_facts.h"
 #include "platform/posix_fd.h"
 #include "platform/serial_port.h"
 
@@ -37,6 +38,11 @@ class PosixSerialPort : public SerialPort {
   void write(std::string_view bytes) override;
   Wake wait(double timeoutSeconds) override;
   std::size_t read(char* buffer, std::size_t size) override;
+  /// The device's real path, driver, latency timer, whether low-latency mode took (and
+  /// why not), the rate read back and whether the driver keeps error counters; after a
+  /// close also why low-latency mode could not be given back, if it could not.
+  AdapterFacts adapterFacts() const override { return facts_; }
+  std::optional<LineErrorCounts> lineErrorCounts() const override;
 
  private:
   [[noreturn]] void fail(const std::string& message) const;
@@ -55,6 +61,8 @@ class PosixSerialPort : public SerialPort {
   // epoll_pwait, not a fresh poll of both terminals every exchange.
   UniqueFd waitSet_;
   int watchedKeyboard_ = -1;
+  AdapterFacts facts_;
+  LowLatencyRequest lowLatency_;
 };
 
 }  // namespace cadence

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/line_diagnostics.h"
 
 namespace cadence {
 
@@ -30,6 +33,11 @@ class SerialPort {
   /// Reads what is waiting without blocking; 0 when nothing is. Throws PlatformError
   /// when the device fails or hangs up.
   virtual std::size_t read(char* buffer, std::size_t size) = 0;
+  /// What the adapter told about itself at the last open (and at its close); empty
+  /// facts where the port cannot tell.
+  virtual AdapterFacts adapterFacts() const { return {}; }
+  /// The driver's line error counters now; empty where it keeps none or the port is closed.
+  virtual std::optional<LineErrorCounts> lineErrorCounts() const { return std::nullopt; }
 };
 
 }  // namespace cadence

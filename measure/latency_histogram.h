@@ -1,0 +1,90 @@
+#pragma once
+// Exchange times of one sampling window in a fixed log-linear histogram: every power of
+// two is cut into 128 equal sub-buckets, so a quantile read back is within 1/256 of the
+// true value, whatever the window's length or rate. The storage is a member array and
+// recording is a few instructions without a branch that can miss, because it runs once
+// per exchange inside the window loop.
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+#include "measure/window_record.h"
+
+namespace cadence {
+
+/// Sub-buckets per power of two, as bits: 2^7 = 128, a bucket at most 1/128 of its value wide.
+inline constexpr unsigned kLatencySubBits = 7;
+inline constexpr std::uint64_t kLatencySubBuckets = std::uint64_t{1} << kLatencySubBits;
+
+/// The bucket of a time in nanoseconds. Below 2^8 ns it is the time itself; above, the
+/// power of two (from the leading zeros) picks a run of 128 buckets and the 7 bits below
+/// the leading one pick the bucket in it.
+constexpr std::size_t latencyBucketOf(std::uint64_t ns) {
+  const unsigned shift = 56u - static_cast<unsigned>(std::countl_zero(ns | 0xFF));
+  return static_cast<std::size_t>((std::uint64_t{shift} << kLatencySubBits) + (ns >> shift));
+}
+
+/// The smallest time that falls into `bucket`.
+constexpr std::uint64_t latencyBucketStart(std::size_t bucket) {
+  const std::uint64_t b = bucket;
+  if (b < 2 * kLatencySubBuckets) return b;
+  const unsigned shift = static_cast<unsigned>(b >> kLatencySubBits) - 1;
+  return (kLatencySubBuckets + (b & (kLatencySubBuckets - 1))) << shift;
+}
+
+/// How many times fall into `bucket`: 1 below 2^8 ns, doubling with each power of two.
+constexpr std::uint64_t latencyBucketWidth(std::size_t bucket) {
+  const std::uint64_t b = bucket;
+  return b < 2 * kLatencySubBuckets ? 1 : std::uint64_t{1} << ((b >> kLatencySubBits) - 1);
+}
+
+class LatencyHistogram {
+ public:
+  /// Times up to this (2^37 ns, about 137 s) get their own bucket; longer ones share the top
+  /// bucket (min and max stay exact).
+  static constexpr std::uint64_t kLargestTrackedNs = (std::uint64_t{1} << 37) - 1;
+  static constexpr std::size_t kBuckets = latencyBucketOf(kLargestTrackedNs) + 1;
+
+  /// Counts one exchange time in nanoseconds.
+  void record(std::uint64_t ns) {
+    const std::uint64_t tracked = ns < kLargestTrackedNs ? ns : kLargestTrackedNs;
+    counts_[latencyBucketOf(tracked)] += 1;
+    count_ += 1;
+    min_ = ns < min_ ? ns : min_;
+    max_ = ns > max_ ? ns : max_;
+  }
+
+  /// Counts one exchange time given in seconds (a difference of two clock readings);
+  /// a negative difference counts as 0.
+  void recordSeconds(double seconds) {
+    record(seconds > 0 ? static_cast<std::uint64_t>(seconds * 1e9 + 0.5) : 0);
+  }
+
+  /// Empties the histogram; clears only the buckets between the smallest and the largest
+  /// time recorded, so a window of a few exchanges does not pay for the whole array.
+  void reset();
+
+  std::uint64_t count() const { return count_; }
+  /// Smallest and largest time recorded, exact; 0 when nothing was.
+  std::uint64_t minNs() const { return count_ ? min_ : 0; }
+  std::uint64_t maxNs() const { return max_; }
+
+  /// The time below or at which a fraction `q` (0..1) of the exchanges lie: the value of
+  /// rank ceil(q * count) in the sorted times (at least rank 1), read from its bucket as
+  /// the bucket's middle and kept within min and max. Within 1/256 of the true value for
+  /// times up to kLargestTrackedNs. 0 when nothing was recorded.
+  std::uint64_t quantileNs(double q) const;
+
+  /// Count, min, p50, p90, p99 and max in milliseconds; all 0 when nothing was recorded.
+  LatencyFigures figures() const;
+
+ private:
+  std::array<std::uint64_t, kBuckets> counts_{};
+  std::uint64_t count_ = 0;
+  std::uint64_t min_ = UINT64_MAX;
+  std::uint64_t max_ = 0;
+};
+
+}  // namespace cadence

@@ -1,0 +1,36 @@
+#pragma once
+// The results as tables a spreadsheet or a script reads without parsing fixed columns:
+// RFC 4180 CSV, one header row, fields quoted where they must be, lines ended by CR LF,
+// numbers written the same way whatever the locale. One table has a row per sampling
+// window, the other a row per run.
+
+#include <string>
+#include <string_view>
+
+#include "measure/window_record.h"
+
+namespace cadence {
+
+/// A field as RFC 4180 writes it: in double quotes, its quotes doubled, when it holds a
+/// comma, a double quote, a CR or a LF; as it is otherwise.
+std::string csvField(std::string_view text);
+
+/// Reply bytes as readable text: a backslash as \\, the bytes 0x00 to 0x1F and 0x7F as
+/// \xHH (two upper-case hex digits), every other byte as it is.
+std::string escapeReplyBytes(std::string_view bytes);
+
+/// A number with `decimals` places, a point for the decimal mark, never "-0"; empty for
+/// a value that is not finite.
+std::string csvNumber(double value, int decimals);
+
+/// The header row of the window table, CR LF included.
+std::string windowTableHeader();
+/// One window's row, CR LF included.
+std::string windowTableRow(const WindowRecord& window);
+
+/// The header row of the runs table, CR LF included.
+std::string runsTableHeader();
+/// One run's row, CR LF included.
+std::string runsTableRow(const RunFacts& run);
+
+}  // namespace cadence

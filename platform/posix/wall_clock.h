@@ -1,0 +1,12 @@
+#pragma once
+// The wall clock and the local time zone of this machine, read once when a run starts
+// (the run's start time in the results table).
+
+#include "platform/local_time.h"
+
+namespace cadence {
+
+/// Now, with the offset from UTC that the local time zone (TZ) gives for this moment.
+LocalTime localTimeNow();
+
+}  // namespace cadence
