@@ -233,9 +233,9 @@ std::string colourClass(const Command& command) {
 // Text in the chart is set in a monospace face at 12 px, so a label's width is known from
 // its length: 0.6 em a character in the common monospace faces, taken as 7.5 px for room.
 constexpr double kCharWidth = 7.5;
-constexpr double kSvgWidth = 760;
+constexpr double kSvgWidth = 960;
 constexpr double kFrameTop = 12;
-constexpr double kFrameHeight = 300;
+constexpr double kFrameHeight = 340;
 constexpr double kFrameRight = kSvgWidth - 16;
 constexpr double kInset = 10;  // data stays this far inside the frame, markers included
 constexpr double kLegendRow = 22;
@@ -443,7 +443,7 @@ class Chart {
     std::vector<Entry> entries;
     for (const Command& command : pass_.commands)
       entries.push_back({std::to_string(command.number) + " " + commandLabel(command), colourClass(command)});
-    if (!band_.empty()) entries.push_back({"line limit (range of the commands)", ""});
+    if (!band_.empty()) entries.push_back({"line limit (range)", ""});
 
     const double room = kFrameRight - frameLeft_;
     std::size_t columns = 1;
@@ -540,19 +540,21 @@ std::string windowTable(const Pass& pass) {
 
   std::string out = "<div class=\"scroll\"><table class=\"windows\" id=\"windows-" +
                     std::string(passId(pass.checksum)) +
-                    "\">\n<thead><tr><th class=\"num\">Baud</th><th class=\"num\">#</th><th>Command</th>"
-                    "<th>Sent</th><th class=\"num\">Rate /s</th><th class=\"num\">Line limit /s</th>"
-                    "<th class=\"num\">Timed</th><th class=\"num\">Min</th><th class=\"num\">p50</th>"
-                    "<th class=\"num\">p90</th><th class=\"num\">p99</th><th class=\"num\">Max</th>"
-                    "<th class=\"num\">Line time</th><th class=\"num\">Turnaround p50</th>"
-                    "<th class=\"num\" title=\"frame/parity/overrun/break\">Line errors</th></tr></thead>\n<tbody>\n";
+                    "\">\n<thead>\n<tr><th class=\"num\" rowspan=\"2\">Baud</th><th class=\"num\" rowspan=\"2\">#</th>"
+                    "<th rowspan=\"2\">Command</th><th rowspan=\"2\">Sent</th><th class=\"num\" rowspan=\"2\">Rate&nbsp;/s</th>"
+                    "<th class=\"num\" rowspan=\"2\">Line limit&nbsp;/s</th><th class=\"group\" colspan=\"6\">Exchange time, ms</th>"
+                    "<th class=\"num\" rowspan=\"2\">Line time ms</th><th class=\"num\" rowspan=\"2\">Turn&shy;around p50 ms</th>"
+                    "<th class=\"num\" rowspan=\"2\">Line errors</th></tr>\n"
+                    "<tr><th class=\"num\">timed</th><th class=\"num\">min</th><th class=\"num\">p50</th>"
+                    "<th class=\"num\">p90</th><th class=\"num\">p99</th><th class=\"num\">max</th></tr>\n</thead>\n<tbody>\n";
   unsigned lastBaud = 0;
   for (const WindowRecord* w : pass.windows) {
     const auto found = commandOf.find(w);
     const bool newStep = w != pass.windows.front() && w->baud != lastBaud;
     lastBaud = w->baud;
+    const bool firstOfStep = newStep || w == pass.windows.front();
     out += newStep ? "<tr class=\"step\">" : "<tr>";
-    out += cell(std::to_string(w->baud), "num");
+    out += firstOfStep ? cell(std::to_string(w->baud), "num baud") : cell("", "num");
     if (found != commandOf.end())
       out += cell(std::to_string(found->second->number), "num") +
              cell(keyMark(*found->second) + escapeMarkup(w->label), "label");
@@ -650,9 +652,15 @@ code { font-family: "DejaVu Sans Mono", ui-monospace, monospace; font-size: 0.92
   padding: 10px 14px; border-radius: 4px; }
 table { border-collapse: collapse; font-size: 0.88em; }
 th, td { padding: 4px 9px; border-bottom: 1px solid var(--rule); text-align: left; vertical-align: top; }
-thead th { border-bottom: 2px solid var(--rule); white-space: nowrap; }
+thead th { border-bottom: 2px solid var(--rule); vertical-align: bottom; }
+thead th.group { text-align: center; border-bottom: 1px solid var(--rule); }
+table.windows { font-size: 0.84em; }
+table.windows th, table.windows td { padding: 4px 6px; }
+table.windows thead th { max-width: 7em; }
+table.windows td.label { max-width: 15em; }
+td.baud { font-weight: 600; }
 th.num, td.num { text-align: right; font-variant-numeric: tabular-nums; }
-td.label { white-space: nowrap; }
+td.label { min-width: 9em; max-width: 18em; }
 .facts th { color: var(--muted); font-weight: 600; padding-right: 20px; }
 .scroll { overflow-x: auto; }
 tr.step td { border-top: 2px solid var(--rule); }
@@ -667,7 +675,7 @@ tr.step td { border-top: 2px solid var(--rule); }
 .u.none { color: var(--muted); }
 .steps .u { display: inline-block; padding: 1px 8px; border-radius: 3px; margin: 0 2px; }
 figure { margin: 8px 0 0; }
-svg.chart { display: block; width: 100%; max-width: 760px; height: auto; }
+svg.chart { display: block; width: 100%; max-width: 960px; height: auto; }
 svg.chart text { font-family: "DejaVu Sans Mono", ui-monospace, monospace; font-size: 12px; fill: var(--fg); }
 svg.chart text.tick { fill: var(--axis); }
 svg.chart .frame { fill: var(--plot); stroke: var(--axis); stroke-width: 1; }

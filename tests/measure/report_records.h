@@ -88,4 +88,31 @@ inline RunRecord fullReportRecord() {
   return r;
 }
 
+/// A crowded record to test the layout on: twelve commands with long labels, some of them
+/// alike and one with markup and control bytes in it, rates over seven decades and bauds
+/// off the doubling steps (150, 57600, 115200).
+inline RunRecord crowdedReportRecord() {
+  const char* const labels[] = {"SPAN CAL", "DATA Eng", "DATA %FS", "DATA HEX", "DATA OHMS",
+                                "READ CONFIGURATION OF ALL INPUT CHANNELS AT ONCE",
+                                "START CURRENT", "<b>&\"quoted\" 'label'\x01\x7F</b>", "RESET STATUS",
+                                "READ FIRMWARE VERSION AND SERIAL NUMBER", "DATA", "DATA"};
+  RunRecord r;
+  r.facts = reportFacts();
+  r.facts.settings = "settings with <markup> & \"quotes\"";
+  r.facts.adapter.latencyTimerMs = 1;
+  const unsigned bauds[] = {115200, 57600, 38400, 19200, 9600, 4800, 2400, 1200, 600, 300, 150};
+  for (const bool checksum : {false, true})
+    for (const unsigned baud : bauds)
+      for (std::size_t i = 0; i < 12; ++i) {
+        WindowRecord w = reportWindow(checksum, baud, labels[i], "#0" + std::to_string(i), 4 + 3 * static_cast<unsigned>(i),
+                                      0.02 * static_cast<double>(i * i) + 0.01);
+        if (i == 11) {  // a very slow one: rates down to 0.01/s
+          w.rate = static_cast<float>(w.rate * 0.01);
+          w.utilisation = w.rate / w.lineLimit;
+        }
+        r.windows.push_back(w);
+      }
+  return r;
+}
+
 }  // namespace cadence::testing
