@@ -7,10 +7,11 @@ ensure_tools() {
   command -v ninja >/dev/null 2>&1 || missing+=(ninja-build)
   command -v g++ >/dev/null 2>&1 || missing+=(g++)
   # The build configures the test suite too, so GoogleTest is always needed; tmux only
-  # for the tests that drive a real terminal.
+  # for the tests that drive a real terminal, chromium only for the report's browser test.
   [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
   if [ "${1:-}" != run ]; then
     command -v tmux >/dev/null 2>&1 || missing+=(tmux)
+    command -v chromium >/dev/null 2>&1 || command -v chromium-browser >/dev/null 2>&1 || missing+=(chromium)
   fi
   [ ${#missing[@]} -eq 0 ] && return 0
   if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
