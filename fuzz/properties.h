@@ -663,7 +663,6 @@ inline Finding checkNumbers(const std::string& input) {
 // as a choice of known keys (a byte below their number picks one, a character byte types
 // itself, any other byte is left out): their bytes in a row decode as those keys.
 inline Finding checkKeyDecoder(const std::string& input) {
-  const std::string what = "key bytes " + detail::shown(input);
   KeyDecoder decoder;
   std::size_t lastEscape = std::string::npos;
   for (std::size_t i = 0; i < input.size(); ++i) {
@@ -671,9 +670,13 @@ inline Finding checkKeyDecoder(const std::string& input) {
     const bool wasPending = decoder.pending();
     const Key key = decoder.feed(byte);
     if (byte == 0x1B) lastEscape = i;
-    const std::string at = what + ": byte " + std::to_string(i) + " gives " + detail::shown(key);
+    // Made only when a property breaks: the check runs for every byte.
+    const auto at = [&] {
+      return "key bytes " + detail::shown(input) + ": byte " + std::to_string(i) + " gives " +
+             detail::shown(key);
+    };
     if ((key.kind == Key::Kind::None) != decoder.pending())
-      return at + (decoder.pending() ? " with a sequence still pending" : " and nothing pending");
+      return at() + (decoder.pending() ? " with a sequence still pending" : " and nothing pending");
     Key::Kind must = Key::Kind::None;
     bool fixed = true;
     if (byte == '\r' || byte == '\n') must = Key::Kind::Enter;
@@ -683,16 +686,16 @@ inline Finding checkKeyDecoder(const std::string& input) {
     else if (byte >= 0x80 || (!wasPending && byte >= 0x20)) must = Key::Kind::Char;
     else if (byte < 0x20) must = Key::Kind::Other;
     else fixed = false;
-    if (fixed && key.kind != must) return at + ", expected " + detail::kindName(must);
+    if (fixed && key.kind != must) return at() + ", expected " + detail::kindName(must);
     if (key.kind == Key::Kind::Char && key.ch != static_cast<char>(byte))
-      return at + ": a character that is not the byte typed";
+      return at() + ": a character that is not the byte typed";
     if (!fixed || key.kind == Key::Kind::F9 || key.kind == Key::Kind::F10) {
       const Key::Kind spelt = lastEscape == std::string::npos
                                   ? Key::Kind::None
                                   : detail::functionKeyOf(input.substr(lastEscape, i - lastEscape + 1));
       const bool function = key.kind == Key::Kind::F9 || key.kind == Key::Kind::F10;
       if (spelt != Key::Kind::None ? key.kind != spelt : function)
-        return at + ", but the sequence spells " + detail::kindName(spelt);
+        return at() + ", but the sequence spells " + detail::kindName(spelt);
     }
   }
 
@@ -726,7 +729,6 @@ inline Finding checkKeyDecoder(const std::string& input) {
 // and keys that edit nothing leave it and the screen alone, and the echo, played on a UTF-8
 // terminal, always shows exactly the answer, never rubbing out a column left of it.
 inline Finding checkLineEditor(const std::string& input) {
-  const std::string what = "typed " + detail::shown(input);
   KeyDecoder decoder;
   LineEditor editor;
   detail::ScreenLine screen;
@@ -735,21 +737,23 @@ inline Finding checkLineEditor(const std::string& input) {
     const std::string before = editor.text();
     std::string echo;
     const LineEditor::Step step = editor.feed(key, echo);
-    const std::string at = what + ": byte " + std::to_string(i) + " (" + detail::shown(key) +
-                           ") after " + detail::shown(before) + " echoes " + detail::shown(echo);
+    const auto at = [&] {
+      return "typed " + detail::shown(input) + ": byte " + std::to_string(i) + " (" +
+             detail::shown(key) + ") after " + detail::shown(before) + " echoes " + detail::shown(echo);
+    };
     LineEditor::Step must = LineEditor::Step::Editing;
     if (key.kind == Key::Kind::F9) must = LineEditor::Step::F9;
     if (key.kind == Key::Kind::F10) must = LineEditor::Step::F10;
     if (key.kind == Key::Kind::Enter) must = LineEditor::Step::Done;
-    if (step != must) return at + ": the wrong step";
+    if (step != must) return at() + ": the wrong step";
     const bool edits = key.kind == Key::Kind::Char || key.kind == Key::Kind::Backspace ||
                        key.kind == Key::Kind::EraseLine || key.kind == Key::Kind::Enter;
-    if (!edits && (!echo.empty() || editor.text() != before)) return at + ": a key that edits nothing did";
-    if (editor.text().size() > LineEditor::kLongest) return at + ": the answer is too long";
+    if (!edits && (!echo.empty() || editor.text() != before)) return at() + ": a key that edits nothing did";
+    if (editor.text().size() > LineEditor::kLongest) return at() + ": the answer is too long";
     const Finding played = detail::playEcho(echo, screen, step == LineEditor::Step::Done);
-    if (!played.empty()) return at + ": " + played;
+    if (!played.empty()) return at() + ": " + played;
     if (screen.text() != editor.text())
-      return at + ": the screen shows " + detail::shown(screen.text()) + ", the answer is " +
+      return at() + ": the screen shows " + detail::shown(screen.text()) + ", the answer is " +
              detail::shown(editor.text());
     if (step == LineEditor::Step::Done) {
       editor.clear();
