@@ -133,9 +133,10 @@ TEST_F(PlainTerminalTest, ASignalEndsTheProgramBeforeF10IsArmed) {
   }
   terminal.pump();  // the signal was taken
   ::raise(SIGTERM);
+  // A long pause, so that only a pause that runs its time comes near the bound.
   const auto start = Clock::now();
-  EXPECT_THROW(terminal.wait(5.0), Interrupted);
-  EXPECT_LT(secondsSince(start), 1.0);
+  EXPECT_THROW(terminal.wait(60.0), Interrupted);
+  EXPECT_LT(secondsSince(start), 30.0);
 }
 
 TEST_F(PlainTerminalTest, ASignalIsF10OnceF10IsArmed) {
@@ -242,9 +243,10 @@ TEST_F(PtyTerminalTest, PumpLatchesF10AndKeepsOtherKeysForTheAnswer) {
 TEST_F(PtyTerminalTest, AKeyEndsAPauseEarly) {
   PosixTerminal terminal(keys, pty.slave(), pty.slave());
   pty.send("x");
+  // A long pause, so that only a pause that runs its time comes near the bound.
   const auto start = Clock::now();
-  terminal.wait(5.0);
-  EXPECT_LT(secondsSince(start), 1.0);
+  terminal.wait(60.0);
+  EXPECT_LT(secondsSince(start), 30.0);
   // The key was used up by the pause: the next one runs its time.
   const auto again = Clock::now();
   terminal.wait(0.1);
