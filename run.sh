@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs the tester against the module simulator: builds when needed, starts build/n7sim on a
-# pseudo-terminal, points COM2 at it (unless N7_COM2 is already set), runs build/cadencemeter
-# in this terminal with the given arguments, and ends the simulator when the tester ends.
+# pseudo-terminal, points both COM1 and COM2 at it (each unless N7_COM1 or N7_COM2 is already
+# set), runs build/cadencemeter in this terminal with the given arguments, and ends the
+# simulator when the tester ends. Either answer to the port question reaches the simulator, so
+# the demo never falls back to a default device such as the machine's own console.
 #
 #   ./run.sh [tester arguments...]
 #   N7SIM_ARGS="--type 21 --instant" ./run.sh P
@@ -73,12 +75,16 @@ if [[ -z "$port" ]]; then
   exit 1
 fi
 
-if [[ -z "${N7_COM2:-}" ]]; then
-  export N7_COM2="$port"
-  say "COM2 is the simulator on $port (n7sim ${sim_args[*]:-})"
-else
-  say "N7_COM2 is already set to $N7_COM2; the simulator on $port is not used for COM2"
-fi
+# The tester opens one port at a time, so one simulator can stand behind both.
+for com in COM1 COM2; do
+  var="N7_$com"
+  if [[ -z "${!var:-}" ]]; then
+    export "$var=$port"
+    say "$com is the simulator on $port (n7sim ${sim_args[*]:-})"
+  else
+    say "$var is already set to ${!var}; the simulator on $port is not used for $com"
+  fi
+done
 
 [[ -n "$interrupted" ]] && exit "$interrupted"
 set +e

@@ -9,11 +9,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/key_decoder.h"
+#include "platform/line_editor.h"
+#include "platform/line_splitter.h"
 #include "platform/number_format.h"
 #include "platform/reply_field.h"
 #include "run/answer.h"
@@ -345,6 +349,192 @@ inline Finding checkReadNumber(const std::string& text, std::size_t pos) {
   return "";
 }
 
+
+// ---- keys ------------------------------------------------------------------------------
+
+inline const char* kindName(Key::Kind kind) {
+  switch (kind) {
+    case Key::Kind::None: return "None";
+    case Key::Kind::F9: return "F9";
+    case Key::Kind::F10: return "F10";
+    case Key::Kind::Enter: return "Enter";
+    case Key::Kind::Backspace: return "Backspace";
+    case Key::Kind::EraseLine: return "EraseLine";
+    case Key::Kind::Char: return "Char";
+    case Key::Kind::Other: return "Other";
+  }
+  return "?";
+}
+
+inline std::string shown(const Key& key) {
+  std::string out = kindName(key.kind);
+  if (key.kind == Key::Kind::Char) out += "(" + shown(std::string(1, key.ch)) + ")";
+  return out;
+}
+
+inline std::string shown(const std::vector<Key>& keys) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < keys.size(); ++i) out += (i ? ", " : "") + shown(keys[i]);
+  return out + "]";
+}
+
+// The function key that `sequence` (from an ESC up to and including its last byte) sends,
+// worked out from the sequence alone; None when it sends neither F9 nor F10.
+//   ESC O, parameter bytes, then w (F9) or x (F10);
+//   ESC [, parameter bytes whose first parameter (up to ; or :) is the number 20 (F9) or
+//   21 (F10) in digits only, then ~, ^, @ or $.
+inline Key::Kind functionKeyOf(const std::string& sequence) {
+  if (sequence.size() < 3 || sequence[0] != '\x1B') return Key::Kind::None;
+  const char last = sequence.back();
+  const std::string middle = sequence.substr(2, sequence.size() - 3);
+  for (const char c : middle) {
+    if (c < 0x30 || c > 0x3F) return Key::Kind::None;
+  }
+  if (sequence[1] == 'O') {
+    if (last == 'w') return Key::Kind::F9;
+    if (last == 'x') return Key::Kind::F10;
+    return Key::Kind::None;
+  }
+  if (sequence[1] != '[' || std::string("~^@$").find(last) == std::string::npos)
+    return Key::Kind::None;
+  std::string first = middle.substr(0, middle.find_first_of(";:"));
+  if (first.empty() || first.find_first_not_of("0123456789") != std::string::npos)
+    return Key::Kind::None;
+  first.erase(0, std::min(first.find_first_not_of('0'), first.size()));
+  if (first == "20") return Key::Kind::F9;
+  if (first == "21") return Key::Kind::F10;
+  return Key::Kind::None;
+}
+
+// Keys a terminal sends, for streams made of known keys.
+struct KnownKey {
+  const char* bytes;
+  Key::Kind kind;
+};
+
+inline const std::vector<KnownKey>& knownKeys() {
+  static const std::vector<KnownKey> all = {
+      {"\x1B[20~", Key::Kind::F9},    {"\x1B[21~", Key::Kind::F10},
+      {"\x1B[21;5~", Key::Kind::F10}, {"\x1B[20;2~", Key::Kind::F9},
+      {"\x1BOw", Key::Kind::F9},      {"\x1BOx", Key::Kind::F10},
+      {"\x1B[20^", Key::Kind::F9},    {"\x1B[21$", Key::Kind::F10},
+      {"\x1B[21@", Key::Kind::F10},   {"\x1B[A", Key::Kind::Other},
+      {"\x1B[1;5D", Key::Kind::Other}, {"\x1B[[A", Key::Kind::Other},
+      {"\x1BOP", Key::Kind::Other},   {"\x1B[?1;2c", Key::Kind::Other},
+      {"\x1B" "a", Key::Kind::Other}, {"\x1B[200~", Key::Kind::Other},
+      {"\x1B[3~", Key::Kind::Other},  {"\x1B[2$", Key::Kind::Other},
+      {"\x1B[<0;5;7M", Key::Kind::Other}, {"\x1B(B", Key::Kind::Other},
+      {"\r", Key::Kind::Enter},       {"\n", Key::Kind::Enter},
+      {"\x7F", Key::Kind::Backspace}, {"\b", Key::Kind::Backspace},
+      {"\x15", Key::Kind::EraseLine}, {"\x01", Key::Kind::Other},
+  };
+  return all;
+}
+
+inline bool isCharByte(unsigned char byte) { return (byte >= 0x20 && byte < 0x7F) || byte >= 0x80; }
+
+// ---- line editing ------------------------------------------------------------------------
+
+// How many bytes a UTF-8 character that begins with `byte` has: 1 for ASCII and for bytes
+// that cannot begin one, 0 for a continuation byte.
+inline std::size_t utf8Length(unsigned char byte) {
+  if (byte < 0x80) return 1;
+  if (byte < 0xC0) return 0;
+  if (byte < 0xE0) return 2;
+  if (byte < 0xF0) return 3;
+  if (byte < 0xF8) return 4;
+  return 1;
+}
+
+// The answer as a UTF-8 terminal shows it, one text per screen column: a continuation byte
+// joins the column of the character it continues while that one still expects bytes;
+// anything else starts a column of its own.
+struct ScreenLine {
+  std::vector<std::string> columns;
+  std::size_t expected = 0;  // continuation bytes the last column still takes
+
+  void put(unsigned char byte) {
+    if (utf8Length(byte) == 0 && expected > 0) {
+      columns.back() += static_cast<char>(byte);
+      --expected;
+      return;
+    }
+    columns.emplace_back(1, static_cast<char>(byte));
+    expected = utf8Length(byte) > 1 ? utf8Length(byte) - 1 : 0;
+  }
+  bool rubOut() {
+    if (columns.empty()) return false;
+    columns.pop_back();
+    expected = 0;  // the terminal abandons a character it was still reading
+    return true;
+  }
+  std::string text() const {
+    std::string out;
+    for (const std::string& column : columns) out += column;
+    return out;
+  }
+};
+
+// Plays an echo on the screen line; an empty text when it fits the editor's contract.
+inline Finding playEcho(const std::string& echo, ScreenLine& screen, bool done) {
+  for (std::size_t i = 0; i < echo.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(echo[i]);
+    if (echo.compare(i, 3, "\b \b") == 0) {
+      if (!screen.rubOut()) return "rubs out a column left of the answer";
+      i += 2;
+    } else if (byte == '\a') {
+      screen.expected = 0;  // a control byte cuts off a character still being read
+    } else if (byte == '\n') {
+      if (!done || i + 1 != echo.size()) return "echoes a line end that does not end the answer";
+    } else if (isCharByte(byte)) {
+      screen.put(byte);
+    } else {
+      return "echoes the control byte " + shown(std::string(1, echo[i]));
+    }
+  }
+  if (done && (echo.empty() || echo.back() != '\n')) return "ends the answer without a line end";
+  return "";
+}
+
+// ---- piped lines -------------------------------------------------------------------------
+
+// The lines of `bytes` worked out at once: split at every LF, one CR before it dropped,
+// each cut to `longest`; a last piece without its LF is a line unless it is empty.
+inline std::vector<std::string> linesOf(const std::string& bytes, std::size_t longest) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const std::size_t end = std::min(bytes.find('\n', at), bytes.size());
+    std::string line = bytes.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > longest) line.resize(longest);
+    lines.push_back(line);
+    at = end + 1;
+  }
+  return lines;
+}
+
+// Feeds `bytes` in the pieces `nextSize` picks, taking the lines that complete after each
+// piece, as a reader that waits for input does, and the rest at the end.
+template <typename NextSize>
+Finding splitLines(const std::string& bytes, std::size_t longest, NextSize nextSize,
+                   std::vector<std::string>& lines) {
+  LineSplitter splitter(longest);
+  std::string line;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const std::size_t size = std::min(nextSize(), bytes.size() - at);
+    splitter.feed(bytes.data() + at, size);
+    at += size;
+    if (splitter.held() > longest)
+      return "holds " + std::to_string(splitter.held()) + " bytes of an unfinished line";
+    while (splitter.take(line)) lines.push_back(line);
+  }
+  while (splitter.takeAtEnd(line)) lines.push_back(line);
+  if (splitter.takeAtEnd(line) || splitter.take(line)) return "gives a line after the end";
+  return "";
+}
+
 }  // namespace detail
 
 // The input as a configuration file: whatever it reads as, writing those fields and reading
@@ -467,6 +657,152 @@ inline Finding checkNumbers(const std::string& input) {
   return "";
 }
 
+// The input as bytes from the keyboard, fed to the key decoder one at a time: each byte's
+// key fits it whatever came before, a key is reported exactly when no sequence is pending,
+// and F9 and F10 come exactly where the bytes since the last ESC spell them. Then the input
+// as a choice of known keys (a byte below their number picks one, a character byte types
+// itself, any other byte is left out): their bytes in a row decode as those keys.
+inline Finding checkKeyDecoder(const std::string& input) {
+  KeyDecoder decoder;
+  std::size_t lastEscape = std::string::npos;
+  for (std::size_t i = 0; i < input.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(input[i]);
+    const bool wasPending = decoder.pending();
+    const Key key = decoder.feed(byte);
+    if (byte == 0x1B) lastEscape = i;
+    // Made only when a property breaks: the check runs for every byte.
+    const auto at = [&] {
+      return "key bytes " + detail::shown(input) + ": byte " + std::to_string(i) + " gives " +
+             detail::shown(key);
+    };
+    if ((key.kind == Key::Kind::None) != decoder.pending())
+      return at() + (decoder.pending() ? " with a sequence still pending" : " and nothing pending");
+    Key::Kind must = Key::Kind::None;
+    bool fixed = true;
+    if (byte == '\r' || byte == '\n') must = Key::Kind::Enter;
+    else if (byte == 0x7F || byte == 0x08) must = Key::Kind::Backspace;
+    else if (byte == 0x15) must = Key::Kind::EraseLine;
+    else if (byte == 0x1B) must = Key::Kind::None;
+    else if (byte >= 0x80 || (!wasPending && byte >= 0x20)) must = Key::Kind::Char;
+    else if (byte < 0x20) must = Key::Kind::Other;
+    else fixed = false;
+    if (fixed && key.kind != must) return at() + ", expected " + detail::kindName(must);
+    if (key.kind == Key::Kind::Char && key.ch != static_cast<char>(byte))
+      return at() + ": a character that is not the byte typed";
+    if (!fixed || key.kind == Key::Kind::F9 || key.kind == Key::Kind::F10) {
+      const Key::Kind spelt = lastEscape == std::string::npos
+                                  ? Key::Kind::None
+                                  : detail::functionKeyOf(input.substr(lastEscape, i - lastEscape + 1));
+      const bool function = key.kind == Key::Kind::F9 || key.kind == Key::Kind::F10;
+      if (spelt != Key::Kind::None ? key.kind != spelt : function)
+        return at() + ", but the sequence spells " + detail::kindName(spelt);
+    }
+  }
+
+  std::string stream;
+  std::vector<Key> expected;
+  const auto& known = detail::knownKeys();
+  for (const char c : input) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < known.size()) {
+      stream += known[byte].bytes;
+      expected.push_back(Key{known[byte].kind, 0});
+    } else if (detail::isCharByte(byte)) {
+      stream += c;
+      expected.push_back(Key{Key::Kind::Char, c});
+    }
+  }
+  KeyDecoder fresh;
+  std::vector<Key> got;
+  for (const char c : stream) {
+    const Key key = fresh.feed(static_cast<unsigned char>(c));
+    if (key.kind != Key::Kind::None) got.push_back(key);
+  }
+  if (got != expected || fresh.pending())
+    return "known keys " + detail::shown(expected) + " sent as " + detail::shown(stream) +
+           " decode as " + detail::shown(got) + (fresh.pending() ? " and a pending sequence" : "");
+  return "";
+}
+
+// The input as keyboard bytes typed into answers (decoded by the key decoder; each Enter
+// ends an answer and starts the next): the answer never grows past the longest, F9, F10
+// and keys that edit nothing leave it and the screen alone, and the echo, played on a UTF-8
+// terminal, always shows exactly the answer, never rubbing out a column left of it.
+inline Finding checkLineEditor(const std::string& input) {
+  KeyDecoder decoder;
+  LineEditor editor;
+  detail::ScreenLine screen;
+  for (std::size_t i = 0; i < input.size(); ++i) {
+    const Key key = decoder.feed(static_cast<unsigned char>(input[i]));
+    const std::string before = editor.text();
+    std::string echo;
+    const LineEditor::Step step = editor.feed(key, echo);
+    const auto at = [&] {
+      return "typed " + detail::shown(input) + ": byte " + std::to_string(i) + " (" +
+             detail::shown(key) + ") after " + detail::shown(before) + " echoes " + detail::shown(echo);
+    };
+    LineEditor::Step must = LineEditor::Step::Editing;
+    if (key.kind == Key::Kind::F9) must = LineEditor::Step::F9;
+    if (key.kind == Key::Kind::F10) must = LineEditor::Step::F10;
+    if (key.kind == Key::Kind::Enter) must = LineEditor::Step::Done;
+    if (step != must) return at() + ": the wrong step";
+    const bool edits = key.kind == Key::Kind::Char || key.kind == Key::Kind::Backspace ||
+                       key.kind == Key::Kind::EraseLine || key.kind == Key::Kind::Enter;
+    if (!edits && (!echo.empty() || editor.text() != before)) return at() + ": a key that edits nothing did";
+    if (editor.text().size() > LineEditor::kLongest) return at() + ": the answer is too long";
+    const Finding played = detail::playEcho(echo, screen, step == LineEditor::Step::Done);
+    if (!played.empty()) return at() + ": " + played;
+    if (screen.text() != editor.text())
+      return at() + ": the screen shows " + detail::shown(screen.text()) + ", the answer is " +
+             detail::shown(editor.text());
+    if (step == LineEditor::Step::Done) {
+      editor.clear();
+      screen = {};
+    }
+  }
+  return "";
+}
+
+// The input as piped standard input, after a header that picks how it arrives: the low
+// three bits of the first byte give a count k, the next k bytes the sizes of the successive
+// reads (repeated; 0 is an empty read). The lines, with the longest answer and with a short
+// cap the header's next three bits pick, must be those worked out at once, whatever the
+// pieces, and an unfinished line never holds more than the cap.
+inline Finding checkLineSplitter(const std::string& input) {
+  if (input.empty()) return "";
+  const auto header = static_cast<unsigned char>(input[0]);
+  const std::size_t k = header & 7u;
+  const std::string sizes = input.substr(1, k);
+  const std::string bytes = input.size() > 1 + k ? input.substr(1 + k) : "";
+  const std::string what = "piped bytes " + detail::shown(bytes);
+  for (const std::size_t longest : {LineEditor::kLongest, std::size_t{(header >> 3) & 7u}}) {
+    const std::vector<std::string> expected = detail::linesOf(bytes, longest);
+    std::size_t call = 0;
+    bool lastWasEmpty = false;
+    const std::function<std::size_t()> ways[] = {
+        [&] { return bytes.size(); },
+        [] { return std::size_t{1}; },
+        [&]() -> std::size_t {
+          std::size_t size = sizes.empty() ? 1 : static_cast<unsigned char>(sizes[call++ % sizes.size()]);
+          // Never two empty reads in a row, so that the bytes always run out.
+          if (size == 0 && lastWasEmpty) size = 1;
+          lastWasEmpty = size == 0;
+          return size;
+        },
+    };
+    const char* names[] = {"at once", "one byte at a time", "in the pieces the header picks"};
+    for (int w = 0; w < 3; ++w) {
+      std::vector<std::string> lines;
+      const Finding fault = detail::splitLines(bytes, longest, ways[w], lines);
+      const std::string how = what + " with lines cut to " + std::to_string(longest) + ", fed " + names[w];
+      if (!fault.empty()) return how + ": " + fault;
+      if (lines != expected)
+        return how + ": gives " + detail::shown(lines) + ", expected " + detail::shown(expected);
+    }
+  }
+  return "";
+}
+
 struct Target {
   const char* name;  // the folder under fuzz/seeds/ and fuzz/regressions/
   Finding (*check)(const std::string& input);
@@ -478,6 +814,9 @@ inline const std::vector<Target>& targets() {
       {"answer", checkAnswers},
       {"reply_field", checkReplyField},
       {"number_format", checkNumbers},
+      {"key_decoder", checkKeyDecoder},
+      {"line_editor", checkLineEditor},
+      {"line_splitter", checkLineSplitter},
   };
   return all;
 }

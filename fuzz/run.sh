@@ -5,14 +5,15 @@
 # fuzz/regressions/<target>/, which tests/fuzz/fuzz_regression_test.cpp replays.
 #
 # Usage: fuzz/run.sh [seconds-per-target] [target...]
-#   targets: configuration answer reply_field number_format (default: all)
+#   targets: configuration answer reply_field number_format key_decoder line_editor
+#            line_splitter (default: all)
 # Environment: FUZZ_CXX, the compiler (default clang++).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
-all_targets=(configuration answer reply_field number_format)
+all_targets=(configuration answer reply_field number_format key_decoder line_editor line_splitter)
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all_targets[@]}")
 
@@ -21,21 +22,31 @@ declare -A check=(
   [answer]=checkAnswers
   [reply_field]=checkReplyField
   [number_format]=checkNumbers
+  [key_decoder]=checkKeyDecoder
+  [line_editor]=checkLineEditor
+  [line_splitter]=checkLineSplitter
 )
 declare -A sources=(
   [configuration]="run/configuration_format.cpp platform/number_format.cpp"
   [answer]="run/answer.cpp platform/number_format.cpp"
   [reply_field]="platform/reply_field.cpp"
   [number_format]="platform/number_format.cpp"
+  [key_decoder]="platform/key_decoder.cpp"
+  [line_editor]="platform/line_editor.cpp platform/key_decoder.cpp"
+  [line_splitter]="platform/line_splitter.cpp"
 )
 # Longest input: a configuration file or a typed line is short; reply bytes must be able to
 # run past the 255-byte field cap a few times; number texts long enough for runs of digits
-# beyond what a float can hold.
+# beyond what a float can hold; keys and answers long enough to fill an answer past its
+# longest; piped lines long enough to run past the 255-byte cap a few times.
 declare -A max_len=(
   [configuration]=512
   [answer]=320
   [reply_field]=1100
   [number_format]=512
+  [key_decoder]=512
+  [line_editor]=1100
+  [line_splitter]=1100
 )
 
 cxx=${FUZZ_CXX:-clang++}
@@ -127,7 +138,7 @@ for pid in "${pids[@]}"; do
 done
 
 found_any=0
-printf '\n%-14s %14s %10s %7s %8s  %s\n' target executions exec/s cov ft result
+printf '\n%-14s %14s %10s %7s %8s %7s  %s\n' target executions exec/s cov ft corpus result
 for i in "${!targets[@]}"; do
   t=${targets[$i]}
   log=$(cat "$out/fuzz-$t.log")
@@ -136,6 +147,7 @@ for i in "${!targets[@]}"; do
   last=$(grep -E '^#[0-9]+.* cov: ' <<<"$log" | tail -n 1 || true)
   cov=$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<<"$last")
   ft=$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<<"$last")
+  corp=$(sed -n 's/.* corp: \([0-9]*\).*/\1/p' <<<"$last")
   result="nothing found"
   found=()
   for artifact in "$out/artifacts-$t"/*; do
@@ -159,7 +171,8 @@ for i in "${!targets[@]}"; do
     result+="; still failing: ${still_failing[$t]}"
     found_any=1
   fi
-  printf '%-14s %14s %10s %7s %8s  %s\n' "$t" "${execs:-?}" "${rate:-?}" "${cov:-?}" "${ft:-?}" "$result"
+  printf '%-14s %14s %10s %7s %8s %7s  %s\n' "$t" "${execs:-?}" "${rate:-?}" "${cov:-?}" "${ft:-?}" \
+    "${corp:-?}" "$result"
   if [ ${#found[@]} -gt 0 ] || [ "${status[$i]}" -ne 0 ]; then
     grep -m 1 -E 'property does not hold|ERROR: |runtime error' <<<"$log" | cut -c 1-400 | sed 's/^/    /' || true
   fi

@@ -7,8 +7,17 @@ namespace {
 constexpr char kBell = '\a';
 constexpr const char* kRubOut = "\b \b";  // back one column, blank it, back again
 
-// A UTF-8 continuation byte: it shares the screen column of the byte before it.
-bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+// The number of bytes of a UTF-8 character that begins with `c`: 1 for ASCII and for bytes
+// that cannot begin one, 0 for a continuation byte.
+std::size_t utf8Length(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  if (byte < 0x80) return 1;
+  if (byte < 0xC0) return 0;
+  if (byte < 0xE0) return 2;
+  if (byte < 0xF0) return 3;
+  if (byte < 0xF8) return 4;
+  return 1;
+}
 
 }  // namespace
 
@@ -21,25 +30,37 @@ LineEditor::Step LineEditor::feed(const Key& key, std::string& echo) {
     case Key::Kind::EraseLine:
       while (!text_.empty()) eraseLast(echo);
       break;
-    case Key::Kind::Char:
-      if (text_.size() >= kLongest) {
-        echo += kBell;
-      } else {
-        text_ += key.ch;
-        echo += key.ch;
-      }
-      break;
+    case Key::Kind::Char: type(key.ch, echo); break;
     case Key::Kind::None:
     case Key::Kind::Other: break;
   }
   return Step::Editing;
 }
 
+void LineEditor::type(char c, std::string& echo) {
+  if (text_.size() >= kLongest) {
+    echo += kBell;
+    awaited_ = 0;  // a control byte cuts off a character the terminal was still reading
+    return;
+  }
+  text_ += c;
+  echo += c;
+  const std::size_t length = utf8Length(c);
+  if (length == 0 && awaited_ > 0) {
+    ++columns_.back();
+    --awaited_;
+  } else {
+    columns_.push_back(1);
+    awaited_ = length > 1 ? length - 1 : 0;
+  }
+}
+
 void LineEditor::eraseLast(std::string& echo) {
-  if (text_.empty()) return;
-  // One character on screen may be several bytes of UTF-8; remove them together.
-  while (text_.size() > 1 && continuation(text_.back())) text_.pop_back();
-  text_.pop_back();
+  if (columns_.empty()) return;
+  // One column on screen may hold several bytes of UTF-8; remove them together.
+  text_.resize(text_.size() - columns_.back());
+  columns_.pop_back();
+  awaited_ = 0;  // the rub-out cuts off a character the terminal was still reading
   echo += kRubOut;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "platform/key_decoder.h"
 
@@ -22,12 +23,21 @@ class LineEditor {
   Step feed(const Key& key, std::string& echo);
 
   const std::string& text() const { return text_; }
-  void clear() { text_.clear(); }
+  void clear() {
+    text_.clear();
+    columns_.clear();
+    awaited_ = 0;
+  }
 
  private:
+  void type(char c, std::string& echo);
   void eraseLast(std::string& echo);
 
   std::string text_;
+  // The screen columns of the answer as a UTF-8 terminal shows the echo, in bytes each: a
+  // character of several bytes takes one column, a stray or cut-off byte one of its own.
+  std::vector<unsigned char> columns_;
+  std::size_t awaited_ = 0;  // continuation bytes the last column can still take
 };
 
 }  // namespace cadence

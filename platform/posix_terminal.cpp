@@ -329,11 +329,9 @@ bool PosixTerminal::editLine(std::string& line) {
 }
 
 bool PosixTerminal::readPlainLine(std::string& line) {
-  std::size_t end;
-  while ((end = plainInput_.find('\n')) == std::string::npos) {
+  while (!plainInput_.take(line)) {
     if (plainInputEnded_) {
-      if (plainInput_.empty()) return false;
-      end = plainInput_.size();  // a last line without its line end
+      if (!plainInput_.takeAtEnd(line)) return false;
       break;
     }
     if (signalWaiting()) actOnSignals();  // F10 or Interrupted
@@ -346,17 +344,13 @@ bool PosixTerminal::readPlainLine(std::string& line) {
     char buffer[4096];
     const ssize_t n = ::read(input_, buffer, sizeof buffer);
     if (n > 0) {
-      plainInput_.append(buffer, static_cast<std::size_t>(n));
+      plainInput_.feed(buffer, static_cast<std::size_t>(n));
     } else if (n == 0) {
       plainInputEnded_ = true;
     } else if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
       plainInputEnded_ = true;
     }
   }
-  line.assign(plainInput_, 0, end);
-  plainInput_.erase(0, end < plainInput_.size() ? end + 1 : end);
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  if (line.size() > LineEditor::kLongest) line.resize(LineEditor::kLongest);
   write(line);
   write("\n");
   return true;

@@ -25,6 +25,8 @@
 #include "platform/console.h"
 #include "platform/key_decoder.h"
 #include "platform/key_source.h"
+#include "platform/line_editor.h"
+#include "platform/line_splitter.h"
 #include "platform/pause.h"
 #include "platform/posix_signals.h"
 #include "platform/posix_terminal_mode.h"
@@ -95,7 +97,7 @@ class PosixTerminal : public Console, public KeySource, public Pause {
   TerminalModeGuard mode_;
   KeyDecoder decoder_;
   std::deque<Key> typeAhead_;
-  std::string plainInput_;  // bytes of stdin (not a terminal) past the last line
+  LineSplitter plainInput_{LineEditor::kLongest};  // stdin (not a terminal) cut into answer lines
   bool plainInputEnded_ = false;
 };
 

@@ -19,16 +19,17 @@ void recoverDataDrive(Run& run) {
   screen.print(run.s.settings.dataFileName);
   screen.print(".dat");
   screen.endLine();
+  // Blanks fill columns 1 to 24, 1 to 29 and 1 to 34; each text starts in the column after.
   screen.at(15, 1);
-  screen.toColumn(24);
+  screen.toColumn(25);
   screen.print("WAIT!  ");
   screen.endLine();
   screen.endLine();
-  screen.toColumn(29);
+  screen.toColumn(30);
   screen.print("or press");
   screen.endLine();
   screen.endLine();
-  screen.toColumn(34);
+  screen.toColumn(35);
   screen.print("F10 to QUIT");
   screen.endLine();
   run.io.pause.wait(1.0);

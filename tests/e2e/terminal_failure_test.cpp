@@ -20,11 +20,11 @@ using AfterExit = TmuxSession::AfterExit;
 void expectDriveNotice(const Screen& rows) {
   EXPECT_EQ(rows[9], "   Error in Drive A: ----  defaulting to C: n7cadenc.dat")
       << TmuxSession::numbered(rows);
-  EXPECT_EQ(rows[14], std::string(23, ' ') + "WAIT!") << TmuxSession::numbered(rows);
+  EXPECT_EQ(rows[14], std::string(24, ' ') + "WAIT!") << TmuxSession::numbered(rows);
   EXPECT_EQ(rows[15], "");
-  EXPECT_EQ(rows[16], std::string(28, ' ') + "or press") << TmuxSession::numbered(rows);
+  EXPECT_EQ(rows[16], std::string(29, ' ') + "or press") << TmuxSession::numbered(rows);
   EXPECT_EQ(rows[17], "");
-  EXPECT_EQ(rows[18], std::string(33, ' ') + "F10 to QUIT") << TmuxSession::numbered(rows);
+  EXPECT_EQ(rows[18], std::string(34, ' ') + "F10 to QUIT") << TmuxSession::numbered(rows);
 }
 
 // The data file on drive C:, locked by another program (this test) until release().

@@ -67,6 +67,14 @@ const Case kCases[] = {
     Case{"other keys leave no trace", "a\x1b[A\x01\tb", "ab", "ab", "", false},
     Case{"one backspace takes a whole UTF-8 character", "x\xc3\xa9\x7f", "x", "x\xc3\xa9\b \b", "",
          false},
+    Case{"a stray continuation byte is a column of its own", "a\xa9\x7f", "a", "a\xa9\b \b", "",
+         false},
+    Case{"a character cut off by a rub-out does not take the next byte",
+         "\xe2"
+         "a\x7f\x82\x7f",
+         "\xe2", "\xe2"
+                 "a\b \b\x82\b \b",
+         "", false},
     Case{"nothing after Enter is read", "ok\rmore", "ok", "ok\n", "", true},
 };
 

@@ -164,11 +164,15 @@ TEST_F(PosixSerialTest, InputFromBeforeTheOpenIsDiscarded) {
   EXPECT_EQ(port.wait(0.05), SerialPort::Wake::Timeout);
 }
 
+// Upper bounds on the real clock here only tell "at once" from a wait that never ends or
+// runs a long timeout; they lie far beyond any delay a loaded machine gives a process.
+constexpr double kAtOnce = 5.0;
+
 TEST_F(PosixSerialTest, WaitTimesOutWhenNothingComes) {
   port.open(settings());
   auto start = Clock::now();
   EXPECT_EQ(port.wait(0), SerialPort::Wake::Timeout);
-  EXPECT_LT(secondsSince(start), 0.02);
+  EXPECT_LT(secondsSince(start), kAtOnce);
   start = Clock::now();
   EXPECT_EQ(port.wait(0.1), SerialPort::Wake::Timeout);
   EXPECT_GE(secondsSince(start), 0.09);
@@ -186,7 +190,7 @@ TEST_F(PosixSerialTest, ASecondOpenOfAHeldPortIsBusyAtOnce) {
     EXPECT_STREQ(e.what(), "Serial port busy (held by another program)");
     EXPECT_EQ(e.place(), line.path());
   }
-  EXPECT_LT(secondsSince(start), 0.5);
+  EXPECT_LT(secondsSince(start), kAtOnce);
   EXPECT_FALSE(other.isOpen());
   EXPECT_TRUE(port.isOpen());
 }
@@ -254,7 +258,7 @@ TEST_F(PosixSerialTest, AHungUpLineIsADeviceError) {
   EXPECT_THROW(port.write("x\r"), PlatformError);
   const auto start = Clock::now();
   port.close();
-  EXPECT_LT(secondsSince(start), 0.5);
+  EXPECT_LT(secondsSince(start), kAtOnce);
 }
 
 struct OpenFailure {

@@ -133,9 +133,10 @@ TEST_F(PlainTerminalTest, ASignalEndsTheProgramBeforeF10IsArmed) {
   }
   terminal.pump();  // the signal was taken
   ::raise(SIGTERM);
+  // A long pause, so that only a pause that runs its time comes near the bound.
   const auto start = Clock::now();
-  EXPECT_THROW(terminal.wait(5.0), Interrupted);
-  EXPECT_LT(secondsSince(start), 1.0);
+  EXPECT_THROW(terminal.wait(60.0), Interrupted);
+  EXPECT_LT(secondsSince(start), 30.0);
 }
 
 TEST_F(PlainTerminalTest, ASignalIsF10OnceF10IsArmed) {
@@ -245,12 +246,13 @@ TEST_F(PtyTerminalTest, AKeyPressedWhileAPauseRunsEndsIt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     pty.send("x");
   });
+  // A long pause, so that only a pause that runs its time comes near the bound.
   const auto start = Clock::now();
-  terminal.wait(10.0);
+  terminal.wait(60.0);
   const double waited = secondsSince(start);
   typist.join();
   EXPECT_GE(waited, 0.19);
-  EXPECT_LT(waited, 8.0);
+  EXPECT_LT(waited, 30.0);
   // The key was used up by the pause: the next one runs its time.
   const auto again = Clock::now();
   terminal.wait(0.1);

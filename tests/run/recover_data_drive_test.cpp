@@ -11,9 +11,9 @@ namespace cadence::testing {
 namespace {
 
 const std::string kNoticeRow10 = "   Error in Drive A: ----  defaulting to C: n7cadenc.dat";
-const std::string kNoticeRow15 = blanks(23) + "WAIT!";
-const std::string kNoticeRow17 = blanks(28) + "or press";
-const std::string kNoticeRow19 = blanks(33) + "F10 to QUIT";
+const std::string kNoticeRow15 = blanks(24) + "WAIT!";
+const std::string kNoticeRow17 = blanks(29) + "or press";
+const std::string kNoticeRow19 = blanks(34) + "F10 to QUIT";
 
 struct RecoverDataDriveTest : ::testing::Test {
   FakePlatform p;
@@ -55,7 +55,7 @@ TEST_F(RecoverDataDriveTest, TheNoticeTheToneAndASecondLaterTheDataFileOnDriveC)
   EXPECT_EQ(row(18), "");
   EXPECT_EQ(row(19), kNoticeRow19);
   // "WAIT!" carries its two blanks.
-  EXPECT_NE(console().find("[AT 15,1]" + blanks(23) + "WAIT!  \n\n" + blanks(28) + "or press\n\n"),
+  EXPECT_NE(console().find("[AT 15,1]" + blanks(24) + "WAIT!  \n\n" + blanks(29) + "or press\n\n"),
             std::string::npos);
   EXPECT_EQ(tonesAtPause, 1);
   EXPECT_EQ(p.pause.waits.front(), 1.0);
