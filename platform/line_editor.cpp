@@ -38,9 +38,13 @@ LineEditor::Step LineEditor::feed(const Key& key, std::string& echo) {
 void LineEditor::eraseLast(std::string& echo) {
   if (text_.empty()) return;
   // One character on screen may be several bytes of UTF-8; remove them together.
-  while (text_.size() > 1 && continuation(text_.back())) text_.pop_back();
+  std::size_t bytes = 1;
+  while (text_.size() > 1 && continuation(text_.back())) {
+    text_.pop_back();
+    ++bytes;
+  }
   text_.pop_back();
-  echo += kRubOut;
+  for (std::size_t i = 0; i < (columnPerByte_ ? bytes : 1); ++i) echo += kRubOut;
 }
 
 }  // namespace cadence

@@ -17,6 +17,11 @@ class LineEditor {
 
   enum class Step { Editing, F9, F10, Done };
 
+  /// `columnPerByte`: the echo shows each byte of a character apart (a terminal that
+  /// gets bytes outside printable ASCII as '?'), so erasing one character rubs out one
+  /// column per byte; otherwise a UTF-8 character takes one column.
+  explicit LineEditor(bool columnPerByte = false) : columnPerByte_(columnPerByte) {}
+
   /// Applies one key and appends the bytes that show its effect on screen to `echo`.
   /// Done when Enter completed the answer (echoed as a line end).
   Step feed(const Key& key, std::string& echo);
@@ -27,6 +32,7 @@ class LineEditor {
  private:
   void eraseLast(std::string& echo);
 
+  bool columnPerByte_;
   std::string text_;
 };
 
