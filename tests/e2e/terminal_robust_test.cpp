@@ -126,6 +126,7 @@ TEST_P(TerminalSize, ChoosesThePlainOutputOrTheStatusRow) {
     EXPECT_EQ(rows[static_cast<std::size_t>(c.rows - 1)], kStatusLine)
         << TmuxSession::numbered(rows);
     EXPECT_EQ(rows[2], kDurationLine) << TmuxSession::numbered(rows);
+    EXPECT_EQ(tester->scrollRegion(), std::make_pair(1, c.rows - 1));
   }
   tester->send("F10");
   EXPECT_EQ(tester->waitExit(), 0) << tester->screenText();

@@ -156,6 +156,14 @@ std::pair<int, int> TmuxSession::cursor() const {
   return {y + 1, x + 1};
 }
 
+std::pair<int, int> TmuxSession::scrollRegion() const {
+  std::istringstream text(
+      tmux("display-message -p -t main '#{scroll_region_upper} #{scroll_region_lower}'"));
+  int upper = 0, lower = 0;
+  text >> upper >> lower;
+  return {upper + 1, lower + 1};
+}
+
 std::string TmuxSession::paneTty() const {
   std::string tty = tmux("display-message -p -t main '#{pane_tty}'");
   while (!tty.empty() && (tty.back() == '\n' || tty.back() == ' ')) tty.pop_back();

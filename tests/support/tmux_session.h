@@ -54,6 +54,8 @@ class TmuxSession {
   int waitExit(double seconds = 30) const;
   /// Cursor row and column, from 1.
   std::pair<int, int> cursor() const;
+  /// The rows (from 1) the pane scrolls, as the program set them with DECSTBM.
+  std::pair<int, int> scrollRegion() const;
   /// The terminal device of the pane; what is written there shows as the program's output.
   std::string paneTty() const;
 
