@@ -10,8 +10,12 @@ namespace cadence {
 class Console {
  public:
   virtual ~Console() = default;
-  /// Writes text at the cursor. "\n" ends a line.
+  /// Writes text at the cursor. "\n" ends a line. On a terminal, text may show every
+  /// byte outside printable ASCII as '?' (one column each), a line end included; line
+  /// ends the program means go through endLine().
   virtual void write(std::string_view text) = 0;
+  /// Ends the line: the cursor goes to column 1 of the next row.
+  virtual void endLine() { write("\n"); }
   /// Clears rows 1 to 24; the cursor goes to row 1, column 1.
   virtual void clearText() = 0;
   /// Places the cursor (rows and columns from 1).

@@ -57,11 +57,13 @@ void LineEditor::type(char c, std::string& echo) {
 
 void LineEditor::eraseLast(std::string& echo) {
   if (columns_.empty()) return;
-  // One column on screen may hold several bytes of UTF-8; remove them together.
-  text_.resize(text_.size() - columns_.back());
+  // One column on screen may hold several bytes of UTF-8; remove them together. Where
+  // the echo shows each byte apart, the character took one column per byte.
+  const std::size_t bytes = columns_.back();
+  text_.resize(text_.size() - bytes);
   columns_.pop_back();
   awaited_ = 0;  // the rub-out cuts off a character the terminal was still reading
-  echo += kRubOut;
+  for (std::size_t i = 0; i < (columnPerByte_ ? bytes : 1); ++i) echo += kRubOut;
 }
 
 }  // namespace cadence

@@ -18,6 +18,11 @@ class LineEditor {
 
   enum class Step { Editing, F9, F10, Done };
 
+  /// `columnPerByte`: the echo shows each byte of a character apart (a terminal that
+  /// gets bytes outside printable ASCII as '?'), so erasing one character rubs out one
+  /// column per byte; otherwise a UTF-8 character takes one column.
+  explicit LineEditor(bool columnPerByte = false) : columnPerByte_(columnPerByte) {}
+
   /// Applies one key and appends the bytes that show its effect on screen to `echo`.
   /// Done when Enter completed the answer (echoed as a line end).
   Step feed(const Key& key, std::string& echo);
@@ -33,6 +38,7 @@ class LineEditor {
   void type(char c, std::string& echo);
   void eraseLast(std::string& echo);
 
+  bool columnPerByte_;
   std::string text_;
   // The screen columns of the answer as a UTF-8 terminal shows the echo, in bytes each: a
   // character of several bytes takes one column, a stray or cut-off byte one of its own.

@@ -9,7 +9,11 @@
 namespace cadence {
 
 PosixPlatform::PosixPlatform(PlatformSettings settings)
-    : settings_(std::move(settings)), terminal_(keys_), serial_(terminal_), files_(settings_) {
+    : settings_(std::move(settings)),
+      terminal_(keys_),
+      serial_(terminal_),
+      files_(settings_),
+      tone_([this] { terminal_.bell(); }) {
   keys_.setSource(&terminal_);
 }
 

@@ -1,19 +1,20 @@
 #include "platform/posix_screen_codes.h"
 
-namespace cadence {
+#include "platform/screen_model.h"
 
-namespace {
-constexpr int kStatusRow = 25;
-constexpr int kLastTextRow = 24;
-}  // namespace
+namespace cadence {
 
 std::string cursorTo(int row, int column) {
   return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
 }
 
-std::string clearRows1To24() {
+std::string scrollTextRows(int statusRow) {
+  return "\x1b[1;" + std::to_string(statusRow - 1) + "r";
+}
+
+std::string clearRows1To24(int statusRow) {
   std::string out;
-  for (int row = 1; row <= kLastTextRow; ++row) {
+  for (int row = 1; row < statusRow; ++row) {
     out += cursorTo(row, 1);
     out += kEraseLine;
   }
@@ -21,10 +22,37 @@ std::string clearRows1To24() {
   return out;
 }
 
-std::string screenRestore() {
+std::string screenRestore(int statusRow) {
   std::string out(kScrollReset);
-  out += cursorTo(kStatusRow, 1);
+  out += cursorTo(statusRow, 1);
   out += '\n';
+  return out;
+}
+
+std::string redrawScreen(const ScreenModel& model, int terminalRows) {
+  std::string out;
+  const int statusRow = model.statusRow();
+  if (terminalRows > statusRow) {
+    out += cursorTo(statusRow + 1, 1);
+    out += kEraseBelow;
+  }
+  for (int row = 1; row <= statusRow; ++row) {
+    out += cursorTo(row, 1);
+    out += kEraseLine;
+    out += model.row(row);
+  }
+  const int row = model.cursorRow();
+  if (model.pendingWrap()) {
+    // The last column written again leaves the cursor waiting there as it was.
+    const std::string text = model.row(row);
+    const char last = text.size() >= static_cast<std::size_t>(ScreenModel::kColumns)
+                          ? text[static_cast<std::size_t>(ScreenModel::kColumns - 1)]
+                          : ' ';
+    out += cursorTo(row, ScreenModel::kColumns);
+    out += last;
+  } else {
+    out += cursorTo(row, model.cursorColumn());
+  }
   return out;
 }
 
@@ -32,6 +60,11 @@ std::string plainCursorTo(int column) {
   std::string out = "\n";
   if (column > 1) out.append(static_cast<std::size_t>(column - 1), ' ');
   return out;
+}
+
+std::string terminalTooSmall(int columns, int rows) {
+  return "Terminal too small (" + std::to_string(columns) + "x" + std::to_string(rows) +
+         "): 80 columns and 24 rows needed\n";
 }
 
 }  // namespace cadence

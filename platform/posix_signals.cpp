@@ -8,7 +8,9 @@ namespace cadence {
 
 namespace {
 
-constexpr int kHandled[] = {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGPIPE};
+// SIGQUIT (Ctrl-\) ends the program as SIGTERM does: its default, a core dump, would
+// leave the keyboard in our mode and the scrolling region set.
+constexpr int kHandled[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGPIPE};
 
 volatile sig_atomic_t terminating = 0;
 volatile sig_atomic_t stopRequested = 0;
@@ -83,6 +85,10 @@ SignalFlags::~SignalFlags() {
 }
 
 bool SignalFlags::any() const { return terminating != 0 || stopRequested != 0 || continued != 0; }
+
+bool SignalFlags::terminatingPending() const { return terminating != 0; }
+
+bool SignalFlags::stopPending() const { return stopRequested != 0 || continued != 0; }
 
 int SignalFlags::takeTerminating() {
   const int signo = terminating;

@@ -1,5 +1,5 @@
 #pragma once
-// The signals the program acts on: SIGINT, SIGTERM, SIGHUP, SIGTSTP and SIGCONT.
+// The signals the program acts on: SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP and SIGCONT.
 //
 // Their handlers only set flags. While the flags live, these signals are blocked except
 // inside the waits of the platform layer, which all go through ppoll() with waitMask():
@@ -25,7 +25,12 @@ class SignalFlags {
 
   /// True when some flag is set; a few loads, cheap enough for every step boundary.
   bool any() const;
-  /// The terminating signal that came last (SIGINT, SIGTERM, SIGHUP), or 0; clears it.
+  /// A terminating signal came and was not taken yet.
+  bool terminatingPending() const;
+  /// SIGTSTP or SIGCONT came and was not taken yet.
+  bool stopPending() const;
+  /// The terminating signal that came last (SIGINT, SIGTERM, SIGHUP, SIGQUIT), or 0;
+  /// clears it.
   int takeTerminating();
   /// True once after SIGTSTP (Ctrl-Z) arrived.
   bool takeStop();
@@ -39,7 +44,7 @@ class SignalFlags {
  private:
   sigset_t handled_;
   sigset_t oldMask_;
-  struct sigaction old_[6];
+  struct sigaction old_[7];
 };
 
 /// How many SIGCONTs the handler has seen since the program started; it never goes back.

@@ -1,6 +1,7 @@
 #include "platform/posix_terminal.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -24,6 +25,12 @@ namespace {
 constexpr long long kPollInterval = 2'000'000;  // nanoseconds
 constexpr std::size_t kTypeAheadKeys = LineEditor::kLongest + 1;
 constexpr std::size_t kReadChunk = 256;
+// Once the program is ending, a write waits this long for a terminal that takes nothing.
+constexpr double kStalledWait = 1.0;  // seconds
+// The row the program puts the status line on; a 24-row screen has it one row higher.
+constexpr int kStatusRow = 25;
+constexpr int kColumns = 80;
+constexpr int kFewestRows = 24;
 
 long long coarseNow() {
   timespec now;
@@ -53,6 +60,24 @@ void installExitHooks() {
   previousTerminate = std::set_terminate(restoreThenTerminate);
 }
 
+PosixTerminal::Layout layoutFor(int output) {
+  PosixTerminal::Layout layout;
+  if (::isatty(output) != 1) return layout;
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0' || std::string_view(term) == "dumb") return layout;
+  winsize size{};
+  if (::ioctl(output, TIOCGWINSZ, &size) == 0) layout.rows = size.ws_row;
+  // A size of 0 is a terminal that does not know its size; it gets the screen.
+  if ((size.ws_col > 0 && size.ws_col < kColumns) ||
+      (size.ws_row > 0 && size.ws_row < kFewestRows)) {
+    layout.notice = terminalTooSmall(size.ws_col, size.ws_row);
+    return layout;
+  }
+  layout.screen = true;
+  if (size.ws_row == kFewestRows) layout.statusRow = kFewestRows;
+  return layout;
+}
+
 }  // namespace
 
 PosixTerminal::PosixTerminal(KeyEvents& keys, int input, int output)
@@ -61,9 +86,18 @@ PosixTerminal::PosixTerminal(KeyEvents& keys, int input, int output)
       output_(output),
       inputIsTerminal_(::isatty(input) == 1),
       outputIsTerminal_(::isatty(output) == 1),
+      layout_(layoutFor(output)),
+      ownOutput_(reopenNonBlocking(output)),
+      out_(ownOutput_ >= 0 ? ownOutput_ : output),
       keyboard_(inputIsTerminal_),
-      mode_(inputIsTerminal_ ? input : -1, outputIsTerminal_ ? output : -1) {
+      model_(layout_.statusRow),
+      mode_(inputIsTerminal_ ? input : -1,
+            layout_.screen ? TerminalModeGuard::ScreenOutput(
+                                 [this](std::string_view codes) { send(codes); })
+                           : nullptr,
+            layout_.statusRow) {
   installExitHooks();
+  send(layout_.notice);
   mode_.setUp();
   active = this;
 }
@@ -71,6 +105,7 @@ PosixTerminal::PosixTerminal(KeyEvents& keys, int input, int output)
 PosixTerminal::~PosixTerminal() {
   restore();
   if (active == this) active = nullptr;
+  if (ownOutput_ >= 0) ::close(ownOutput_);
 }
 
 void PosixTerminal::restore() {
@@ -80,27 +115,114 @@ void PosixTerminal::restore() {
 
 // ---- output ----
 
-void PosixTerminal::write(std::string_view text) {
-  if (outputDead_ || text.empty()) return;
-  const int error = writeAll(output_, text);
-  if (error != 0) {
-    // Nobody reads the output any more: a closed pipe, or a terminal that hung up.
-    outputDead_ = true;
-    if (deferredSignal_ == 0) deferredSignal_ = error == EPIPE ? SIGPIPE : SIGHUP;
+void PosixTerminal::send(std::string_view bytes) {
+  if (outputDead_) return;
+  const unsigned redraws = redraws_;
+  Deadline deadline(ending_ ? kStalledWait : -1.0);
+  for (;;) {
+    const int error = writeAvailable(out_, bytes);
+    if (error == 0) return;
+    if (error != EAGAIN) {
+      outputGone(error);
+      return;
+    }
+    if (stalled_) return;  // the terminal took nothing for a while: dropped
+    pollfd out{out_, POLLOUT, 0};
+    const int ready = pollUntil(&out, 1, deadline, false);
+    if (ready == 0) {
+      stalled_ = true;
+      return;
+    }
+    if (ready > 0) continue;
+    if (errno != EINTR) {
+      outputGone(errno);
+      return;
+    }
+    // The signal's flag stays for the next step boundary, which acts on it; from now on
+    // the program is ending and its output must not hold it up.
+    if (signals_.terminatingPending() && !ending_) {
+      ending_ = true;
+      deadline = Deadline(kStalledWait);
+    }
+    if (signals_.stopPending()) {
+      actOnStops();
+      if (redraws_ != redraws) return;  // the redraw showed this text already
+    }
   }
 }
 
+void PosixTerminal::outputGone(int error) {
+  // Nobody reads the output any more: a closed pipe, or a terminal that hung up.
+  outputDead_ = true;
+  if (deferredSignal_ == 0) deferredSignal_ = error == EPIPE ? SIGPIPE : SIGHUP;
+}
+
+void PosixTerminal::write(std::string_view text) {
+  if (text.empty()) return;
+  if (!outputIsTerminal_) {
+    send(text);
+    return;
+  }
+  const std::string shown = printableOnly(text);
+  if (layout_.screen) model_.write(shown);
+  send(shown);
+}
+
+void PosixTerminal::endLine() {
+  if (layout_.screen) model_.write("\n");
+  send("\n");
+}
+
+void PosixTerminal::writeEcho(const std::string& echo) {
+  if (echo.empty()) return;
+  if (!outputIsTerminal_) {
+    send(echo);
+    return;
+  }
+  // The editor's own bytes (rub-outs, the bell, the line end) are control bytes; what was
+  // typed is printable or a byte above ASCII, shown as '?'.
+  std::string shown = echo;
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) > 0x7E) c = '?';
+  if (layout_.screen) model_.write(shown);
+  send(shown);
+}
+
 void PosixTerminal::clearText() {
-  if (outputIsTerminal_) write(clearRows1To24());
+  if (!layout_.screen) return;
+  model_.clearText();
+  send(clearRows1To24(layout_.statusRow));
 }
 
 void PosixTerminal::placeCursor(int row, int column) {
-  write(outputIsTerminal_ ? cursorTo(row, column) : plainCursorTo(column));
+  if (!layout_.screen) {
+    send(plainCursorTo(column));
+    return;
+  }
+  const int statusRow = layout_.statusRow;
+  if (row >= kStatusRow) {
+    row = statusRow;
+  } else if (row >= statusRow) {
+    row = statusRow - 1;
+  }
+  model_.placeCursor(row, column);
+  send(cursorTo(row, column));
+}
+
+void PosixTerminal::bell() {
+  if (outputIsTerminal_) send("\a");
+}
+
+void PosixTerminal::redraw() {
+  if (!layout_.screen) return;
+  ++redraws_;
+  send(redrawScreen(model_, layout_.rows));
 }
 
 // ---- signals ----
 
 void PosixTerminal::raiseInterrupt(int signo) {
+  ending_ = true;
   if (keys_.armed(FunctionKey::F10)) {
     keys_.press(FunctionKey::F10);
     return;
@@ -121,6 +243,7 @@ void PosixTerminal::actOnStops() {
     // changed the keyboard mode meanwhile.
     mode_.restore();
     mode_.setUp();
+    redraw();
   }
 }
 
@@ -129,7 +252,10 @@ void PosixTerminal::stopForShell() {
   mode_.restore();
   signals_.stopProcess();
   signals_.takeContinue();
-  if (wasActive && !finished_) mode_.setUp();
+  if (wasActive && !finished_) {
+    mode_.setUp();
+    redraw();
+  }
 }
 
 void PosixTerminal::actOnSignals() {
@@ -277,7 +403,7 @@ bool PosixTerminal::readLine(std::string& line) {
 }
 
 bool PosixTerminal::editLine(std::string& line) {
-  LineEditor editor;
+  LineEditor editor(outputIsTerminal_);
   std::string echo;
   // Applies one key; true when it completed the answer.
   auto apply = [&](const Key& key) {
@@ -290,7 +416,7 @@ bool PosixTerminal::editLine(std::string& line) {
     return false;
   };
   auto finish = [&] {
-    write(echo);
+    writeEcho(echo);
     line = editor.text();
     return true;
   };
@@ -300,7 +426,7 @@ bool PosixTerminal::editLine(std::string& line) {
     typeAhead_.pop_front();
     if (apply(key)) return finish();
   }
-  write(echo);
+  writeEcho(echo);
   echo.clear();
 
   for (;;) {
@@ -323,7 +449,7 @@ bool PosixTerminal::editLine(std::string& line) {
       takeKeys(buffer + i + 1, n - i - 1);
       return finish();
     }
-    write(echo);
+    writeEcho(echo);
     echo.clear();
   }
 }
@@ -352,7 +478,7 @@ bool PosixTerminal::readPlainLine(std::string& line) {
     }
   }
   write(line);
-  write("\n");
+  endLine();
   return true;
 }
 

@@ -2,8 +2,20 @@
 // The console, the keyboard and the pause on a Linux terminal.
 //
 // When stdout is a terminal the screen is driven with VT100 sequences: rows 1 to 24
-// scroll and row 25 keeps the status line. When it is not (a pipe, a log) no control
-// sequence is written at all; cursor placement becomes a line end and blanks.
+// scroll and row 25 keeps the status line (on a screen of exactly 24 rows, rows 1 to 23
+// and row 24). When it is not (a pipe, a log) no control sequence is written at all;
+// cursor placement becomes a line end and blanks. A terminal that cannot show the screen
+// (TERM unset, empty or "dumb"; fewer than 80 columns or 24 rows, which one line says)
+// gets that plain output too.
+//
+// Text shown on a terminal has every byte outside printable ASCII as '?', so bytes from
+// outside (replies, answers, file fields) keep their columns and cannot steer the
+// terminal; the program's own control sequences take a path of their own. Output that
+// is not a terminal gets the bytes as they are.
+//
+// Console writes never block for good: they wait for room where signals get in. Once a
+// terminating signal came, a write waits a bounded time and what a stalled terminal does
+// not take is dropped, so the orderly end still writes its files.
 //
 // When stdin is a terminal it is read in non-canonical mode: pump() and every wait pick
 // up F9 and F10 as they arrive, and answers are typed into our own line editor. Keys
@@ -13,10 +25,11 @@
 // When stdin is not a terminal, answers are read line by line and echoed, so a script
 // can drive the dialog and a log shows the answers; there are no key events then.
 //
-// SIGINT, SIGTERM and SIGHUP act as an F10 press once F10 is armed and throw
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT act as an F10 press once F10 is armed and throw
 // Interrupted before that. Ctrl-Z puts the terminal back before the program stops and
-// sets it up again when it continues. The terminal is put back on every way out: the
-// destructor, restore(), std::exit and std::terminate.
+// sets it up again when it continues, with the screen drawn again as it was. The
+// terminal is put back on every way out: the destructor, restore(), std::exit and
+// std::terminate.
 
 #include <deque>
 #include <string>
@@ -30,6 +43,7 @@
 #include "platform/pause.h"
 #include "platform/posix_signals.h"
 #include "platform/posix_terminal_mode.h"
+#include "platform/screen_model.h"
 
 namespace cadence {
 
@@ -44,6 +58,7 @@ class PosixTerminal : public Console, public KeySource, public Pause {
   PosixTerminal& operator=(const PosixTerminal&) = delete;
 
   void write(std::string_view text) override;
+  void endLine() override;
   void clearText() override;
   void placeCursor(int row, int column) override;
   bool readLine(std::string& line) override;
@@ -66,7 +81,23 @@ class PosixTerminal : public Console, public KeySource, public Pause {
   /// Puts the terminal back as it was found; safe to call more than once.
   void restore();
 
+  /// The terminal bell; nothing when stdout is not a terminal.
+  void bell();
+
+  /// How stdout is driven, fixed at start.
+  struct Layout {
+    bool screen = false;  // VT100 sequences, a status line and a redraw after a stop
+    int statusRow = 25;
+    int rows = 0;         // of the terminal, 0 when unknown
+    std::string notice;   // the line a terminal too small for the screen gets first
+  };
+
  private:
+  /// Writes bytes as they are, waiting for room where signals get in (see above).
+  void send(std::string_view bytes);
+  void outputGone(int error);
+  void writeEcho(const std::string& echo);
+  void redraw();
   bool signalWaiting() const { return signals_.any() || deferredSignal_ != 0; }
   void actOnSignals();
   void actOnStops();
@@ -88,8 +119,15 @@ class PosixTerminal : public Console, public KeySource, public Pause {
   const int output_;
   const bool inputIsTerminal_;
   const bool outputIsTerminal_;
+  const Layout layout_;
+  const int ownOutput_;      // our own non-blocking descriptor on stdout, or -1
+  const int out_;            // what output goes to: ownOutput_, else output_
   bool keyboard_;            // stdin is a terminal that is still there
   bool outputDead_ = false;  // the reader of stdout went away; output is dropped
+  bool ending_ = false;      // a terminating signal came: writes wait a bounded time
+  bool stalled_ = false;     // a bounded wait ran out: what does not fit is dropped
+  unsigned redraws_ = 0;
+  ScreenModel model_;
   int deferredSignal_ = 0;   // to act on at the next step boundary
   bool finished_ = false;    // restore() ran for good
   long long nextPoll_ = 0;   // coarse monotonic nanoseconds

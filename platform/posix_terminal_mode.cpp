@@ -2,7 +2,6 @@
 
 #include <cerrno>
 
-#include "platform/posix_io.h"
 #include "platform/posix_screen_codes.h"
 
 namespace cadence {
@@ -23,20 +22,21 @@ void TerminalModeGuard::setUp() {
       termios mode = original_;
       mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
       mode.c_lflag |= ISIG;
+      mode.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);
       // One byte is enough for a read to return; reads happen only after poll said so.
       mode.c_cc[VMIN] = 1;
       mode.c_cc[VTIME] = 0;
       setMode(keyboard_, mode);
     }
   }
-  if (screen_ >= 0) writeAll(screen_, kScrollRows1To24);
+  if (screen_) screen_(scrollTextRows(statusRow_));
   active_ = true;
 }
 
 void TerminalModeGuard::restore() {
   if (!active_) return;
   active_ = false;
-  if (screen_ >= 0) writeAll(screen_, screenRestore());
+  if (screen_) screen_(screenRestore(statusRow_));
   if (keyboard_ >= 0 && saved_) setMode(keyboard_, original_);
 }
 

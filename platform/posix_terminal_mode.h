@@ -5,20 +5,28 @@
 
 #include <termios.h>
 
+#include <functional>
+#include <string_view>
+
 namespace cadence {
 
 class TerminalModeGuard {
  public:
-  /// `keyboard` and `screen` are descriptors that are terminals, or -1 for one that is
-  /// not (it is then left alone).
-  TerminalModeGuard(int keyboard, int screen) : keyboard_(keyboard), screen_(screen) {}
+  /// Writes screen control sequences; empty when the screen is left alone.
+  using ScreenOutput = std::function<void(std::string_view)>;
+
+  /// `keyboard` is a descriptor that is a terminal, or -1 for one that is not (it is then
+  /// left alone). `screen` writes to a terminal whose status line is on `statusRow`.
+  TerminalModeGuard(int keyboard, ScreenOutput screen, int statusRow = 25)
+      : keyboard_(keyboard), screen_(std::move(screen)), statusRow_(statusRow) {}
   ~TerminalModeGuard() { restore(); }
   TerminalModeGuard(const TerminalModeGuard&) = delete;
   TerminalModeGuard& operator=(const TerminalModeGuard&) = delete;
 
-  /// Keyboard: no line editing and no echo, while Ctrl-C and Ctrl-Z still make signals
-  /// and output processing stays as it was. Screen: rows 1 to 24 scroll. The keyboard
-  /// mode is saved the first time only, so after a stop the original comes back.
+  /// Keyboard: no line editing, no echo and no flow control (Ctrl-S would freeze the
+  /// screen), while Ctrl-C, Ctrl-\ and Ctrl-Z still make signals and output processing
+  /// stays as it was. Screen: the text rows scroll. The keyboard mode is saved the first
+  /// time only, so after a stop the original comes back.
   void setUp();
   /// The whole screen scrolls again, the cursor goes below the status line, and the
   /// keyboard mode is the one saved. Does nothing when not set up.
@@ -27,7 +35,8 @@ class TerminalModeGuard {
 
  private:
   int keyboard_;
-  int screen_;
+  ScreenOutput screen_;
+  int statusRow_;
   bool saved_ = false;
   bool active_ = false;
   termios original_{};

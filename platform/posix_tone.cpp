@@ -9,7 +9,11 @@ namespace cadence {
 PosixTone::PosixTone(int output) : output_(output), terminal_(::isatty(output) == 1) {}
 
 void PosixTone::sound(float, float) {
-  if (terminal_) writeAll(output_, "\a");
+  if (bell_) {
+    bell_();
+  } else if (terminal_) {
+    writeAll(output_, "\a");
+  }
 }
 
 }  // namespace cadence

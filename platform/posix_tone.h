@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "platform/tone.h"
 
 namespace cadence {
@@ -9,11 +11,14 @@ namespace cadence {
 class PosixTone : public Tone {
  public:
   explicit PosixTone(int output = 1);
+  /// Rings with `bell` (the console's, whose writes never hang on a stalled terminal).
+  explicit PosixTone(std::function<void()> bell) : bell_(std::move(bell)) {}
   void sound(float hertz, float ticks) override;
 
  private:
-  int output_;
-  bool terminal_;
+  int output_ = -1;
+  bool terminal_ = false;
+  std::function<void()> bell_;
 };
 
 }  // namespace cadence

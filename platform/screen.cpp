@@ -7,7 +7,8 @@ namespace cadence {
 
 Screen::Screen(Console& console, KeyEvents& keys)
     : TextWriter([&console](std::string_view text) { console.write(text); },
-                 Options{"\n", kWidth, nullptr}, [&keys] { keys.service(); }),
+                 Options{"\n", kWidth, nullptr, [&console] { console.endLine(); }},
+                 [&keys] { keys.service(); }),
       console_(console),
       keys_(keys) {}
 

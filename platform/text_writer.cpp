@@ -66,7 +66,11 @@ void TextWriter::endLine() {
 }
 
 void TextWriter::lineEnd() {
-  output_(options_.lineEnd);
+  if (options_.writeLineEnd) {
+    options_.writeLineEnd();
+  } else {
+    output_(options_.lineEnd);
+  }
   column_ = 1;
   if (options_.afterLineEnd) options_.afterLineEnd();
 }

@@ -18,6 +18,8 @@ class TextWriter {
     std::string lineEnd = "\r\n";
     int width = 0;  ///< 0: no line fit (files); 80 on the console
     std::function<void()> afterLineEnd = nullptr;  ///< runs after each line end
+    /// Writes a line end in place of output(lineEnd) when set (the console has its own).
+    std::function<void()> writeLineEnd = nullptr;
   };
 
   TextWriter(Output output, Options options, Boundary boundary = nullptr);

@@ -3,11 +3,20 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/key_events.h"
+#include "platform/line_editor.h"
 #include "run/configuration_format.h"
 #include "run/prepare_run.h"
 #include "state/run.h"
 
 namespace cadence {
+
+namespace {
+
+// A field read from a file is held to the length of a typed answer, so a huge field is
+// neither kept nor printed whole.
+std::string capped(const std::string& field) { return field.substr(0, LineEditor::kLongest); }
+
+}  // namespace
 
 std::string configurationFileName(const std::string& commandLine) {
   const std::string name = commandLine.size() > 2 ? commandLine.substr(2, 8) : "";
@@ -21,10 +30,10 @@ void readConfiguration(Run& run, const std::string& commandLine) {
   const std::string text = run.io.files.readAll(name);
   ConfigurationFields fields;
   if (!parseConfiguration(text, fields)) throw PlatformError("Input past end of file", name);
-  s.settings.moduleType = fields.moduleType;
-  s.settings.portName = fields.portName;
-  s.settings.dataDrive = fields.dataDrive;
-  s.settings.dataFileMode = fields.dataFileMode;
+  s.settings.moduleType = capped(fields.moduleType);
+  s.settings.portName = capped(fields.portName);
+  s.settings.dataDrive = capped(fields.dataDrive);
+  s.settings.dataFileMode = capped(fields.dataFileMode);
   s.settings.windowSeconds = fields.windowSeconds;
   s.settings.baudSteps = fields.baudSteps;
   if (!s.settings.dataDrive.empty()) s.settings.dataDrive += ":";

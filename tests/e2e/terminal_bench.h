@@ -113,14 +113,21 @@ struct TerminalBench : ::testing::Test {
   /// (a drive without a disk); `environment` adds or overrides settings.
   void startTester(const std::string& arguments = "",
                    TmuxSession::AfterExit afterExit = TmuxSession::AfterExit::Hold,
-                   const std::vector<std::string>& environment = {}) {
+                   const std::vector<std::string>& environment = {}, int columns = 80,
+                   int rows = 25) {
+    std::string command = shellPrefix + CADENCE_BINARY_DIR "/cadencemeter";
+    if (!arguments.empty()) command += " " + arguments;
+    tester = std::make_unique<TmuxSession>(command, dir.path().string(), testerSettings(environment),
+                                           afterExit, columns, rows);
+  }
+
+  /// The platform settings startTester() gives, with `environment` added.
+  std::vector<std::string> testerSettings(const std::vector<std::string>& environment = {}) const {
     std::vector<std::string> settings = {"N7_DRIVE_A=" + (dir / "no-floppy"),
                                          "N7_DRIVE_C=" + dir.path().string()};
     if (sim) settings.push_back("N7_COM2=" + sim->port());
     settings.insert(settings.end(), environment.begin(), environment.end());
-    std::string command = shellPrefix + CADENCE_BINARY_DIR "/cadencemeter";
-    if (!arguments.empty()) command += " " + arguments;
-    tester = std::make_unique<TmuxSession>(command, dir.path().string(), settings, afterExit);
+    return settings;
   }
 
   /// Answers each question once its prompt is on the screen.

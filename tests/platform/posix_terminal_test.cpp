@@ -6,8 +6,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <sys/ioctl.h>
+
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -16,6 +20,7 @@
 #include "platform/line_editor.h"
 #include "platform/posix_screen_codes.h"
 #include "platform/pty_pair.h"
+#include "platform/screen_model.h"
 
 namespace cadence {
 namespace {
@@ -86,9 +91,11 @@ TEST_F(PlainTerminalTest, WritesNoControlSequencesAndKeepsColumns) {
     terminal.write("Rate");
     terminal.placeCursor(10, 5);
     terminal.write("x\n");
+    terminal.write("\x1b]0;t\x07\t\xc3\xa9");  // a log gets the bytes as they came
+    terminal.endLine();
     terminal.waitAnyKey();  // returns at once without a keyboard
   }
-  EXPECT_EQ(drain(output[0]), "Rate\n    x\n");
+  EXPECT_EQ(drain(output[0]), "Rate\n    x\n\x1b]0;t\x07\t\xc3\xa9\n");
 }
 
 TEST_F(PlainTerminalTest, ReadsAnswersLineByLineAndEchoesThem) {
@@ -179,11 +186,23 @@ TEST_F(PlainTerminalTest, AReaderThatWentAwayEndsTheRun) {
 // The terminal on a pseudo-terminal: the master plays the person at the keyboard and
 // the screen.
 struct PtyTerminalTest : ::testing::Test {
+  PtyTerminalTest() {
+    if (const char* term = std::getenv("TERM")) savedTerm = term;
+    ::setenv("TERM", "xterm", 1);
+  }
+  ~PtyTerminalTest() override {
+    if (savedTerm) {
+      ::setenv("TERM", savedTerm->c_str(), 1);
+    } else {
+      ::unsetenv("TERM");
+    }
+  }
   termios slaveMode() const {
     termios mode{};
     ::tcgetattr(pty.slave(), &mode);
     return mode;
   }
+  std::optional<std::string> savedTerm;
   PtyPair pty;
   KeyEvents keys;
 };
@@ -191,12 +210,14 @@ struct PtyTerminalTest : ::testing::Test {
 TEST_F(PtyTerminalTest, SetsUpAndPutsBackTheScreenAndKeyboard) {
   const termios before = slaveMode();
   ASSERT_NE(before.c_lflag & ICANON, 0u);
+  ASSERT_NE(before.c_iflag & IXON, 0u);
   {
     PosixTerminal terminal(keys, pty.slave(), pty.slave());
     EXPECT_TRUE(terminal.interactive());
     const termios during = slaveMode();
     EXPECT_EQ(during.c_lflag & (ICANON | ECHO), 0u);
     EXPECT_NE(during.c_lflag & ISIG, 0u);
+    EXPECT_EQ(during.c_iflag & (IXON | IXOFF), 0u);  // Ctrl-S would freeze the screen
     EXPECT_EQ(during.c_oflag, before.c_oflag);
     terminal.clearText();
     terminal.placeCursor(25, 1);
@@ -209,6 +230,125 @@ TEST_F(PtyTerminalTest, SetsUpAndPutsBackTheScreenAndKeyboard) {
                              "\x1b[r\x1b[25;1H\r\n";
   EXPECT_EQ(pty.receive(screen.size() + 1, 0.2), screen);
   EXPECT_EQ(slaveMode().c_lflag, before.c_lflag);
+  EXPECT_EQ(slaveMode().c_iflag, before.c_iflag);
+}
+
+TEST_F(PtyTerminalTest, CtrlSIsAKeyAndTheOutputGoesOn) {
+  PosixTerminal terminal(keys, pty.slave(), pty.slave());
+  pty.receive(std::string(kScrollRows1To24).size());
+  pty.send("\x13");  // Ctrl-S
+  ::usleep(20000);
+  // With flow control on, the line discipline would have kept it and stopped the output.
+  ASSERT_TRUE(terminal.pumpNow());
+  terminal.write("still here");
+  EXPECT_EQ(pty.receive(10), "still here");
+}
+
+TEST_F(PtyTerminalTest, BytesFromOutsideShowAsQuestionMarksAndTheScreenCodesStay) {
+  PosixTerminal terminal(keys, pty.slave(), pty.slave());
+  pty.receive(std::string(kScrollRows1To24).size());
+  terminal.placeCursor(3, 50);
+  terminal.write("a\x1b]0;x\x07\n\tb\xc3\xa9");  // a retitle, a line end, a tab, UTF-8
+  terminal.endLine();
+  terminal.clearText();
+  const std::string expected = "\x1b[3;50Ha?]0;x???b??\r\n" + clearRows1To24();
+  EXPECT_EQ(pty.receive(expected.size()), expected);
+}
+
+TEST_F(PtyTerminalTest, ATypedLetterOfTwoBytesEchoesAsTwoColumnsAndRubsOutAsTwo) {
+  PosixTerminal terminal(keys, pty.slave(), pty.slave());
+  pty.receive(std::string(kScrollRows1To24).size());
+  pty.send("\xc3\xa9x\x7f\x7fok\r");
+  std::string line;
+  ASSERT_TRUE(terminal.readLine(line));
+  EXPECT_EQ(line, "ok");
+  const std::string echo = "??x\b \b\b \b\b \bok\r\n";
+  EXPECT_EQ(pty.receive(echo.size()), echo);
+}
+
+// What the terminal's size and TERM give: the screen with its status line on row 25 or 24,
+// or one line naming the size needed and then the plain output a pipe gets.
+struct LayoutCase {
+  const char* term;  // nullptr: unset
+  unsigned short columns;
+  unsigned short rows;
+  std::string output;  // for: placeCursor(25, 1), "S", placeCursor(3, 4), "t", clearText
+};
+
+TEST_F(PtyTerminalTest, TheTerminalSizeAndTypeChooseScreenOrPlainOutput) {
+  const std::string tooSmall = "Terminal too small (70x25): 80 columns and 24 rows needed\r\n";
+  const std::string plain = "\r\nS\r\n   t";
+  const LayoutCase cases[] = {
+      {"xterm", 80, 25,
+       "\x1b[1;24r\x1b[25;1HS\x1b[3;4Ht" + clearRows1To24() + "\x1b[r\x1b[25;1H\r\n"},
+      {"xterm", 0, 0,  // a terminal that does not know its size
+       "\x1b[1;24r\x1b[25;1HS\x1b[3;4Ht" + clearRows1To24() + "\x1b[r\x1b[25;1H\r\n"},
+      {"xterm", 132, 50,
+       "\x1b[1;24r\x1b[25;1HS\x1b[3;4Ht" + clearRows1To24() + "\x1b[r\x1b[25;1H\r\n"},
+      {"xterm", 80, 24,
+       "\x1b[1;23r\x1b[24;1HS\x1b[3;4Ht" + clearRows1To24(24) + "\x1b[r\x1b[24;1H\r\n"},
+      {"xterm", 70, 25, tooSmall + plain},
+      {"xterm", 80, 20,
+       "Terminal too small (80x20): 80 columns and 24 rows needed\r\n" + plain},
+      {"dumb", 80, 25, plain},
+      {"", 80, 25, plain},
+      {nullptr, 80, 25, plain},
+  };
+  for (const LayoutCase& c : cases) {
+    SCOPED_TRACE(std::string(c.term ? c.term : "(unset)") + " " + std::to_string(c.columns) +
+                 "x" + std::to_string(c.rows));
+    PtyPair local;
+    winsize size{};
+    size.ws_col = c.columns;
+    size.ws_row = c.rows;
+    ASSERT_EQ(::ioctl(local.slave(), TIOCSWINSZ, &size), 0);
+    if (c.term) {
+      ::setenv("TERM", c.term, 1);
+    } else {
+      ::unsetenv("TERM");
+    }
+    {
+      PosixTerminal terminal(keys, local.slave(), local.slave());
+      terminal.placeCursor(25, 1);
+      terminal.write("S");
+      terminal.placeCursor(3, 4);
+      terminal.write("t");
+      terminal.clearText();
+    }
+    EXPECT_EQ(local.receive(c.output.size() + 1, 0.3), c.output);
+  }
+}
+
+// Nobody reads the terminal: its buffer fills and a write cannot finish. A signal still
+// acts, the output that does not fit is dropped after a bounded wait, and what follows
+// (the cancel's lines, putting the terminal back) does not wait again.
+TEST_F(PtyTerminalTest, ASignalActsWhileTheTerminalTakesNothing) {
+  for (const bool armed : {true, false}) {
+    SCOPED_TRACE(armed ? "F10 armed" : "before F10 is armed");
+    PtyPair stalled;
+    KeyEvents events;
+    int cancels = 0;
+    if (armed) events.arm(FunctionKey::F10, [&] { ++cancels; });
+    PosixTerminal terminal(events, stalled.slave(), stalled.slave());
+    std::thread later([] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      ::kill(::getpid(), SIGTERM);
+    });
+    const auto start = Clock::now();
+    const std::string text(100, 'x');
+    for (int i = 0; i < 5000; ++i) terminal.write(text);  // far beyond what a pty holds
+    later.join();
+    if (armed) {
+      terminal.pump();
+      events.service();
+      EXPECT_EQ(cancels, 1);
+    } else {
+      EXPECT_THROW(terminal.pump(), Interrupted);
+    }
+    for (int i = 0; i < 100; ++i) terminal.write(text);
+    terminal.restore();
+    EXPECT_LT(secondsSince(start), 20.0);
+  }
 }
 
 TEST_F(PtyTerminalTest, EditsAnAnswerAndLatchesFunctionKeys) {
@@ -325,7 +465,7 @@ TEST_F(PtyTerminalTest, ATerminalThatWentAwayIsAHangUp) {
   EXPECT_TRUE(keys.due());
 }
 
-// Ctrl-Z: in a child process, which the test stops and continues like a shell does.
+// Ctrl-Z and Ctrl-\: in a child process, which the test stops and continues like a shell does.
 TEST_F(PtyTerminalTest, StopPutsTheTerminalBackAndContinueSetsItUpAgain) {
   const termios before = slaveMode();
   const pid_t child = ::fork();
@@ -335,15 +475,20 @@ TEST_F(PtyTerminalTest, StopPutsTheTerminalBackAndContinueSetsItUpAgain) {
     int status = 1;
     try {
       PosixTerminal terminal(keys, pty.slave(), pty.slave());
+      terminal.placeCursor(25, 1);
+      terminal.write("Status");
+      terminal.placeCursor(3, 1);
+      terminal.write("Rate");
       for (;;) terminal.wait(1.0);
     } catch (const Interrupted& e) {
-      status = e.signal == SIGTERM ? 7 : 8;
+      status = e.signal == SIGQUIT ? 7 : 8;
     }
     ::_exit(status);
   }
   const std::string setUp(kScrollRows1To24);
   const std::string restored = "\x1b[r\x1b[25;1H\r\n";
-  EXPECT_EQ(pty.receive(setUp.size()), setUp);
+  const std::string drawn = setUp + "\x1b[25;1HStatus\x1b[3;1HRate";
+  EXPECT_EQ(pty.receive(drawn.size()), drawn);
 
   ::kill(child, SIGTSTP);
   int status = 0;
@@ -353,10 +498,18 @@ TEST_F(PtyTerminalTest, StopPutsTheTerminalBackAndContinueSetsItUpAgain) {
   EXPECT_EQ(slaveMode().c_lflag, before.c_lflag);
 
   ::kill(child, SIGCONT);
-  EXPECT_EQ(pty.receive(setUp.size()), setUp);
+  // The screen comes back as it was, the cursor where the text ended.
+  ScreenModel shown;
+  shown.placeCursor(25, 1);
+  shown.write("Status");
+  shown.placeCursor(3, 1);
+  shown.write("Rate");
+  const std::string redrawn = setUp + redrawScreen(shown, 0);
+  EXPECT_EQ(pty.receive(redrawn.size()), redrawn);
   EXPECT_EQ(slaveMode().c_lflag & ICANON, 0u);
 
-  ::kill(child, SIGTERM);
+  // Ctrl-\ ends it as SIGTERM does, the terminal put back, never a core dump.
+  ::kill(child, SIGQUIT);
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 7);

@@ -8,6 +8,7 @@
 #include "fakes/fake_platform.h"
 #include "support/text.h"
 #include "platform/key_events.h"
+#include "platform/line_editor.h"
 #include "run/prepare_run.h"
 #include "run/run_driver.h"
 #include "run/setup_dialog.h"
@@ -110,6 +111,17 @@ TEST_F(ConfigurationTest, ReadingAppliesTheRunLimitsToWhatWasRead) {
     EXPECT_EQ(s.windowSeconds, c.window) << c.text;
     EXPECT_EQ(s.baudSteps, c.steps) << c.text;
   }
+}
+
+TEST_F(ConfigurationTest, FieldsAreCappedAtTheLengthOfATypedAnswer) {
+  const std::string huge(1'000'000, '9');
+  file("n7cdm.cfg") = "\"" + huge + "\",\"" + huge + "\",\"" + huge + "\",\"" + huge + "\",2,1\r\n";
+  runProgram(p.run, "P");  // no such module: the program ends
+  EXPECT_EQ(settings.moduleType, std::string(LineEditor::kLongest, '9'));
+  EXPECT_LE(settings.portName.size(), LineEditor::kLongest + 1);   // with its ':'
+  EXPECT_LE(settings.dataDrive.size(), LineEditor::kLongest + 1);  // with its ':'
+  EXPECT_EQ(settings.dataFileMode.size(), LineEditor::kLongest);
+  EXPECT_LT(p.console.transcript.size(), 10'000u) << "a field was printed whole";
 }
 
 TEST_F(ConfigurationTest, APresetRunReadsTheNamedFileButF9WritesN7cdmCfg) {

@@ -45,7 +45,8 @@ int counter = 0;
 }  // namespace
 
 TmuxSession::TmuxSession(const std::string& command, const std::string& directory,
-                         const std::vector<std::string>& environment, AfterExit afterExit) {
+                         const std::vector<std::string>& environment, AfterExit afterExit,
+                         int columns, int rows) {
   ++counter;
   socket_ = "cadence-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter);
   std::string pattern = (std::filesystem::temp_directory_path() / "cadence-tmux-XXXXXX").string();
@@ -65,8 +66,9 @@ TmuxSession::TmuxSession(const std::string& command, const std::string& director
             quote(statusPath_ + ".new") + " " + quote(statusPath_) + "; ";
   script += afterExit == AfterExit::Shell ? "export PS1=" + quote(kPrompt) + "; exec /bin/sh -i"
                                           : std::string("exec sleep 600");
-  const std::string out =
-      tmux("-f " + quote(config) + " new-session -d -x 80 -y 25 -s main " + quote(script));
+  const std::string out = tmux("-f " + quote(config) + " new-session -d -x " +
+                               std::to_string(columns) + " -y " + std::to_string(rows) +
+                               " -s main " + quote(script));
   if (!out.empty()) throw std::runtime_error("tmux new-session: " + out);
 }
 
@@ -103,7 +105,7 @@ TmuxSession::Screen TmuxSession::screen() const {
     while (!row.empty() && row.back() == ' ') row.pop_back();
     rows.push_back(row);
   }
-  rows.resize(25);
+  if (rows.size() < 25) rows.resize(25);
   return rows;
 }
 
@@ -152,6 +154,14 @@ std::pair<int, int> TmuxSession::cursor() const {
   int y = 0, x = 0;
   text >> y >> x;
   return {y + 1, x + 1};
+}
+
+std::pair<int, int> TmuxSession::scrollRegion() const {
+  std::istringstream text(
+      tmux("display-message -p -t main '#{scroll_region_upper} #{scroll_region_lower}'"));
+  int upper = 0, lower = 0;
+  text >> upper >> lower;
+  return {upper + 1, lower + 1};
 }
 
 std::string TmuxSession::paneTty() const {

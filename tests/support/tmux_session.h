@@ -12,7 +12,7 @@ namespace cadence::testing {
 
 class TmuxSession {
  public:
-  /// The 25 rows of the screen, without trailing blanks; row n is element n - 1.
+  /// The rows of the screen (at least 25), without trailing blanks; row n is element n - 1.
   using Screen = std::vector<std::string>;
 
   /// What the pane does once the command has ended.
@@ -25,9 +25,10 @@ class TmuxSession {
   /// Starts `command` (run by /bin/sh in `directory`, with `environment` lines
   /// "NAME=value" exported) in a new session. When it ends, its exit status is recorded
   /// (exitStatus(), waitExit()) and the pane stays, so the last screen can still be read.
+  /// The pane is 80x25 unless `columns` and `rows` say otherwise.
   TmuxSession(const std::string& command, const std::string& directory,
               const std::vector<std::string>& environment = {},
-              AfterExit afterExit = AfterExit::Hold);
+              AfterExit afterExit = AfterExit::Hold, int columns = 80, int rows = 25);
   ~TmuxSession();
   TmuxSession(const TmuxSession&) = delete;
   TmuxSession& operator=(const TmuxSession&) = delete;
@@ -53,6 +54,8 @@ class TmuxSession {
   int waitExit(double seconds = 30) const;
   /// Cursor row and column, from 1.
   std::pair<int, int> cursor() const;
+  /// The rows (from 1) the pane scrolls, as the program set them with DECSTBM.
+  std::pair<int, int> scrollRegion() const;
   /// The terminal device of the pane; what is written there shows as the program's output.
   std::string paneTty() const;
 
