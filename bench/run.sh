@@ -325,14 +325,15 @@ cpu_rounds() {
   read -r wu ws wt bu bs bt ratio spread r wx bx <<<"$summary"
   row "CPU / exchange, window / bare loop (median of $r)" "$(printf '%.3f' "$ratio")" "<= 1.03" \
     "$(yes_no "$(at_most "$ratio" 1.03)")"
-  row "  window: user + system / exchange (median)" \
-    "$(printf '%.2f + %.2f = %.2f us' "$wu" "$ws" "$wt")" "" "-"
-  row "  bare loop: user + system / exchange (median)" \
-    "$(printf '%.2f + %.2f = %.2f us' "$bu" "$bs" "$bt")" "" "-"
+  row "  window: CPU / exchange, user, system (medians)" \
+    "$(printf '%.2f us: %.2f, %.2f' "$wt" "$wu" "$ws")" "" "-"
+  row "  bare loop: CPU / exchange, user, system (medians)" \
+    "$(printf '%.2f us: %.2f, %.2f' "$bt" "$bu" "$bs")" "" "-"
   detail "CPU rounds: $r x ($cpu_seconds s window, $cpu_seconds s bare loop) on CPU $measure_cpu," \
     "n7sim --instant on CPU $sim_cpu; about $wx resp. $bx exchanges a stretch; round ratios" \
     "(min q1 median q3 max) ${spread//,/ }; the split into user and system is the kernel's" \
-    "sampled one, their sum exact"
+    "sampled one, their sum exact; ratio of the median CPU $(awk -v w="$wt" -v b="$bt" \
+      'BEGIN { printf "%.3f", w / b }')"
   figure cpu_ratio "$ratio"
   figure cpu_window_user_us "$wu"
   figure cpu_window_system_us "$ws"
