@@ -199,7 +199,8 @@ instructions() {
 syscall_counts() {
   awk '/bench: stretch begins/ { on = 1; next }
        /bench: stretch ends/ { on = 0 }
-       on { sub(/^[0-9]+ +/, ""); if (match($0, /^[a-z_0-9]+\(/)) n[substr($0, 1, RLENGTH - 1)]++ }
+       on { sub(/^[0-9]+ +/, "")
+            if (match($0, /^[a-z_0-9]+\(/)) n[substr($0, 1, RLENGTH - 1)]++ }
        END { for (k in n) print k, n[k] }' "$1"
 }
 
@@ -283,9 +284,11 @@ cpu_rounds() {
   : >"$rounds_file"
   for round in $(seq 1 "$cpu_rounds"); do
     for mode in window bare; do
-      if ! line="$(N7_COM2="$pinned" taskset -c "$measure_cpu" "$build/window_bench" "$mode" \
-        --seconds "$cpu_seconds" </dev/null | awk -F'\t' '$1 == "stretch"')" || [[ -z $line ]]; then
-        counted_failure "CPU / exchange, window / bare loop" "the $mode stretch of round $round failed"
+      if ! line="$(N7_COM2="$pinned" taskset -c "$measure_cpu" "$build/window_bench" \
+        "$mode" --seconds "$cpu_seconds" </dev/null | awk -F'\t' '$1 == "stretch"')" ||
+        [[ -z $line ]]; then
+        counted_failure "CPU / exchange, window / bare loop" \
+          "the $mode stretch of round $round failed"
         return
       fi
       printf '%s\t%s\t%s\n' "$round" "$mode" "$line" >>"$rounds_file"
@@ -300,26 +303,37 @@ cpu_rounds() {
   # ratio pairs the two stretches that ran next to each other.
   local summary
   summary="$(awk -F'\t' '
+    # Sorts a[1..n] in place and returns its median.
     function median(a, n,   i, j, t) {
-      for (i = 2; i <= n; i++) { t = a[i]; for (j = i - 1; j >= 1 && a[j] > t; j--) a[j + 1] = a[j]; a[j + 1] = t }
+      for (i = 2; i <= n; i++) {
+        t = a[i]
+        for (j = i - 1; j >= 1 && a[j] > t; j--) a[j + 1] = a[j]
+        a[j + 1] = t
+      }
       return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
     }
-    { x = $4; if (x <= 0) next
-      u = $5 / x * 1e6; s = $6 / x * 1e6; side = $2
-      n[side]++; U[side, n[side]] = u; S[side, n[side]] = s; T[side, n[side]] = u + s
-      X[side] += x; tot[side, $1] = u + s }
+    # The median of column c (1 user, 2 system, 3 total) of a side.
+    function side_median(side, c,   a, i) {
+      for (i = 1; i <= n[side]; i++) a[i] = V[side, i, c]
+      return median(a, n[side])
+    }
+    $4 > 0 {
+      side = $2; k = ++n[side]; X[side] += $4
+      V[side, k, 1] = $5 / $4 * 1e6; V[side, k, 2] = $6 / $4 * 1e6
+      V[side, k, 3] = V[side, k, 1] + V[side, k, 2]; total[side, $1] = V[side, k, 3]
+    }
     END {
-      for (side in n) {
-        delete a; for (i = 1; i <= n[side]; i++) a[i] = U[side, i]; mu[side] = median(a, n[side])
-        delete a; for (i = 1; i <= n[side]; i++) a[i] = S[side, i]; ms[side] = median(a, n[side])
-        delete a; for (i = 1; i <= n[side]; i++) a[i] = T[side, i]; mt[side] = median(a, n[side])
-      }
-      r = 0; for (k = 1; k <= n["window"]; k++) if (tot["bare", k] > 0) ratios[++r] = tot["window", k] / tot["bare", k]
-      m = median(ratios, r)  # sorts them too
-      spread = sprintf("%.3f,%.3f,%.3f,%.3f,%.3f", ratios[1], ratios[int((r - 1) * 0.25 + 1.5)], m,
-                       ratios[int((r - 1) * 0.75 + 1.5)], ratios[r])
-      printf "%.3f %.3f %.3f %.3f %.3f %.3f %.4f %s %d %.0f %.0f\n", mu["window"], ms["window"], mt["window"],
-        mu["bare"], ms["bare"], mt["bare"], m, spread, r, X["window"] / n["window"], X["bare"] / n["bare"]
+      for (k = 1; k <= n["window"]; k++)
+        if (total["bare", k] > 0) ratios[++r] = total["window", k] / total["bare", k]
+      m = median(ratios, r)
+      spread = sprintf("%.3f,%.3f,%.3f,%.3f,%.3f", ratios[1], ratios[int((r - 1) * 0.25 + 1.5)],
+                       m, ratios[int((r - 1) * 0.75 + 1.5)], ratios[r])
+      printf "%.3f %.3f %.3f ", side_median("window", 1), side_median("window", 2),
+        side_median("window", 3)
+      printf "%.3f %.3f %.3f ", side_median("bare", 1), side_median("bare", 2),
+        side_median("bare", 3)
+      printf "%.4f %s %d %.0f %.0f\n", m, spread, r, X["window"] / n["window"],
+        X["bare"] / n["bare"]
     }' "$rounds_file")"
   local wu ws wt bu bs bt ratio spread r wx bx
   read -r wu ws wt bu bs bt ratio spread r wx bx <<<"$summary"
@@ -329,9 +343,10 @@ cpu_rounds() {
     "$(printf '%.2f us: %.2f, %.2f' "$wt" "$wu" "$ws")" "" "-"
   row "  bare loop: CPU / exchange, user, system (medians)" \
     "$(printf '%.2f us: %.2f, %.2f' "$bt" "$bu" "$bs")" "" "-"
-  detail "CPU rounds: $r x ($cpu_seconds s window, $cpu_seconds s bare loop) on CPU $measure_cpu," \
-    "n7sim --instant on CPU $sim_cpu; about $wx resp. $bx exchanges a stretch; round ratios" \
-    "(min q1 median q3 max) ${spread//,/ }; the split into user and system is the kernel's" \
+  detail "CPU rounds: $r x ($cpu_seconds s window, $cpu_seconds s bare loop) on CPU" \
+    "$measure_cpu, n7sim --instant on CPU $sim_cpu; about $wx resp. $bx exchanges a" \
+    "stretch; round ratios (min q1 median q3 max) ${spread//,/ }; the split into user and" \
+    "system is the kernel's" \
     "sampled one, their sum exact; ratio of the median CPU $(awk -v w="$wt" -v b="$bt" \
       'BEGIN { printf "%.3f", w / b }')"
   figure cpu_ratio "$ratio"
@@ -364,7 +379,8 @@ json="$(awk -F'\t' -v date="$(date -u +%Y-%m-%dT%H:%M:%SZ)" -v cpus="$(nproc)" \
   -v kernel="$(uname -r)" -v failed="$failed" '
   BEGIN { printf "{\"date\":\"%s\",\"cpus\":%d,\"kernel\":\"%s\",\"complete\":%s", date, cpus,
             kernel, failed ? "false" : "true" }
-  $1 == "figure" { printf ",\"%s\":%s", $2, ($3 ~ /^-?[0-9.]+([eE][-+]?[0-9]+)?$/) ? $3 : "null" }
+  $1 == "figure" {
+    printf ",\"%s\":%s", $2, ($3 ~ /^-?[0-9.]+([eE][-+]?[0-9]+)?$/) ? $3 : "null" }
   END { print "}" }' "$results")"
 printf '%s\n' "$json" >"$build/bench.json"
 echo
