@@ -1,7 +1,7 @@
 #pragma once
 // What the bench programs share: a monotonic clock in seconds, the process's CPU time,
-// medians, the rows of the table that bench/run.sh prints, and a child program on a
-// pseudo-terminal of its own (a console that the bench types into and reads from).
+// medians, the rows, details and figures that bench/run.sh prints, and a child program on
+// a pseudo-terminal of its own (a console that the bench types into and reads from).
 
 #include <fcntl.h>
 #include <poll.h>
@@ -40,6 +40,21 @@ inline double cpuSeconds() {
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+/// User and system CPU seconds of the calling thread, apart.
+struct CpuTimes {
+  double user = 0;
+  double system = 0;
+};
+
+inline CpuTimes cpuTimes() {
+  rusage usage{};
+  ::getrusage(RUSAGE_THREAD, &usage);
+  auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  return {seconds(usage.ru_utime), seconds(usage.ru_stime)};
+}
+
 inline double median(std::vector<double> values) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
@@ -71,6 +86,13 @@ inline const char* yesNo(bool met) { return met ? "yes" : "no"; }
 /// A line of detail (single rounds, single starts) that run.sh prints below the table.
 inline void detail(const std::string& text) {
   std::printf("detail\t%s\n", text.c_str());
+  std::fflush(stdout);
+}
+
+/// One figure for the machine-readable line that run.sh writes: a name made of lower-case
+/// words and underscores, and a number.
+inline void figure(const std::string& name, double value) {
+  std::printf("figure\t%s\t%.6g\n", name.c_str(), value);
   std::fflush(stdout);
 }
 

@@ -10,7 +10,8 @@
 //   console_bench memory PTY LOG             peak resident memory of a complete run
 //                                            against n7sim --log LOG on PTY
 //
-// Output: tab-separated "row" and "detail" lines that bench/run.sh turns into its table.
+// Output: tab-separated "row", "detail" and "figure" lines that bench/run.sh turns into
+// its table and its machine-readable line.
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -121,6 +122,7 @@ void startup(int starts) {
   const double middle = bench::median(times);
   bench::row("time to first prompt (median of " + std::to_string(starts) + ")",
              bench::format("%.1f ms", middle), "< 20 ms", bench::yesNo(middle < 20));
+  bench::figure("first_prompt_ms", middle);
   std::string each;
   for (double t : times) each += bench::format(" %.1f", t);
   bench::detail("time to first prompt, each start (ms):" + each +
@@ -163,6 +165,8 @@ void f10(std::size_t silentAfter, const std::vector<std::string>& simulators) {
                  ")",
              bench::format("%.2f", middle) + bench::format(" / %.2f ms", worst), "< 20 ms",
              bench::yesNo(worst < 20));
+  bench::figure("f10_latency_median_ms", middle);
+  bench::figure("f10_latency_max_ms", worst);
   std::string each;
   for (double t : latencies) each += bench::format(" %.2f", t);
   bench::detail("F10 latency, each run (ms):" + each);
@@ -186,6 +190,7 @@ void memory(const std::string& port, const std::string& log) {
   const double megabytes = static_cast<double>(usage.ru_maxrss) * 1024 / 1e6;
   bench::row("peak resident memory, whole run", bench::format("%.1f MB", megabytes), "< 8 MB",
              bench::yesNo(megabytes < 8 && WIFEXITED(status) && WEXITSTATUS(status) == 0));
+  bench::figure("peak_memory_mb", megabytes);
   bench::detail("whole run: " + bench::format("%.1f s", wall) + ", exit status " +
                 std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ", ru_maxrss " +
                 std::to_string(usage.ru_maxrss) + " KiB, VmHWM seen while running " +

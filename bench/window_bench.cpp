@@ -11,9 +11,13 @@
 //   window_bench cpu-slow     CPU per wall second during a window against a module with a
 //                             long turnaround (--seconds S a window)
 //   window_bench cpu-instant  the same against n7sim --instant, for context
+//   window_bench window       one window at 19200 baud alone (--seconds S, 0: a single
+//                             exchange), for counts made from outside this program
+//   window_bench bare         the same with the bare loop
 //
 // N7_COM2 names the simulator's terminal, as for the tester itself. Output: tab-separated
-// "row" and "detail" lines that bench/run.sh turns into its table.
+// "row", "detail" and "figure" lines that bench/run.sh turns into its table and its
+// machine-readable line; "stretch" lines from window and bare.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -24,6 +28,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -89,16 +94,15 @@ class Tester {
     return run_.s.samplesPerSec;
   }
   /// The exchanges of the last window.
-  double exchanges() const { return run_.s.sampleCount; }
+  double exchanges() const { return static_cast<double>(run_.s.sampleCount); }
 
  private:
   cadence::PosixPlatform platform_;
   cadence::Run run_;
 };
 
-// The least a program can do per exchange: write the command, poll, read until the CR of
-// the reply. Exchanges per second over at least `seconds`, ended like the window.
-double rawLoopRate(const std::string& device, double seconds, long* exchanges = nullptr) {
+// The line to the simulator, raw at 19200 baud as the window's port would be.
+int openLine(const std::string& device) {
   const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) throw std::runtime_error("cannot open " + device + ": " + std::strerror(errno));
   termios mode{};
@@ -111,29 +115,43 @@ double rawLoopRate(const std::string& device, double seconds, long* exchanges = 
   ::cfsetospeed(&mode, B19200);
   ::tcsetattr(fd, TCSANOW, &mode);
   ::tcflush(fd, TCIFLUSH);
+  return fd;
+}
 
-  // No timeout on the poll (a timer per exchange costs time of its own); a simulator that
-  // stops answering ends the bench through the alarm instead of hanging it.
-  ::alarm(static_cast<unsigned>(seconds) + 10);
+// The least a program can do per exchange: write the command, poll, read until the CR of
+// the reply; ended like the window, by a clock reading after each exchange. Returns the
+// exchanges, `elapsed` the seconds they took. Kept out of line: run.sh counts the
+// instructions of this function by its name.
+[[gnu::noinline]] long bareLoop(int fd, double seconds, double& elapsed) {
   const std::string command = std::string(kCommand) + "\r";
   char buffer[256];
   long count = 0;
   const double start = bench::now();
-  double elapsed = 0;
   for (;;) {
     if (::write(fd, command.data(), command.size()) != static_cast<ssize_t>(command.size()))
-      throw std::runtime_error("write failed on " + device);
+      throw std::runtime_error("write failed on the line");
     for (bool replied = false; !replied;) {
+      // No timeout on the poll (a timer per exchange costs time of its own); a simulator
+      // that stops answering ends the bench through the alarm instead of hanging it.
       pollfd in{fd, POLLIN, 0};
-      if (::poll(&in, 1, -1) <= 0) throw std::runtime_error("poll failed on " + device);
+      if (::poll(&in, 1, -1) <= 0) throw std::runtime_error("poll failed on the line");
       const ssize_t n = ::read(fd, buffer, sizeof buffer);
-      if (n <= 0) throw std::runtime_error("read failed on " + device);
+      if (n <= 0) throw std::runtime_error("read failed on the line");
       replied = std::memchr(buffer, '\r', static_cast<std::size_t>(n)) != nullptr;
     }
     ++count;
     elapsed = bench::now() - start;
     if (elapsed >= seconds) break;
   }
+  return count;
+}
+
+// The bare loop on a line opened for it: exchanges per second over at least `seconds`.
+double rawLoopRate(const std::string& device, double seconds, long* exchanges = nullptr) {
+  const int fd = openLine(device);
+  ::alarm(static_cast<unsigned>(seconds) + 10);
+  double elapsed = 0;
+  const long count = bareLoop(fd, seconds, elapsed);
   ::alarm(0);
   ::close(fd);
   if (exchanges) *exchanges = count;
@@ -217,8 +235,12 @@ void overhead(const cadence::PlatformSettings& settings, int rounds, float secon
                bench::format("%.0f /s", windowRate), "", "-");
     bench::row("  raw loop rate (median, " + roundsText + ")", bench::format("%.0f /s", rawRate),
                "", "-");
+    bench::figure("overhead_ratio", ratio);
+    bench::figure("overhead_window_rate", windowRate);
+    bench::figure("overhead_bare_rate", rawRate);
   } else {
     bench::row("  same, stdin not a terminal (context)", bench::format("%.3f", ratio), "", "-");
+    bench::figure("overhead_ratio_no_terminal", ratio);
   }
   const std::string what = keyboard ? "overhead" : "overhead, stdin not a terminal";
   bench::detail(what + ": round ratios (min q1 median q3 max) " + spread(ratios, "%.3f") +
@@ -258,6 +280,7 @@ void accuracy(const cadence::PlatformSettings& settings, int passes) {
     const std::string rate = s.BaudTable[row].rateText;
     bench::row("accuracy " + rate + " baud: measured / limit", bench::format("%.4f", ratio),
                "1 +- 0.01", bench::yesNo(met));
+    bench::figure("accuracy_" + rate, ratio);
     std::string each;
     for (double r : ratios[row]) each += bench::format(" %.4f", r);
     bench::detail("accuracy " + rate + " baud: " + lines[row] + ", windows:" + each);
@@ -275,19 +298,54 @@ void cpu(const cadence::PlatformSettings& settings, bool slowModule, float secon
   if (slowModule) {
     bench::row("CPU in a window, --turnaround 200", bench::format("%.3f %%", share), "< 1 %",
                bench::yesNo(share < 1));
+    bench::figure("cpu_share_slow_percent", share);
     bench::detail("CPU during a window against --turnaround 200: " +
                   bench::format("%.3f%%", share) + " (" + bench::format("%.2f ms", cpuUsed * 1e3) +
                   " in " + bench::format("%.2f s", wall) + ", " + bench::format("%.1f", rate) +
                   " exchanges/s)");
   } else {
     bench::row("CPU in a window, --instant (context)", bench::format("%.1f %%", share), "", "-");
+    bench::figure("cpu_share_instant_percent", share);
     bench::detail("CPU during a window against --instant: " + bench::format("%.1f%%", share) +
                   " (" + bench::format("%.0f", rate) + " exchanges/s)");
   }
 }
 
+// Marks the start and the end of the measured part in a system call trace: a write to no
+// descriptor, which fails at once and changes nothing.
+void traceMark(const char* text) {
+  if (::write(-1, text, std::strlen(text)) < 0) return;
+}
+
+// One stretch of the window (at 19200 baud) or of the bare loop, alone in this program,
+// for the figures that run.sh takes from outside: instructions, system calls, CPU rounds.
+// Prints "stretch EXCHANGES USER_S SYSTEM_S WALL_S" for the measured part, which opens
+// and closes the port in both cases. A stretch of 0 s is a single exchange.
+void stretch(const cadence::PlatformSettings& settings, bool window, float seconds) {
+  std::unique_ptr<Tester> tester;
+  if (window) tester = std::make_unique<Tester>(settings, seconds);
+  traceMark("bench: stretch begins");
+  const bench::CpuTimes before = bench::cpuTimes();
+  const double wallBefore = bench::now();
+  double exchanges = 0;
+  if (window) {
+    tester->window(1);
+    exchanges = tester->exchanges();
+  } else {
+    long count = 0;
+    rawLoopRate(settings.com2, seconds, &count);
+    exchanges = static_cast<double>(count);
+  }
+  const double wall = bench::now() - wallBefore;
+  const bench::CpuTimes after = bench::cpuTimes();
+  traceMark("bench: stretch ends");
+  std::printf("stretch\t%.0f\t%.6f\t%.6f\t%.6f\n", exchanges, after.user - before.user,
+              after.system - before.system, wall);
+}
+
 int usage() {
-  std::fputs("usage: window_bench overhead|accuracy|cpu-slow|cpu-instant [--rounds N]"
+  std::fputs("usage: window_bench overhead|accuracy|cpu-slow|cpu-instant|window|bare"
+             " [--rounds N]"
              " [--seconds S] [--no-keyboard]\n(N7_COM2 names the simulator's terminal)\n",
              stderr);
   return 2;
@@ -299,7 +357,7 @@ int main(int argc, char** argv) {
   if (argc < 2) return usage();
   const std::string mode = argv[1];
   int rounds = mode == "overhead" ? 50 : 3;
-  float seconds = mode == "overhead" ? 0.25f : 2.0f;
+  float seconds = mode == "overhead" ? 0.25f : mode == "window" || mode == "bare" ? 1.0f : 2.0f;
   bool keyboard = true;
   for (int i = 2; i < argc; ++i) {
     const std::string option = argv[i];
@@ -327,6 +385,8 @@ int main(int argc, char** argv) {
       accuracy(settings, rounds);
     } else if (mode == "cpu-slow" || mode == "cpu-instant") {
       cpu(settings, mode == "cpu-slow", seconds);
+    } else if (mode == "window" || mode == "bare") {
+      stretch(settings, mode == "window", seconds);
     } else {
       return usage();
     }

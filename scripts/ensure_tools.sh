@@ -1,18 +1,30 @@
-# Sourced by run.sh and test.sh: makes sure the build tools are there. As root it
-# installs what is missing with apt-get; otherwise it names the packages to install.
+# Sourced by run.sh, test.sh and bench/run.sh: makes sure the build tools are there (and,
+# for "bench", the counting tools). As root it installs what is missing with apt-get;
+# otherwise it names the packages to install.
 
 ensure_tools() {
   local missing=()
   command -v cmake >/dev/null 2>&1 || missing+=(cmake)
   command -v ninja >/dev/null 2>&1 || missing+=(ninja-build)
   command -v g++ >/dev/null 2>&1 || missing+=(g++)
-  # The build configures the test suite too, so GoogleTest is always needed; tmux only
-  # for the tests that drive a real terminal, chromium only for the report's browser test.
+  # The build configures the test suite too, so GoogleTest is always needed.
   [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
-  if [ "${1:-}" != run ]; then
-    command -v tmux >/dev/null 2>&1 || missing+=(tmux)
-    command -v chromium >/dev/null 2>&1 || command -v chromium-browser >/dev/null 2>&1 || missing+=(chromium)
-  fi
+  # tmux only for the tests that drive a real terminal, chromium only for the report's
+  # browser test; the bench counts instructions and system calls with valgrind and
+  # strace and pins its programs with taskset.
+  case "${1:-}" in
+    run) ;;
+    bench)
+      command -v valgrind >/dev/null 2>&1 || missing+=(valgrind)
+      command -v strace >/dev/null 2>&1 || missing+=(strace)
+      command -v taskset >/dev/null 2>&1 || missing+=(util-linux)
+      ;;
+    *)
+      command -v tmux >/dev/null 2>&1 || missing+=(tmux)
+      command -v chromium >/dev/null 2>&1 || command -v chromium-browser >/dev/null 2>&1 ||
+        missing+=(chromium)
+      ;;
+  esac
   [ ${#missing[@]} -eq 0 ] && return 0
   if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
     echo "Installing ${missing[*]} ..."
