@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds cadencemeter and runs the whole test suite: once in a normal build, once with
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds cadencemeter and runs the whole test suite: the layering and format checks, then
+# the tests once in a normal build and once with AddressSanitizer and
+# UndefinedBehaviorSanitizer. The builds are the presets of CMakePresets.json.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/ensure_tools.sh
@@ -8,19 +9,24 @@ ensure_tools
 
 jobs=$(nproc 2>/dev/null || echo 2)
 
+echo "== layering"
+scripts/check_layering.sh
+echo "== format"
+scripts/check_format.sh
+
 build_and_test() {
-  local dir=$1
+  local preset=$1
   shift
-  echo "== $dir: configure and build"
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
-  echo "== $dir: tests"
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600
+  echo "== $preset: configure and build"
+  cmake --preset "$preset" "$@" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+  echo "== $preset: tests"
+  ctest --preset "$preset" -j "$jobs"
 }
 
-build_and_test build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The bench programs are built here too, so they keep compiling.
+build_and_test default -DCADENCE_BENCH=ON
 if [ "${CADENCE_SKIP_SANITIZERS:-0}" != 1 ]; then
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    build_and_test build-asan -DCMAKE_BUILD_TYPE=Debug -DCADENCE_SANITIZE=ON
+  build_and_test sanitize
 fi
 echo "== all tests passed"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/command_line.h"
-#include "platform/posix_platform.h"
+#include "platform/posix/services.h"
 #include "run/run_driver.h"
 #include "state/run.h"
 

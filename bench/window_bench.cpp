@@ -36,7 +36,7 @@
 #include "link/catalogue.h"
 #include "measure/sampling_window.h"
 #include "platform/errors.h"
-#include "platform/posix_platform.h"
+#include "platform/posix/services.h"
 #include "run/run_driver.h"
 #include "state/run.h"
 

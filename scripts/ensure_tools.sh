@@ -21,6 +21,7 @@ ensure_tools() {
       ;;
     *)
       command -v tmux >/dev/null 2>&1 || missing+=(tmux)
+      command -v clang-format >/dev/null 2>&1 || missing+=(clang-format)
       command -v chromium >/dev/null 2>&1 || command -v chromium-browser >/dev/null 2>&1 ||
         missing+=(chromium)
       ;;

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/posix_fd.h"
+#include "platform/posix/unique_fd.h"
 
 namespace n7sim {
 

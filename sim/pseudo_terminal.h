@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/posix_fd.h"
+#include "platform/posix/unique_fd.h"
 
 namespace n7sim {
 

@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   [](TerminalBench& b) { return std::vector<std::string>{b.sim->port()}; },
                   true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // A module that refuses the baud change's configuration command ends the run in order.
 struct ModuleFailureCase {
@@ -255,7 +255,7 @@ TEST_P(TerminalModuleFailure, AbortsWithoutASummaryBlock) {
 INSTANTIATE_TEST_SUITE_P(Runs, TerminalModuleFailure,
                          ::testing::Values(ModuleFailureCase{"SavingRun", "S", true},
                                            ModuleFailureCase{"PlainRun", "", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace cadence::testing

@@ -81,7 +81,7 @@ TEST_P(TerminalCancelKey, InTheFirstPassWritesOneBlockOfWhatWasMeasured) {
 INSTANTIATE_TEST_SUITE_P(Keys, TerminalCancelKey,
                          ::testing::Values(CancelKey{"F10", "F10"}, CancelKey{"CtrlC", "C-c"},
                                            CancelKey{"CtrlBackslash", "C-\\"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(TerminalKeys, F10InTheSecondPassKeepsTheFirstPassRatesNotYetRemeasured) {
   startRun();

@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                  true},
         SizeCase{"Dumb", 80, 25, {"TERM=dumb"}, nullptr, true},
         SizeCase{"TwentyFourRows", 80, 24, {}, nullptr, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // Noise before the data replies (NUL, LF, tab, bytes above ASCII) shows as one '?' a byte on
 // the terminal, in the reply's columns; the data file keeps the bytes as received.

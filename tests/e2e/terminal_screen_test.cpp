@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                                          true,
                                          {{2, "Using Pre-Set configurations"}, {4, kDurationLine}},
                                          {5, 1}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // One result line as the operator reads it: the rate right-aligned in columns 6 to 10, the
 // label (with its tag) from column 20, the command from column 35 and the reply from 50.

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/posix_screen_codes.h"
+#include "platform/posix/screen_codes.h"
 
 namespace cadence {
 namespace {

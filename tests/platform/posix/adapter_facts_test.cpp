@@ -8,9 +8,9 @@
 
 #include "platform/key_events.h"
 #include "platform/line_settings.h"
-#include "platform/posix_serial.h"
-#include "platform/posix_terminal.h"
-#include "platform/pty_pair.h"
+#include "platform/posix/serial_port.h"
+#include "platform/posix/terminal.h"
+#include "platform/posix/pty_pair.h"
 #include "support/temp_dir.h"
 
 namespace cadence {

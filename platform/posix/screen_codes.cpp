@@ -1,4 +1,4 @@
-#include "platform/posix_screen_codes.h"
+#include "platform/posix/screen_codes.h"
 
 #include "platform/screen_model.h"
 

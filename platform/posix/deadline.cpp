@@ -1,10 +1,10 @@
-#include "platform/posix_deadline.h"
+#include "platform/posix/deadline.h"
 
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 
-#include "platform/posix_signals.h"
+#include "platform/posix/signals.h"
 
 namespace cadence {
 

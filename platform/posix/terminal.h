@@ -41,8 +41,8 @@
 #include "platform/line_editor.h"
 #include "platform/line_splitter.h"
 #include "platform/pause.h"
-#include "platform/posix_signals.h"
-#include "platform/posix_terminal_mode.h"
+#include "platform/posix/signals.h"
+#include "platform/posix/terminal_mode.h"
 #include "platform/screen_model.h"
 
 namespace cadence {

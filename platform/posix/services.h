@@ -6,11 +6,11 @@
 
 #include "platform/key_events.h"
 #include "platform/platform_settings.h"
-#include "platform/posix_clock.h"
-#include "platform/posix_files.h"
-#include "platform/posix_serial.h"
-#include "platform/posix_terminal.h"
-#include "platform/posix_tone.h"
+#include "platform/posix/clock.h"
+#include "platform/posix/files.h"
+#include "platform/posix/serial_port.h"
+#include "platform/posix/terminal.h"
+#include "platform/posix/tone.h"
 
 namespace cadence {
 

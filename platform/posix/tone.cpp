@@ -1,8 +1,8 @@
-#include "platform/posix_tone.h"
+#include "platform/posix/tone.h"
 
 #include <unistd.h>
 
-#include "platform/posix_io.h"
+#include "platform/posix/write_all.h"
 
 namespace cadence {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The one way the platform layer waits: a deadline on the monotonic clock and a poll
 // that runs to it, so a wait cut short by a signal goes on with the time that is left.
-// The polls let the handled signals in (see posix_signals.h), so a signal that is
+// The polls let the handled signals in (see signals.h), so a signal that is
 // pending when a wait starts ends it at once.
 
 #include <poll.h>

@@ -1,8 +1,8 @@
-#include "platform/posix_clock.h"
+#include "platform/posix/clock.h"
 
 #include <chrono>
 
-#include "platform/posix_signals.h"
+#include "platform/posix/signals.h"
 
 namespace cadence {
 

@@ -1,4 +1,4 @@
-#include "platform/posix_serial.h"
+#include "platform/posix/serial_port.h"
 
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
@@ -14,9 +14,9 @@
 #include "platform/errors.h"
 #include "platform/key_events.h"
 #include "platform/line_settings.h"
-#include "platform/posix_line_termios.h"
-#include "platform/posix_terminal.h"
-#include "platform/pty_pair.h"
+#include "platform/posix/line_termios.h"
+#include "platform/posix/terminal.h"
+#include "platform/posix/pty_pair.h"
 #include "support/temp_dir.h"
 
 namespace cadence {

@@ -1,4 +1,4 @@
-#include "platform/posix_line_termios.h"
+#include "platform/posix/line_termios.h"
 
 #include "platform/line_settings.h"
 

@@ -1,4 +1,4 @@
-#include "platform/posix_terminal.h"
+#include "platform/posix/terminal.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -18,8 +18,8 @@
 #include "platform/errors.h"
 #include "platform/key_events.h"
 #include "platform/line_editor.h"
-#include "platform/posix_screen_codes.h"
-#include "platform/pty_pair.h"
+#include "platform/posix/screen_codes.h"
+#include "platform/posix/pty_pair.h"
 #include "platform/screen_model.h"
 
 namespace cadence {

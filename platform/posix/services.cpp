@@ -1,4 +1,4 @@
-#include "platform/posix_platform.h"
+#include "platform/posix/services.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/posix/adapter_facts.h"
-#include "platform/posix_fd.h"
+#include "platform/posix/unique_fd.h"
 #include "platform/serial_port.h"
 
 namespace cadence {

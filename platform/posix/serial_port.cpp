@@ -1,4 +1,4 @@
-#include "platform/posix_serial.h"
+#include "platform/posix/serial_port.h"
 
 #include <fcntl.h>
 #include <sys/epoll.h>
@@ -14,10 +14,10 @@
 
 #include "platform/errors.h"
 #include "platform/line_settings.h"
-#include "platform/posix_deadline.h"
-#include "platform/posix_line_termios.h"
-#include "platform/posix_signals.h"
-#include "platform/posix_terminal.h"
+#include "platform/posix/deadline.h"
+#include "platform/posix/line_termios.h"
+#include "platform/posix/signals.h"
+#include "platform/posix/terminal.h"
 
 namespace cadence {
 

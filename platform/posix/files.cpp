@@ -1,4 +1,4 @@
-#include "platform/posix_files.h"
+#include "platform/posix/files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,8 +12,8 @@
 #include <cerrno>
 
 #include "platform/errors.h"
-#include "platform/posix_deadline.h"
-#include "platform/posix_fd.h"
+#include "platform/posix/deadline.h"
+#include "platform/posix/unique_fd.h"
 
 namespace cadence {
 

@@ -1,8 +1,8 @@
-#include "platform/posix_terminal_mode.h"
+#include "platform/posix/terminal_mode.h"
 
 #include <cerrno>
 
-#include "platform/posix_screen_codes.h"
+#include "platform/posix/screen_codes.h"
 
 namespace cadence {
 

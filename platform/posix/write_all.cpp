@@ -1,4 +1,4 @@
-#include "platform/posix_io.h"
+#include "platform/posix/write_all.h"
 
 #include <fcntl.h>
 #include <poll.h>

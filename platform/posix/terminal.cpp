@@ -1,4 +1,4 @@
-#include "platform/posix_terminal.h"
+#include "platform/posix/terminal.h"
 
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -13,9 +13,9 @@
 #include "platform/errors.h"
 #include "platform/key_events.h"
 #include "platform/line_editor.h"
-#include "platform/posix_deadline.h"
-#include "platform/posix_io.h"
-#include "platform/posix_screen_codes.h"
+#include "platform/posix/deadline.h"
+#include "platform/posix/write_all.h"
+#include "platform/posix/screen_codes.h"
 
 namespace cadence {
 

@@ -2,7 +2,7 @@
 // through step by step, then real stops of a child process (SIGSTOP inside a wait and
 // outside one, and the Ctrl-Z path).
 
-#include "platform/posix_clock.h"
+#include "platform/posix/clock.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/posix_signals.h"
+#include "platform/posix/signals.h"
 
 namespace cadence {
 namespace {
