@@ -76,8 +76,7 @@ inline std::string format(const char* pattern, double value) {
 /// "yes", "no" or "-" for a figure that has no target.
 inline void row(const std::string& measure, const std::string& value, const std::string& target,
                 const std::string& met) {
-  std::printf("row\t%s\t%s\t%s\t%s\n", measure.c_str(), value.c_str(), target.c_str(),
-              met.c_str());
+  std::printf("row\t%s\t%s\t%s\t%s\n", measure.c_str(), value.c_str(), target.c_str(), met.c_str());
   std::fflush(stdout);
 }
 

@@ -161,10 +161,10 @@ void f10(std::size_t silentAfter, const std::vector<std::string>& simulators) {
   }
   const double middle = bench::median(latencies);
   const double worst = bench::maximum(latencies);
-  bench::row("F10 latency, window waiting (median / max of " + std::to_string(latencies.size()) +
-                 ")",
-             bench::format("%.2f", middle) + bench::format(" / %.2f ms", worst), "< 20 ms",
-             bench::yesNo(worst < 20));
+  bench::row(
+      "F10 latency, window waiting (median / max of " + std::to_string(latencies.size()) + ")",
+      bench::format("%.2f", middle) + bench::format(" / %.2f ms", worst), "< 20 ms",
+      bench::yesNo(worst < 20));
   bench::figure("f10_latency_median_ms", middle);
   bench::figure("f10_latency_max_ms", worst);
   std::string each;
@@ -212,7 +212,8 @@ int main(int argc, char** argv) {
     if (mode == "startup" && argc == 3) {
       startup(std::max(1, std::atoi(argv[2])));
     } else if (mode == "f10" && argc >= 5 && argc % 2 == 1) {
-      f10(static_cast<std::size_t>(std::atol(argv[2])), std::vector<std::string>(argv + 3, argv + argc));
+      f10(static_cast<std::size_t>(std::atol(argv[2])),
+          std::vector<std::string>(argv + 3, argv + argc));
     } else if (mode == "memory" && argc == 4) {
       memory(argv[2], argv[3]);
     } else {

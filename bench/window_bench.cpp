@@ -227,12 +227,13 @@ void overhead(const cadence::PlatformSettings& settings, int rounds, float secon
   // The two stretches of a round ran next to each other in time, under the same load:
   // the round's ratio is the figure, its median over the rounds the result.
   const double ratio = bench::median(ratios);
-  const std::string roundsText = std::to_string(rounds) + " x " + bench::format("%g", seconds) + " s";
+  const std::string roundsText =
+      std::to_string(rounds) + " x " + bench::format("%g", seconds) + " s";
   if (keyboard) {
     bench::row("overhead: window / raw loop, --instant", bench::format("%.3f", ratio), ">= 0.97",
                bench::yesNo(ratio >= 0.97));
-    bench::row("  window rate (median, " + roundsText + ")",
-               bench::format("%.0f /s", windowRate), "", "-");
+    bench::row("  window rate (median, " + roundsText + ")", bench::format("%.0f /s", windowRate),
+               "", "-");
     bench::row("  raw loop rate (median, " + roundsText + ")", bench::format("%.0f /s", rawRate),
                "", "-");
     bench::figure("overhead_ratio", ratio);
@@ -299,10 +300,10 @@ void cpu(const cadence::PlatformSettings& settings, bool slowModule, float secon
     bench::row("CPU in a window, --turnaround 200", bench::format("%.3f %%", share), "< 1 %",
                bench::yesNo(share < 1));
     bench::figure("cpu_share_slow_percent", share);
-    bench::detail("CPU during a window against --turnaround 200: " +
-                  bench::format("%.3f%%", share) + " (" + bench::format("%.2f ms", cpuUsed * 1e3) +
-                  " in " + bench::format("%.2f s", wall) + ", " + bench::format("%.1f", rate) +
-                  " exchanges/s)");
+    bench::detail(
+        "CPU during a window against --turnaround 200: " + bench::format("%.3f%%", share) + " (" +
+        bench::format("%.2f ms", cpuUsed * 1e3) + " in " + bench::format("%.2f s", wall) + ", " +
+        bench::format("%.1f", rate) + " exchanges/s)");
   } else {
     bench::row("CPU in a window, --instant (context)", bench::format("%.1f %%", share), "", "-");
     bench::figure("cpu_share_instant_percent", share);
@@ -344,10 +345,11 @@ void stretch(const cadence::PlatformSettings& settings, bool window, float secon
 }
 
 int usage() {
-  std::fputs("usage: window_bench overhead|accuracy|cpu-slow|cpu-instant|window|bare"
-             " [--rounds N]"
-             " [--seconds S] [--no-keyboard]\n(N7_COM2 names the simulator's terminal)\n",
-             stderr);
+  std::fputs(
+      "usage: window_bench overhead|accuracy|cpu-slow|cpu-instant|window|bare"
+      " [--rounds N]"
+      " [--seconds S] [--no-keyboard]\n(N7_COM2 names the simulator's terminal)\n",
+      stderr);
   return 2;
 }
 

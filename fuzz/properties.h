@@ -89,7 +89,8 @@ inline TextOutcome textOutcome(const std::string& written) {
   out.expected = visible;
   const std::size_t quote = visible.find('"');
   if (quote != std::string::npos) {
-    if (visible.find_first_of(",\r\n", quote) != std::string::npos) return {TextOutcome::Unknown, ""};
+    if (visible.find_first_of(",\r\n", quote) != std::string::npos)
+      return {TextOutcome::Unknown, ""};
     out.kind = TextOutcome::Prefix;
     out.expected = visible.substr(0, quote);
   }
@@ -278,8 +279,8 @@ inline std::string laidOut(const std::string& text, std::size_t width) {
 
 inline Finding checkFixedNumber(float value, int decimals) {
   const std::string got = fixedNumber(value, 5, decimals);
-  const std::string what = "fixedNumber(" + shown(value) + ", 5, " + std::to_string(decimals) +
-                           ") = " + shown(got);
+  const std::string what =
+      "fixedNumber(" + shown(value) + ", 5, " + std::to_string(decimals) + ") = " + shown(got);
   if (got.size() != 5 && got.rfind('%', 0) != 0) return what + ": neither 5 characters nor \"%\"";
   if (!std::isfinite(value)) return "";
   const std::string digits = fixedDigits(value, decimals);
@@ -297,9 +298,11 @@ inline Finding checkPlainNumber(float value) {
   const std::string what = "plainNumber(" + shown(value) + ") = " + shown(got);
   if (got.size() < 3 || (got[0] != ' ' && got[0] != '-') || got.back() != ' ')
     return what + ": not a sign or blank, a number and one blank";
-  const std::string number = got.substr(got[0] == '-' ? 0 : 1, got.size() - (got[0] == '-' ? 1 : 2));
+  const std::string number =
+      got.substr(got[0] == '-' ? 0 : 1, got.size() - (got[0] == '-' ? 1 : 2));
   float back = 0;
-  if (readNumber(number, 0, back) != number.size()) return what + ": its number does not read whole";
+  if (readNumber(number, 0, back) != number.size())
+    return what + ": its number does not read whole";
   if (significantDigits(number).size() > 7) return what + ": more than 7 significant digits";
   if (!std::isfinite(value)) return "";
   // Rounding to 7 significant digits moves the value by at most half a unit of the
@@ -331,8 +334,8 @@ inline Finding checkCompactNumber(float value) {
 inline Finding checkReadNumber(const std::string& text, std::size_t pos) {
   float value = 1.0f;
   const std::size_t used = readNumber(text, pos, value);
-  const std::string what = "readNumber(" + shown(text) + ", " + std::to_string(pos) + ") = " +
-                           std::to_string(used) + ", " + shown(value);
+  const std::string what = "readNumber(" + shown(text) + ", " + std::to_string(pos) +
+                           ") = " + std::to_string(used) + ", " + shown(value);
   if (used > text.size() - pos) return what + ": used more characters than the text has";
   if (used == 0) return "";
   if (std::isnan(value)) return what + ": gave NaN";
@@ -345,10 +348,10 @@ inline Finding checkReadNumber(const std::string& text, std::size_t pos) {
     if (c == 'D' || c == 'd') c = 'e';
   }
   const float correct = std::strtof(normal.c_str(), nullptr);
-  if (bitsOf(correct) != bitsOf(value)) return what + ": the correctly rounded value is " + shown(correct);
+  if (bitsOf(correct) != bitsOf(value))
+    return what + ": the correctly rounded value is " + shown(correct);
   return "";
 }
-
 
 // ---- keys ------------------------------------------------------------------------------
 
@@ -414,19 +417,34 @@ struct KnownKey {
 
 inline const std::vector<KnownKey>& knownKeys() {
   static const std::vector<KnownKey> all = {
-      {"\x1B[20~", Key::Kind::F9},    {"\x1B[21~", Key::Kind::F10},
-      {"\x1B[21;5~", Key::Kind::F10}, {"\x1B[20;2~", Key::Kind::F9},
-      {"\x1BOw", Key::Kind::F9},      {"\x1BOx", Key::Kind::F10},
-      {"\x1B[20^", Key::Kind::F9},    {"\x1B[21$", Key::Kind::F10},
-      {"\x1B[21@", Key::Kind::F10},   {"\x1B[A", Key::Kind::Other},
-      {"\x1B[1;5D", Key::Kind::Other}, {"\x1B[[A", Key::Kind::Other},
-      {"\x1BOP", Key::Kind::Other},   {"\x1B[?1;2c", Key::Kind::Other},
-      {"\x1B" "a", Key::Kind::Other}, {"\x1B[200~", Key::Kind::Other},
-      {"\x1B[3~", Key::Kind::Other},  {"\x1B[2$", Key::Kind::Other},
-      {"\x1B[<0;5;7M", Key::Kind::Other}, {"\x1B(B", Key::Kind::Other},
-      {"\r", Key::Kind::Enter},       {"\n", Key::Kind::Enter},
-      {"\x7F", Key::Kind::Backspace}, {"\b", Key::Kind::Backspace},
-      {"\x15", Key::Kind::EraseLine}, {"\x01", Key::Kind::Other},
+      {"\x1B[20~", Key::Kind::F9},
+      {"\x1B[21~", Key::Kind::F10},
+      {"\x1B[21;5~", Key::Kind::F10},
+      {"\x1B[20;2~", Key::Kind::F9},
+      {"\x1BOw", Key::Kind::F9},
+      {"\x1BOx", Key::Kind::F10},
+      {"\x1B[20^", Key::Kind::F9},
+      {"\x1B[21$", Key::Kind::F10},
+      {"\x1B[21@", Key::Kind::F10},
+      {"\x1B[A", Key::Kind::Other},
+      {"\x1B[1;5D", Key::Kind::Other},
+      {"\x1B[[A", Key::Kind::Other},
+      {"\x1BOP", Key::Kind::Other},
+      {"\x1B[?1;2c", Key::Kind::Other},
+      {"\x1B"
+       "a",
+       Key::Kind::Other},
+      {"\x1B[200~", Key::Kind::Other},
+      {"\x1B[3~", Key::Kind::Other},
+      {"\x1B[2$", Key::Kind::Other},
+      {"\x1B[<0;5;7M", Key::Kind::Other},
+      {"\x1B(B", Key::Kind::Other},
+      {"\r", Key::Kind::Enter},
+      {"\n", Key::Kind::Enter},
+      {"\x7F", Key::Kind::Backspace},
+      {"\b", Key::Kind::Backspace},
+      {"\x15", Key::Kind::EraseLine},
+      {"\x01", Key::Kind::Other},
   };
   return all;
 }
@@ -575,7 +593,8 @@ inline Finding checkAnswers(const std::string& line) {
   if (line.find_first_of("\",") == std::string::npos) {
     const std::size_t first = line.find_first_not_of(" \t");
     const std::size_t last = line.find_last_not_of(" \t");
-    const std::string trimmed = first == std::string::npos ? "" : line.substr(first, last - first + 1);
+    const std::string trimmed =
+        first == std::string::npos ? "" : line.substr(first, last - first + 1);
     if (!textRead) return what + ": a text answer without quotes or commas is refused";
     if (text != trimmed)
       return what + ": text answer " + detail::shown(text) + ", expected " + detail::shown(trimmed);
@@ -679,20 +698,28 @@ inline Finding checkKeyDecoder(const std::string& input) {
       return at() + (decoder.pending() ? " with a sequence still pending" : " and nothing pending");
     Key::Kind must = Key::Kind::None;
     bool fixed = true;
-    if (byte == '\r' || byte == '\n') must = Key::Kind::Enter;
-    else if (byte == 0x7F || byte == 0x08) must = Key::Kind::Backspace;
-    else if (byte == 0x15) must = Key::Kind::EraseLine;
-    else if (byte == 0x1B) must = Key::Kind::None;
-    else if (byte >= 0x80 || (!wasPending && byte >= 0x20)) must = Key::Kind::Char;
-    else if (byte < 0x20) must = Key::Kind::Other;
-    else fixed = false;
+    if (byte == '\r' || byte == '\n')
+      must = Key::Kind::Enter;
+    else if (byte == 0x7F || byte == 0x08)
+      must = Key::Kind::Backspace;
+    else if (byte == 0x15)
+      must = Key::Kind::EraseLine;
+    else if (byte == 0x1B)
+      must = Key::Kind::None;
+    else if (byte >= 0x80 || (!wasPending && byte >= 0x20))
+      must = Key::Kind::Char;
+    else if (byte < 0x20)
+      must = Key::Kind::Other;
+    else
+      fixed = false;
     if (fixed && key.kind != must) return at() + ", expected " + detail::kindName(must);
     if (key.kind == Key::Kind::Char && key.ch != static_cast<char>(byte))
       return at() + ": a character that is not the byte typed";
     if (!fixed || key.kind == Key::Kind::F9 || key.kind == Key::Kind::F10) {
-      const Key::Kind spelt = lastEscape == std::string::npos
-                                  ? Key::Kind::None
-                                  : detail::functionKeyOf(input.substr(lastEscape, i - lastEscape + 1));
+      const Key::Kind spelt =
+          lastEscape == std::string::npos
+              ? Key::Kind::None
+              : detail::functionKeyOf(input.substr(lastEscape, i - lastEscape + 1));
       const bool function = key.kind == Key::Kind::F9 || key.kind == Key::Kind::F10;
       if (spelt != Key::Kind::None ? key.kind != spelt : function)
         return at() + ", but the sequence spells " + detail::kindName(spelt);
@@ -739,7 +766,8 @@ inline Finding checkLineEditor(const std::string& input) {
     const LineEditor::Step step = editor.feed(key, echo);
     const auto at = [&] {
       return "typed " + detail::shown(input) + ": byte " + std::to_string(i) + " (" +
-             detail::shown(key) + ") after " + detail::shown(before) + " echoes " + detail::shown(echo);
+             detail::shown(key) + ") after " + detail::shown(before) + " echoes " +
+             detail::shown(echo);
     };
     LineEditor::Step must = LineEditor::Step::Editing;
     if (key.kind == Key::Kind::F9) must = LineEditor::Step::F9;
@@ -748,7 +776,8 @@ inline Finding checkLineEditor(const std::string& input) {
     if (step != must) return at() + ": the wrong step";
     const bool edits = key.kind == Key::Kind::Char || key.kind == Key::Kind::Backspace ||
                        key.kind == Key::Kind::EraseLine || key.kind == Key::Kind::Enter;
-    if (!edits && (!echo.empty() || editor.text() != before)) return at() + ": a key that edits nothing did";
+    if (!edits && (!echo.empty() || editor.text() != before))
+      return at() + ": a key that edits nothing did";
     if (editor.text().size() > LineEditor::kLongest) return at() + ": the answer is too long";
     const Finding played = detail::playEcho(echo, screen, step == LineEditor::Step::Done);
     if (!played.empty()) return at() + ": " + played;
@@ -783,7 +812,8 @@ inline Finding checkLineSplitter(const std::string& input) {
         [&] { return bytes.size(); },
         [] { return std::size_t{1}; },
         [&]() -> std::size_t {
-          std::size_t size = sizes.empty() ? 1 : static_cast<unsigned char>(sizes[call++ % sizes.size()]);
+          std::size_t size =
+              sizes.empty() ? 1 : static_cast<unsigned char>(sizes[call++ % sizes.size()]);
           // Never two empty reads in a row, so that the bytes always run out.
           if (size == 0 && lastWasEmpty) size = 1;
           lastWasEmpty = size == 0;
@@ -794,7 +824,8 @@ inline Finding checkLineSplitter(const std::string& input) {
     for (int w = 0; w < 3; ++w) {
       std::vector<std::string> lines;
       const Finding fault = detail::splitLines(bytes, longest, ways[w], lines);
-      const std::string how = what + " with lines cut to " + std::to_string(longest) + ", fed " + names[w];
+      const std::string how =
+          what + " with lines cut to " + std::to_string(longest) + ", fed " + names[w];
       if (!fault.empty()) return how + ": " + fault;
       if (lines != expected)
         return how + ": gives " + detail::shown(lines) + ", expected " + detail::shown(expected);
@@ -810,12 +841,9 @@ struct Target {
 
 inline const std::vector<Target>& targets() {
   static const std::vector<Target> all = {
-      {"configuration", checkConfiguration},
-      {"answer", checkAnswers},
-      {"reply_field", checkReplyField},
-      {"number_format", checkNumbers},
-      {"key_decoder", checkKeyDecoder},
-      {"line_editor", checkLineEditor},
+      {"configuration", checkConfiguration}, {"answer", checkAnswers},
+      {"reply_field", checkReplyField},      {"number_format", checkNumbers},
+      {"key_decoder", checkKeyDecoder},      {"line_editor", checkLineEditor},
       {"line_splitter", checkLineSplitter},
   };
   return all;

@@ -73,7 +73,8 @@ std::vector<Shown> shownCharacters(std::string_view text) {
     const auto byte = static_cast<unsigned char>(text[at]);
     const std::size_t length = utf8Length(text, at);
     // C1 controls (U+0080-U+009F) are as invisible as the C0 ones: show their bytes.
-    const bool c1Control = length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0;
+    const bool c1Control =
+        length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0;
     if (length == 0 || c1Control) {
       for (std::size_t i = 0; i < std::max<std::size_t>(length, 1); ++i)
         shown.push_back({hexEscape(static_cast<unsigned char>(text[at + i])), 4});
@@ -245,8 +246,8 @@ constexpr double kTickGap = 10;  // least room between two tick labels side by s
 std::string px(double value) { return fixedDecimal(value, 1); }
 
 struct LogScale {
-  double lo = 0, hi = 1;        // natural logarithms of the values at the ends
-  double from = 0, to = 1;      // pixels of those ends
+  double lo = 0, hi = 1;    // natural logarithms of the values at the ends
+  double from = 0, to = 1;  // pixels of those ends
   double at(double value) const {
     const double t = (std::log(value) - lo) / (hi - lo);
     return from + std::clamp(t, 0.0, 1.0) * (to - from);
@@ -283,21 +284,24 @@ class Chart {
     bandRange();
 
     std::string body;
-    body += "<rect class=\"frame\" x=\"" + px(frameLeft_) + "\" y=\"" + px(kFrameTop) + "\" width=\"" +
-            px(kFrameRight - frameLeft_) + "\" height=\"" + px(kFrameHeight) + "\"/>\n";
+    body += "<rect class=\"frame\" x=\"" + px(frameLeft_) + "\" y=\"" + px(kFrameTop) +
+            "\" width=\"" + px(kFrameRight - frameLeft_) + "\" height=\"" + px(kFrameHeight) +
+            "\"/>\n";
     body += rateAxis(yTicks);
     body += baudAxis();
     body += limitBand();
     for (const Command& command : pass_.commands) body += series(command);
     const std::string legendMarkup = legend();
 
-    const std::string title = std::string("Exchange rate against baud, ") + passName(pass_.checksum);
+    const std::string title =
+        std::string("Exchange rate against baud, ") + passName(pass_.checksum);
     std::string svg = "<svg class=\"chart\" id=\"chart-" + std::string(passId(pass_.checksum)) +
-                      "\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + px(kSvgWidth) + " " +
-                      px(height_) + "\" width=\"" + px(kSvgWidth) + "\" height=\"" + px(height_) +
-                      "\" role=\"img\" aria-labelledby=\"chart-" + passId(pass_.checksum) + "-title\">\n";
-    svg += "<title id=\"chart-" + std::string(passId(pass_.checksum)) + "-title\">" + escapeMarkup(title) +
-           "</title>\n";
+                      "\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + px(kSvgWidth) +
+                      " " + px(height_) + "\" width=\"" + px(kSvgWidth) + "\" height=\"" +
+                      px(height_) + "\" role=\"img\" aria-labelledby=\"chart-" +
+                      passId(pass_.checksum) + "-title\">\n";
+    svg += "<title id=\"chart-" + std::string(passId(pass_.checksum)) + "-title\">" +
+           escapeMarkup(title) + "</title>\n";
     return svg + body + legendMarkup + "</svg>\n";
   }
 
@@ -328,7 +332,8 @@ class Chart {
       if (e == highDecade_) break;
       for (int m = 2; m <= 9; ++m) {
         const bool labelled = labelHalves && (m == 2 || m == 5);
-        ticks.push_back({m * std::pow(10.0, e), labelled ? fixedDecimal(m * std::pow(10.0, e), std::max(0, -e)) : "",
+        ticks.push_back({m * std::pow(10.0, e),
+                         labelled ? fixedDecimal(m * std::pow(10.0, e), std::max(0, -e)) : "",
                          false});
       }
     }
@@ -339,15 +344,17 @@ class Chart {
     std::string out = "<g class=\"axis rate-axis\">\n";
     for (const Tick& t : ticks) {
       const std::string y = px(y_.at(t.value));
-      out += std::string("<line class=\"") + (t.major ? "grid" : "grid minor") + "\" x1=\"" + px(frameLeft_) +
-             "\" y1=\"" + y + "\" x2=\"" + px(kFrameRight) + "\" y2=\"" + y + "\"/>\n";
+      out += std::string("<line class=\"") + (t.major ? "grid" : "grid minor") + "\" x1=\"" +
+             px(frameLeft_) + "\" y1=\"" + y + "\" x2=\"" + px(kFrameRight) + "\" y2=\"" + y +
+             "\"/>\n";
       if (!t.text.empty())
         out += "<text class=\"tick\" x=\"" + px(frameLeft_ - 6) + "\" y=\"" + y +
                "\" dy=\"0.35em\" text-anchor=\"end\">" + t.text + "</text>\n";
     }
     const std::string middle = px(kFrameTop + kFrameHeight / 2);
-    out += "<text class=\"axis-title\" x=\"18\" y=\"" + middle + "\" text-anchor=\"middle\" transform=\"rotate(-90 18 " +
-           middle + ")\">exchanges per second (log scale)</text>\n";
+    out += "<text class=\"axis-title\" x=\"18\" y=\"" + middle +
+           "\" text-anchor=\"middle\" transform=\"rotate(-90 18 " + middle +
+           ")\">exchanges per second (log scale)</text>\n";
     return out + "</g>\n";
   }
 
@@ -371,14 +378,14 @@ class Chart {
     double lastRight = -1e9;
     for (const unsigned b : ticks) {
       const double x = x_.at(b);
-      out += "<line class=\"grid\" x1=\"" + px(x) + "\" y1=\"" + px(kFrameTop) + "\" x2=\"" + px(x) + "\" y2=\"" +
-             px(frameBottom_) + "\"/>\n";
+      out += "<line class=\"grid\" x1=\"" + px(x) + "\" y1=\"" + px(kFrameTop) + "\" x2=\"" +
+             px(x) + "\" y2=\"" + px(frameBottom_) + "\"/>\n";
       const std::string text = std::to_string(b);
       const double half = static_cast<double>(text.size()) * kCharWidth / 2;
       if (x - half < lastRight + kTickGap || x + half > kSvgWidth) continue;
       lastRight = x + half;
-      out += "<text class=\"tick\" x=\"" + px(x) + "\" y=\"" + px(frameBottom_ + 18) + "\" text-anchor=\"middle\">" +
-             text + "</text>\n";
+      out += "<text class=\"tick\" x=\"" + px(x) + "\" y=\"" + px(frameBottom_ + 18) +
+             "\" text-anchor=\"middle\">" + text + "</text>\n";
     }
     out += "<text class=\"axis-title\" x=\"" + px((frameLeft_ + kFrameRight) / 2) + "\" y=\"" +
            px(frameBottom_ + 40) + "\" text-anchor=\"middle\">baud (log scale)</text>\n";
@@ -429,8 +436,9 @@ class Chart {
       dots += "<circle class=\"dot\" cx=\"" + x + "\" cy=\"" + y + "\" r=\"3\"/>";
     }
     if (points.empty()) return "";  // nothing measured above zero: no line to draw
-    return "<g class=\"command " + colourClass(command) + "\" data-command=\"" + std::to_string(command.number) +
-           "\">\n<polyline class=\"series\" points=\"" + points + "\"/>\n" + dots + "\n</g>\n";
+    return "<g class=\"command " + colourClass(command) + "\" data-command=\"" +
+           std::to_string(command.number) + "\">\n<polyline class=\"series\" points=\"" + points +
+           "\"/>\n" + dots + "\n</g>\n";
   }
 
   // The legend below the chart, in rows of equal columns wide enough for the longest
@@ -442,7 +450,8 @@ class Chart {
     };
     std::vector<Entry> entries;
     for (const Command& command : pass_.commands)
-      entries.push_back({std::to_string(command.number) + " " + commandLabel(command), colourClass(command)});
+      entries.push_back(
+          {std::to_string(command.number) + " " + commandLabel(command), colourClass(command)});
     if (!band_.empty()) entries.push_back({"line limit (range)", ""});
 
     const double room = kFrameRight - frameLeft_;
@@ -460,19 +469,21 @@ class Chart {
       const double y = top + static_cast<double>(i / perRow) * kLegendRow;
       const Entry& e = entries[i];
       const std::string shown = shortenedMarkup(e.text, columns);
-      out += e.colour.empty() ? "<g class=\"entry limit-key\">" : "<g class=\"entry " + e.colour + "\">";
+      out += e.colour.empty() ? "<g class=\"entry limit-key\">"
+                              : "<g class=\"entry " + e.colour + "\">";
       if (shown != escapeMarkup(e.text)) out += "<title>" + escapeMarkup(e.text) + "</title>";
       if (e.colour.empty()) {
-        out += "<rect class=\"limit-band\" x=\"" + px(x) + "\" y=\"" + px(y - 6) + "\" width=\"22\" height=\"12\"/>";
-        out += "<line class=\"limit-edge\" x1=\"" + px(x) + "\" y1=\"" + px(y - 6) + "\" x2=\"" + px(x + 22) +
-               "\" y2=\"" + px(y - 6) + "\"/>";
+        out += "<rect class=\"limit-band\" x=\"" + px(x) + "\" y=\"" + px(y - 6) +
+               "\" width=\"22\" height=\"12\"/>";
+        out += "<line class=\"limit-edge\" x1=\"" + px(x) + "\" y1=\"" + px(y - 6) + "\" x2=\"" +
+               px(x + 22) + "\" y2=\"" + px(y - 6) + "\"/>";
       } else {
-        out += "<line class=\"series\" x1=\"" + px(x) + "\" y1=\"" + px(y) + "\" x2=\"" + px(x + 22) + "\" y2=\"" +
-               px(y) + "\"/>";
+        out += "<line class=\"series\" x1=\"" + px(x) + "\" y1=\"" + px(y) + "\" x2=\"" +
+               px(x + 22) + "\" y2=\"" + px(y) + "\"/>";
         out += "<circle class=\"dot\" cx=\"" + px(x + 11) + "\" cy=\"" + px(y) + "\" r=\"3\"/>";
       }
-      out += "<text class=\"label\" x=\"" + px(x + 30) + "\" y=\"" + px(y) + "\" dy=\"0.35em\">" + shown +
-             "</text></g>\n";
+      out += "<text class=\"label\" x=\"" + px(x + 30) + "\" y=\"" + px(y) + "\" dy=\"0.35em\">" +
+             shown + "</text></g>\n";
     }
     const std::size_t rows = (entries.size() + perRow - 1) / perRow;
     height_ = top + static_cast<double>(std::max<std::size_t>(rows, 1) - 1) * kLegendRow + 18;
@@ -490,17 +501,24 @@ class Chart {
 // The tables
 
 std::string cell(const std::string& markup, const char* cls = nullptr) {
-  return cls ? "<td class=\"" + std::string(cls) + "\">" + markup + "</td>" : "<td>" + markup + "</td>";
+  return cls ? "<td class=\"" + std::string(cls) + "\">" + markup + "</td>"
+             : "<td>" + markup + "</td>";
 }
 
-std::string numberCell(double value, int decimals) { return cell(fixedDecimal(value, decimals), "num"); }
+std::string numberCell(double value, int decimals) {
+  return cell(fixedDecimal(value, decimals), "num");
+}
 
-std::string keyMark(const Command& command) { return "<span class=\"key " + colourClass(command) + "\"></span>"; }
+std::string keyMark(const Command& command) {
+  return "<span class=\"key " + colourClass(command) + "\"></span>";
+}
 
 std::string utilisationTable(const Pass& pass) {
   std::string out = "<div class=\"scroll\"><table class=\"utilisation\" id=\"utilisation-" +
-                    std::string(passId(pass.checksum)) + "\">\n<thead><tr><th class=\"num\">#</th><th>Command</th>";
-  for (const unsigned baud : pass.bauds) out += "<th class=\"num\">" + std::to_string(baud) + "</th>";
+                    std::string(passId(pass.checksum)) +
+                    "\">\n<thead><tr><th class=\"num\">#</th><th>Command</th>";
+  for (const unsigned baud : pass.bauds)
+    out += "<th class=\"num\">" + std::to_string(baud) + "</th>";
   out += "</tr></thead>\n<tbody>\n";
   for (const Command& command : pass.commands) {
     out += "<tr>" + cell(std::to_string(command.number), "num") +
@@ -512,14 +530,16 @@ std::string utilisationTable(const Pass& pass) {
         continue;
       }
       const double u = at->second->utilisation;
-      const std::string cls = std::isfinite(u) ? "u u" + std::to_string(utilisationStep(u)) : "u none";
+      const std::string cls =
+          std::isfinite(u) ? "u u" + std::to_string(utilisationStep(u)) : "u none";
       out += cell(percentText(u), cls.c_str());
     }
     out += "</tr>\n";
   }
   out += "</tbody>\n</table></div>\n";
   out +=
-      "<p class=\"steps\">Share of the line limit used: <span class=\"u u0\">below 50\u2009%</span> "
+      "<p class=\"steps\">Share of the line limit used: <span class=\"u u0\">below "
+      "50\u2009%</span> "
       "<span class=\"u u1\">50\u201380\u2009%</span> <span class=\"u u2\">80\u201395\u2009%</span> "
       "<span class=\"u u3\">95\u2009% and more</span></p>\n";
   return out;
@@ -528,8 +548,8 @@ std::string utilisationTable(const Pass& pass) {
 std::string lineErrorsText(const WindowRecord& w) {
   if (!w.lineErrors) return "\u2013";
   const LineErrorCounts& e = *w.lineErrors;
-  return std::to_string(e.frame) + "/" + std::to_string(e.parity) + "/" + std::to_string(e.overrun) + "/" +
-         std::to_string(e.brk);
+  return std::to_string(e.frame) + "/" + std::to_string(e.parity) + "/" +
+         std::to_string(e.overrun) + "/" + std::to_string(e.brk);
 }
 
 std::string windowTable(const Pass& pass) {
@@ -538,15 +558,21 @@ std::string windowTable(const Pass& pass) {
   for (const Command& command : pass.commands)
     for (const auto& [baud, w] : command.byBaud) commandOf[w] = &command;
 
-  std::string out = "<div class=\"scroll\"><table class=\"windows\" id=\"windows-" +
-                    std::string(passId(pass.checksum)) +
-                    "\">\n<thead>\n<tr><th class=\"num\" rowspan=\"2\">Baud</th><th class=\"num\" rowspan=\"2\">#</th>"
-                    "<th rowspan=\"2\">Command</th><th rowspan=\"2\">Sent</th><th class=\"num\" rowspan=\"2\">Rate&nbsp;/s</th>"
-                    "<th class=\"num\" rowspan=\"2\">Line limit&nbsp;/s</th><th class=\"group\" colspan=\"6\">Exchange time, ms</th>"
-                    "<th class=\"num\" rowspan=\"2\">Line time ms</th><th class=\"num\" rowspan=\"2\">Turn&shy;around p50 ms</th>"
-                    "<th class=\"num\" rowspan=\"2\">Line errors</th></tr>\n"
-                    "<tr><th class=\"num\">timed</th><th class=\"num\">min</th><th class=\"num\">p50</th>"
-                    "<th class=\"num\">p90</th><th class=\"num\">p99</th><th class=\"num\">max</th></tr>\n</thead>\n<tbody>\n";
+  std::string out =
+      "<div class=\"scroll\"><table class=\"windows\" id=\"windows-" +
+      std::string(passId(pass.checksum)) +
+      "\">\n<thead>\n<tr><th class=\"num\" rowspan=\"2\">Baud</th><th class=\"num\" "
+      "rowspan=\"2\">#</th>"
+      "<th rowspan=\"2\">Command</th><th rowspan=\"2\">Sent</th><th class=\"num\" "
+      "rowspan=\"2\">Rate&nbsp;/s</th>"
+      "<th class=\"num\" rowspan=\"2\">Line limit&nbsp;/s</th><th class=\"group\" "
+      "colspan=\"6\">Exchange time, ms</th>"
+      "<th class=\"num\" rowspan=\"2\">Line time ms</th><th class=\"num\" "
+      "rowspan=\"2\">Turn&shy;around p50 ms</th>"
+      "<th class=\"num\" rowspan=\"2\">Line errors</th></tr>\n"
+      "<tr><th class=\"num\">timed</th><th class=\"num\">min</th><th class=\"num\">p50</th>"
+      "<th class=\"num\">p90</th><th class=\"num\">p99</th><th "
+      "class=\"num\">max</th></tr>\n</thead>\n<tbody>\n";
   unsigned lastBaud = 0;
   for (const WindowRecord* w : pass.windows) {
     const auto found = commandOf.find(w);
@@ -563,16 +589,21 @@ std::string windowTable(const Pass& pass) {
     out += cell("<code>" + escapeMarkup(w->command) + "</code>");
     out += numberCell(w->rate, 1) + numberCell(w->lineLimit, 1);
     out += cell(std::to_string(w->latency.count), "num");
-    out += numberCell(w->latency.minMs, 2) + numberCell(w->latency.p50Ms, 2) + numberCell(w->latency.p90Ms, 2) +
-           numberCell(w->latency.p99Ms, 2) + numberCell(w->latency.maxMs, 2);
+    out += numberCell(w->latency.minMs, 2) + numberCell(w->latency.p50Ms, 2) +
+           numberCell(w->latency.p90Ms, 2) + numberCell(w->latency.p99Ms, 2) +
+           numberCell(w->latency.maxMs, 2);
     out += numberCell(w->lineTimeMs, 2) + numberCell(w->turnaroundP50Ms, 2);
     out += cell(lineErrorsText(*w), "num");
     out += "</tr>\n";
   }
   out += "</tbody>\n</table></div>\n";
-  out += "<p class=\"note\">Exchange times in milliseconds, from the command sent to the reply complete. "
-         "Line time: the bits of command and reply at 8N1 over the baud. Turnaround: the median exchange time less "
-         "the line time, the module&#39;s own share. Line errors: frame/parity/overrun/break in the window.</p>\n";
+  out +=
+      "<p class=\"note\">Exchange times in milliseconds, from the command sent to the reply "
+      "complete. "
+      "Line time: the bits of command and reply at 8N1 over the baud. Turnaround: the median "
+      "exchange time less "
+      "the line time, the module&#39;s own share. Line errors: frame/parity/overrun/break in the "
+      "window.</p>\n";
   return out;
 }
 
@@ -591,13 +622,17 @@ std::string factsTable(const RunFacts& f) {
   std::string out = "<table class=\"facts\">\n";
   out += factRow("Module type", orDash(f.moduleType));
   out += factRow("Settings", orDash(f.settings));
-  out += factRow("Port", a.device.empty() ? "\u2013" : "<code>" + escapeMarkup(a.device) + "</code>");
-  out += factRow("Real path", a.realPath.empty() ? "\u2013" : "<code>" + escapeMarkup(a.realPath) + "</code>");
+  out +=
+      factRow("Port", a.device.empty() ? "\u2013" : "<code>" + escapeMarkup(a.device) + "</code>");
+  out += factRow("Real path",
+                 a.realPath.empty() ? "\u2013" : "<code>" + escapeMarkup(a.realPath) + "</code>");
   out += factRow("Driver", a.driver.empty() ? "unknown" : escapeMarkup(a.driver));
-  out += factRow("Latency timer", a.latencyTimerMs ? std::to_string(*a.latencyTimerMs) + " ms" : "\u2013 (none read)");
+  out += factRow("Latency timer", a.latencyTimerMs ? std::to_string(*a.latencyTimerMs) + " ms"
+                                                   : "\u2013 (none read)");
   out += factRow("Low-latency mode", lowLatency);
   out += factRow("Baud read back", a.baudReadBack ? std::to_string(a.baudReadBack) : "\u2013");
-  out += factRow("Line error counters", a.keepsErrorCounters ? "kept by the driver" : "not kept by the driver");
+  out += factRow("Line error counters",
+                 a.keepsErrorCounters ? "kept by the driver" : "not kept by the driver");
   out += factRow("Run started", orDash(f.runStart));
   out += factRow("Run ended", orDash(f.ending));
   out += factRow("Program version", orDash(f.programVersion));
@@ -612,11 +647,14 @@ std::string latencyNotice(const AdapterFacts& a) {
   std::string tty = a.realPath.empty() ? a.device : a.realPath;
   if (const auto slash = tty.rfind('/'); slash != std::string::npos) tty.erase(0, slash + 1);
   if (tty.empty()) tty = "ttyUSB0";
-  return "<p class=\"notice\" role=\"note\"><strong>The rates are capped by the adapter.</strong> Its latency "
+  return "<p class=\"notice\" role=\"note\"><strong>The rates are capped by the adapter.</strong> "
+         "Its latency "
          "timer is " +
-         std::to_string(ms) + "\u2009ms, so a reply can wait that long in the adapter: at most about " +
+         std::to_string(ms) +
+         "\u2009ms, so a reply can wait that long in the adapter: at most about " +
          fixedDecimal(1000.0 / ms, 0) +
-         " exchanges per second, whatever the baud. Lower it to 1\u2009ms before the run with <code>echo 1 | sudo tee "
+         " exchanges per second, whatever the baud. Lower it to 1\u2009ms before the run with "
+         "<code>echo 1 | sudo tee "
          "/sys/bus/usb-serial/devices/" +
          escapeMarkup(tty) + "/latency_timer</code> (or a udev rule that does so).</p>\n";
 }
@@ -641,17 +679,21 @@ constexpr const char* kStyle = R"(:root {
   }
 }
 * { box-sizing: border-box; }
-body { margin: 0 auto; padding: 24px 28px 40px; max-width: 1120px; background: var(--bg); color: var(--fg);
+body { margin: 0 auto; padding: 24px 28px 40px; max-width: 1120px; background: var(--bg);
+    color: var(--fg);
   font: 15px/1.45 system-ui, -apple-system, "Segoe UI", "DejaVu Sans", sans-serif; }
 h1 { font-size: 1.6em; margin: 0 0 4px; }
-h2 { font-size: 1.3em; margin: 36px 0 8px; padding-bottom: 4px; border-bottom: 1px solid var(--rule); }
+h2 { font-size: 1.3em; margin: 36px 0 8px; padding-bottom: 4px;
+    border-bottom: 1px solid var(--rule); }
 h3 { font-size: 1.05em; margin: 22px 0 8px; }
 .sub, .note, .steps, footer { color: var(--muted); font-size: 0.9em; }
 code { font-family: "DejaVu Sans Mono", ui-monospace, monospace; font-size: 0.92em; }
-.notice { background: var(--notice-bg); color: var(--notice-fg); border-left: 4px solid var(--notice-rule);
+.notice { background: var(--notice-bg); color: var(--notice-fg);
+    border-left: 4px solid var(--notice-rule);
   padding: 10px 14px; border-radius: 4px; }
 table { border-collapse: collapse; font-size: 0.88em; }
-th, td { padding: 4px 9px; border-bottom: 1px solid var(--rule); text-align: left; vertical-align: top; }
+th, td { padding: 4px 9px; border-bottom: 1px solid var(--rule); text-align: left;
+    vertical-align: top; }
 thead th { border-bottom: 2px solid var(--rule); vertical-align: bottom; }
 thead th.group { text-align: center; border-bottom: 1px solid var(--rule); }
 table.windows { font-size: 0.84em; }
@@ -676,7 +718,8 @@ tr.step td { border-top: 2px solid var(--rule); }
 .steps .u { display: inline-block; padding: 1px 8px; border-radius: 3px; margin: 0 2px; }
 figure { margin: 8px 0 0; }
 svg.chart { display: block; width: 100%; max-width: 960px; height: auto; }
-svg.chart text { font-family: "DejaVu Sans Mono", ui-monospace, monospace; font-size: 12px; fill: var(--fg); }
+svg.chart text { font-family: "DejaVu Sans Mono", ui-monospace, monospace; font-size: 12px;
+    fill: var(--fg); }
 svg.chart text.tick { fill: var(--axis); }
 svg.chart .frame { fill: var(--plot); stroke: var(--axis); stroke-width: 1; }
 svg.chart .grid { stroke: var(--grid); stroke-width: 1; }
@@ -691,7 +734,8 @@ figcaption { color: var(--muted); font-size: 0.9em; margin-top: 4px; }
     --bg: #ffffff; --fg: #000000; --muted: #444c56; --rule: #b7bec6; --plot: #ffffff;
     --grid: #c9d1d9; --grid-minor: #e6e9ed; --axis: #444c56; --band: rgba(110, 119, 129, 0.18);
     --edge: #57606a; --notice-bg: #ffffff; --notice-fg: #000000; --notice-rule: #9e7a1a;
-    --u0: #f2f4f7; --u0-fg: #333333; --u1: #dbe9fb; --u1-fg: #000000; --u2: #9ec5f4; --u2-fg: #000000;
+    --u0: #f2f4f7; --u0-fg: #333333; --u1: #dbe9fb; --u1-fg: #000000; --u2: #9ec5f4;
+        --u2-fg: #000000;
     --u3: #3f86e0; --u3-fg: #ffffff;
   }
   body { padding: 0; max-width: none; font-size: 10pt; }
@@ -711,7 +755,8 @@ std::string colourStyle() {
     dark += "  .s" + std::to_string(i) + " { color: " + kDarkColours[i] + "; }\n";
     print += "  .s" + std::to_string(i) + " { color: " + kLightColours[i] + "; }\n";
   }
-  return light + "@media (prefers-color-scheme: dark) {\n" + dark + "}\n@media print {\n" + print + "}\n";
+  return light + "@media (prefers-color-scheme: dark) {\n" + dark + "}\n@media print {\n" + print +
+         "}\n";
 }
 
 }  // namespace
@@ -724,14 +769,15 @@ std::string renderReport(const RunRecord& record) {
   std::string out =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       // Nothing in the page may fetch or run anything, whatever a label holds.
-      "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'\">\n"
+      "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src "
+      "'unsafe-inline'\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
       "<meta name=\"color-scheme\" content=\"light dark\">\n<title>cadencemeter: module type " +
-      escapeMarkup(module) + ", run of " + orDash(f.runStart) + "</title>\n<style>\n" + kStyle + colourStyle() +
-      "</style>\n</head>\n<body>\n";
-  out += "<header><h1>Exchange rates of module type " + escapeMarkup(module) + "</h1>\n<p class=\"sub\">Run started " +
-         orDash(f.runStart) + " \u00b7 " + orDash(f.ending) + " \u00b7 port " + orDash(f.adapter.device) +
-         "</p></header>\n";
+      escapeMarkup(module) + ", run of " + orDash(f.runStart) + "</title>\n<style>\n" + kStyle +
+      colourStyle() + "</style>\n</head>\n<body>\n";
+  out += "<header><h1>Exchange rates of module type " + escapeMarkup(module) +
+         "</h1>\n<p class=\"sub\">Run started " + orDash(f.runStart) + " \u00b7 " +
+         orDash(f.ending) + " \u00b7 port " + orDash(f.adapter.device) + "</p></header>\n";
   out += latencyNotice(f.adapter);
 
   if (passes.empty()) out += "<p class=\"note\">No sampling window was measured.</p>\n";
@@ -739,16 +785,20 @@ std::string renderReport(const RunRecord& record) {
     out += "<section class=\"pass\" id=\"pass-" + std::string(passId(pass.checksum)) + "\">\n<h2>" +
            passName(pass.checksum) + "</h2>\n";
     out += "<figure>\n" + Chart(pass).svg() +
-           "<figcaption>One line per command; the grey band is the line limit, the most exchanges per second the "
-           "line carries at that baud, from the command with the shortest exchange to the one with the longest."
+           "<figcaption>One line per command; the grey band is the line limit, the most exchanges "
+           "per second the "
+           "line carries at that baud, from the command with the shortest exchange to the one with "
+           "the longest."
            "</figcaption>\n</figure>\n";
     out += "<h3>Utilisation of the line</h3>\n" + utilisationTable(pass);
     out += "<h3>Exchange times per window</h3>\n" + windowTable(pass);
     out += "</section>\n";
   }
 
-  out += "<section class=\"run\" id=\"run-facts\">\n<h2>Run and adapter</h2>\n" + factsTable(f) + "</section>\n";
-  out += "<footer><p>Written by cadencemeter " + orDash(f.programVersion) + ".</p></footer>\n</body>\n</html>\n";
+  out += "<section class=\"run\" id=\"run-facts\">\n<h2>Run and adapter</h2>\n" + factsTable(f) +
+         "</section>\n";
+  out += "<footer><p>Written by cadencemeter " + orDash(f.programVersion) +
+         ".</p></footer>\n</body>\n</html>\n";
   return out;
 }
 

@@ -20,7 +20,8 @@ void LatencyHistogram::reset() {
 std::uint64_t LatencyHistogram::quantileNs(double q) const {
   if (count_ == 0) return 0;
   const double wanted = std::ceil(std::clamp(q, 0.0, 1.0) * static_cast<double>(count_));
-  const std::uint64_t rank = std::clamp<std::uint64_t>(static_cast<std::uint64_t>(wanted), 1, count_);
+  const std::uint64_t rank =
+      std::clamp<std::uint64_t>(static_cast<std::uint64_t>(wanted), 1, count_);
   if (rank == 1) return min_;
   if (rank == count_) return max_;
   std::uint64_t seen = 0;

@@ -106,38 +106,67 @@ std::string csvNumber(double value, int decimals) {
 }
 
 std::string windowTableHeader() {
-  return row({"run_start", "pass", "baud", "command_label", "command_sent", "exchanges",
-              "elapsed_s", "rate_per_s", "line_limit_per_s", "utilisation", "exchange_min_ms",
-              "exchange_p50_ms", "exchange_p90_ms", "exchange_p99_ms", "exchange_max_ms",
-              "turnaround_p50_ms", "frame_errors", "parity_errors", "overruns", "breaks",
+  return row({"run_start",
+              "pass",
+              "baud",
+              "command_label",
+              "command_sent",
+              "exchanges",
+              "elapsed_s",
+              "rate_per_s",
+              "line_limit_per_s",
+              "utilisation",
+              "exchange_min_ms",
+              "exchange_p50_ms",
+              "exchange_p90_ms",
+              "exchange_p99_ms",
+              "exchange_max_ms",
+              "turnaround_p50_ms",
+              "frame_errors",
+              "parity_errors",
+              "overruns",
+              "breaks",
               "last_reply"});
 }
 
 std::string windowTableRow(const WindowRecord& w) {
   const LatencyFigures& t = w.latency;
-  return row({w.runStart, w.checksumPass ? "checksum" : "plain", count(w.baud), w.label,
-              w.command, count(w.exchanges), csvNumber(w.elapsedSeconds, 3),
-              shortestNumber(w.rate), csvNumber(w.lineLimit, 3), csvNumber(w.utilisation, 4),
-              milliseconds(t, t.minMs), milliseconds(t, t.p50Ms), milliseconds(t, t.p90Ms),
-              milliseconds(t, t.p99Ms), milliseconds(t, t.maxMs),
-              milliseconds(t, w.turnaroundP50Ms), optionalCount(w.lineErrors, &LineErrorCounts::frame),
+  return row({w.runStart,
+              w.checksumPass ? "checksum" : "plain",
+              count(w.baud),
+              w.label,
+              w.command,
+              count(w.exchanges),
+              csvNumber(w.elapsedSeconds, 3),
+              shortestNumber(w.rate),
+              csvNumber(w.lineLimit, 3),
+              csvNumber(w.utilisation, 4),
+              milliseconds(t, t.minMs),
+              milliseconds(t, t.p50Ms),
+              milliseconds(t, t.p90Ms),
+              milliseconds(t, t.p99Ms),
+              milliseconds(t, t.maxMs),
+              milliseconds(t, w.turnaroundP50Ms),
+              optionalCount(w.lineErrors, &LineErrorCounts::frame),
               optionalCount(w.lineErrors, &LineErrorCounts::parity),
               optionalCount(w.lineErrors, &LineErrorCounts::overrun),
-              optionalCount(w.lineErrors, &LineErrorCounts::brk), escapeReplyBytes(w.lastReply)});
+              optionalCount(w.lineErrors, &LineErrorCounts::brk),
+              escapeReplyBytes(w.lastReply)});
 }
 
 std::string runsTableHeader() {
-  return row({"run_start", "program_version", "module_type", "settings", "port_device",
-              "real_path", "baud_read_back", "driver", "latency_timer_ms", "low_latency",
-              "low_latency_note", "error_counters", "ending"});
+  return row({"run_start", "program_version", "module_type", "settings", "port_device", "real_path",
+              "baud_read_back", "driver", "latency_timer_ms", "low_latency", "low_latency_note",
+              "error_counters", "ending"});
 }
 
 std::string runsTableRow(const RunFacts& r) {
   const AdapterFacts& a = r.adapter;
-  return row({r.runStart, r.programVersion, r.moduleType, r.settings, a.device, a.realPath,
-              a.baudReadBack ? count(a.baudReadBack) : std::string(), a.driver,
-              a.latencyTimerMs ? count(static_cast<std::uint64_t>(*a.latencyTimerMs)) : std::string(),
-              lowLatencyText(a), lowLatencyNote(a), a.keepsErrorCounters ? "yes" : "no", r.ending});
+  return row(
+      {r.runStart, r.programVersion, r.moduleType, r.settings, a.device, a.realPath,
+       a.baudReadBack ? count(a.baudReadBack) : std::string(), a.driver,
+       a.latencyTimerMs ? count(static_cast<std::uint64_t>(*a.latencyTimerMs)) : std::string(),
+       lowLatencyText(a), lowLatencyNote(a), a.keepsErrorCounters ? "yes" : "no", r.ending});
 }
 
 }  // namespace cadence

@@ -19,7 +19,8 @@ void writeBlock(Run& run) {
   out.endLine();
 
   // The baud steps the passes ran: whole steps from 1 up to the limit.
-  const int steps = static_cast<int>(std::floor(std::fmax(0.0f, std::fmin(s.settings.baudSteps, 7.0f))));
+  const int steps =
+      static_cast<int>(std::floor(std::fmax(0.0f, std::fmin(s.settings.baudSteps, 7.0f))));
   out.print("N7" + s.settings.moduleType + (s.settings.checksumOn == 1 ? "Chksm" : ""));
   out.toColumn(20);
   for (int k = steps; k >= 1; --k) {

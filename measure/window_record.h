@@ -27,18 +27,18 @@ struct WindowRecord {
   std::string runStart;   ///< ISO 8601, local time with offset: 2026-12-24T06:10:51+01:00
   bool checksumPass = 0;  ///< false: the plain pass, true: the pass with checksums
   unsigned baud = 0;
-  std::string label;      ///< the command's label as in the label table ("DATA %FS", "GCS")
-  std::string command;    ///< the command sent, checksum included, without the CR
+  std::string label;    ///< the command's label as in the label table ("DATA %FS", "GCS")
+  std::string command;  ///< the command sent, checksum included, without the CR
   std::uint64_t exchanges = 0;
   double elapsedSeconds = 0;
-  float rate = 0;             ///< exchanges per second, as the run state records it
-  double lineLimit = 0;       ///< exchanges per second the line allows at this baud
-  double utilisation = 0;     ///< rate / lineLimit
-  double lineTimeMs = 0;      ///< line time of one exchange: (command + reply) bits over baud
+  float rate = 0;          ///< exchanges per second, as the run state records it
+  double lineLimit = 0;    ///< exchanges per second the line allows at this baud
+  double utilisation = 0;  ///< rate / lineLimit
+  double lineTimeMs = 0;   ///< line time of one exchange: (command + reply) bits over baud
   LatencyFigures latency;
-  double turnaroundP50Ms = 0;  ///< median exchange time minus the line time
+  double turnaroundP50Ms = 0;                 ///< median exchange time minus the line time
   std::optional<LineErrorCounts> lineErrors;  ///< empty where the driver keeps none
-  std::string lastReply;       ///< the last reply field, bytes as read
+  std::string lastReply;                      ///< the last reply field, bytes as read
 };
 
 /// The facts of one run, one row of the runs table.
@@ -48,7 +48,7 @@ struct RunFacts {
   std::string moduleType;
   std::string settings;  ///< the run settings as one text
   AdapterFacts adapter;
-  std::string ending;    ///< "completed", "cancelled (F10)", "module failure", "fatal: ..."
+  std::string ending;  ///< "completed", "cancelled (F10)", "module failure", "fatal: ..."
 };
 
 /// All windows of one run, in the order they ran.

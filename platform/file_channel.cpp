@@ -6,11 +6,11 @@
 namespace cadence {
 
 FileChannel::FileChannel(Files& files, KeyEvents& keys, ChannelOptions options)
-    : TextWriter([this](std::string_view bytes) { write(bytes); },
-                 Options{"\r\n", 0,
-                         options.syncLines ? std::function<void()>([this] { commitLine(); })
-                                           : nullptr},
-                 [&keys] { keys.service(); }),
+    : TextWriter(
+          [this](std::string_view bytes) { write(bytes); },
+          Options{"\r\n", 0,
+                  options.syncLines ? std::function<void()>([this] { commitLine(); }) : nullptr},
+          [&keys] { keys.service(); }),
       files_(files),
       keys_(keys),
       options_(options) {}

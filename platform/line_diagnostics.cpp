@@ -34,10 +34,10 @@ std::string latencyTimerAdvice(const AdapterFacts& facts) {
                      "measured here are capped by it (at most about " +
                      std::to_string(1000 / timer) +
                      " exchanges a second) and tell the adapter's speed, not the module's. ";
-  text += "To lower it to 1 ms until the adapter is plugged in again, as root: echo 1 > " +
-          file + ". To keep it at 1 ms, add a udev rule (for instance in "
-                 "/etc/udev/rules.d/99-serial-latency.rules): ACTION==\"add\", "
-                 "SUBSYSTEM==\"usb-serial\", ";
+  text += "To lower it to 1 ms until the adapter is plugged in again, as root: echo 1 > " + file +
+          ". To keep it at 1 ms, add a udev rule (for instance in "
+          "/etc/udev/rules.d/99-serial-latency.rules): ACTION==\"add\", "
+          "SUBSYSTEM==\"usb-serial\", ";
   if (!facts.driver.empty()) text += "DRIVER==\"" + facts.driver + "\", ";
   text += "ATTR{latency_timer}=\"1\"";
   return text;

@@ -24,13 +24,13 @@ LineErrorCounts lineErrorChange(const LineErrorCounts& before, const LineErrorCo
 
 /// Facts about the serial adapter, read when the port is opened.
 struct AdapterFacts {
-  std::string device;            ///< the device as configured (N7_COMn)
-  std::string realPath;          ///< symlinks resolved (/dev/serial/by-id/... -> /dev/ttyUSB0)
-  std::string driver;            ///< kernel driver name (ftdi_sio, pl2303, ...), empty if unknown
-  std::optional<int> latencyTimerMs;  ///< USB adapters: the latency timer from sysfs
-  std::string latencyTimerPath;       ///< the sysfs file it was read from, when it was
-  std::optional<bool> lowLatency;     ///< whether low-latency mode took; empty if not asked
-  std::string lowLatencyRefusal;      ///< why the driver refused it, when it did
+  std::string device;    ///< the device as configured (N7_COMn)
+  std::string realPath;  ///< symlinks resolved (/dev/serial/by-id/... -> /dev/ttyUSB0)
+  std::string driver;    ///< kernel driver name (ftdi_sio, pl2303, ...), empty if unknown
+  std::optional<int> latencyTimerMs;     ///< USB adapters: the latency timer from sysfs
+  std::string latencyTimerPath;          ///< the sysfs file it was read from, when it was
+  std::optional<bool> lowLatency;        ///< whether low-latency mode took; empty if not asked
+  std::string lowLatencyRefusal;         ///< why the driver refused it, when it did
   std::string lowLatencyRestoreFailure;  ///< why it could not be given back at close
   unsigned baudReadBack = 0;
   bool keepsErrorCounters = false;

@@ -33,10 +33,14 @@ bool allDigits(const std::string& s) {
 
 bool supportedBaud(unsigned baud) {
   switch (baud) {
-    case 300: case 600: case 1200: case 2400: case 4800: case 9600: case 19200:
-      return true;
-    default:
-      return false;
+    case 300:
+    case 600:
+    case 1200:
+    case 2400:
+    case 4800:
+    case 9600:
+    case 19200: return true;
+    default: return false;
   }
 }
 
@@ -67,18 +71,26 @@ LineSettings parsePortText(const std::string& text, const PlatformSettings& plat
   if (!supportedBaud(s.baud)) throw bad("rate " + items[0]);
 
   if (items.size() > 1 && !items[1].empty()) {
-    if (items[1] == "n") s.parity = Parity::None;
-    else if (items[1] == "e") s.parity = Parity::Even;
-    else if (items[1] == "o") s.parity = Parity::Odd;
-    else throw bad("parity " + items[1]);
+    if (items[1] == "n")
+      s.parity = Parity::None;
+    else if (items[1] == "e")
+      s.parity = Parity::Even;
+    else if (items[1] == "o")
+      s.parity = Parity::Odd;
+    else
+      throw bad("parity " + items[1]);
   }
   if (items.size() > 2 && !items[2].empty()) {
-    if (items[2] == "7" || items[2] == "8") s.dataBits = items[2][0] - '0';
-    else throw bad("data bits " + items[2]);
+    if (items[2] == "7" || items[2] == "8")
+      s.dataBits = items[2][0] - '0';
+    else
+      throw bad("data bits " + items[2]);
   }
   if (items.size() > 3 && !items[3].empty()) {
-    if (items[3] == "1" || items[3] == "2") s.stopBits = items[3][0] - '0';
-    else throw bad("stop bits " + items[3]);
+    if (items[3] == "1" || items[3] == "2")
+      s.stopBits = items[3][0] - '0';
+    else
+      throw bad("stop bits " + items[3]);
   }
   for (std::size_t i = 4; i < items.size(); ++i) {
     const std::string& option = items[i];

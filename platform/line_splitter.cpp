@@ -11,7 +11,8 @@ void LineSplitter::feed(const char* bytes, std::size_t size) {
     const std::size_t piece =
         found ? static_cast<std::size_t>(static_cast<const char*>(found) - bytes) : size;
     if (piece > 0) {
-      if (current_.size() < longest_) current_.append(bytes, std::min(piece, longest_ - current_.size()));
+      if (current_.size() < longest_)
+        current_.append(bytes, std::min(piece, longest_ - current_.size()));
       length_ += piece;
       lastWasCr_ = bytes[piece - 1] == '\r';
     }

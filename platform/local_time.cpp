@@ -19,7 +19,8 @@ CivilDate civilFromDays(std::int64_t days) {
   days += 719468;  // from 0000-03-01, so that a leap day ends its year
   const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
   const auto dayOfEra = static_cast<unsigned>(days - era * 146097);
-  const unsigned yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const unsigned yearOfEra =
+      (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
   const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
   const unsigned shiftedMonth = (5 * dayOfYear + 2) / 153;  // 0 = March
   const unsigned day = dayOfYear - (153 * shiftedMonth + 2) / 5 + 1;
@@ -44,8 +45,8 @@ std::string iso8601(const LocalTime& time) {
   char text[96];
   std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02u:%02u:%02u%c%02d:%02d",
                 static_cast<long long>(date.year), date.month, date.day, secondOfDay / 3600,
-                secondOfDay / 60 % 60, secondOfDay % 60, offsetMinutes < 0 ? '-' : '+',
-                offset / 60, offset % 60);
+                secondOfDay / 60 % 60, secondOfDay % 60, offsetMinutes < 0 ? '-' : '+', offset / 60,
+                offset % 60);
   return text;
 }
 

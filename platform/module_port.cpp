@@ -72,14 +72,9 @@ void ModulePort::send(std::string_view command) {
 
 bool ModulePort::waitPass(double timeout) {
   switch (device_.wait(timeout)) {
-    case SerialPort::Wake::Input:
-      readWaiting();
-      return true;
-    case SerialPort::Wake::Key:
-      keys_.service();
-      return false;
-    case SerialPort::Wake::Timeout:
-      return false;
+    case SerialPort::Wake::Input: readWaiting(); return true;
+    case SerialPort::Wake::Key: keys_.service(); return false;
+    case SerialPort::Wake::Timeout: return false;
   }
   return false;
 }

@@ -25,8 +25,7 @@ std::size_t ReplyField::feed(const char* bytes, std::size_t size) {
       const char close = state_ == State::Plain ? ',' : kQuote;
       const std::size_t end = std::min(size, i + (kMaxLength - text_.size()));
       std::size_t j = i;
-      while (j < end && bytes[j] != kCr && bytes[j] != kLf && bytes[j] != '\0' &&
-             bytes[j] != close)
+      while (j < end && bytes[j] != kCr && bytes[j] != kLf && bytes[j] != '\0' && bytes[j] != close)
         ++j;
       if (j > i) {
         text_.append(bytes + i, j - i);
@@ -77,8 +76,7 @@ std::size_t ReplyField::feed(const char* bytes, std::size_t size) {
         // What stands between the closing quote and the field's end is dropped.
         if (crEnds || c == ',') finish();
         break;
-      case State::Complete:
-        break;
+      case State::Complete: break;
     }
     if (state_ != State::Complete && text_.size() >= kMaxLength) finish();
   }

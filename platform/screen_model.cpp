@@ -19,7 +19,8 @@ void ScreenModel::lineFeed() {
   column_ = 1;
   const int lastText = statusRow_ - 1;
   if (row_ == lastText) {
-    for (int r = 1; r < lastText; ++r) cells_[static_cast<std::size_t>(r - 1)].swap(cells_[static_cast<std::size_t>(r)]);
+    for (int r = 1; r < lastText; ++r)
+      cells_[static_cast<std::size_t>(r - 1)].swap(cells_[static_cast<std::size_t>(r)]);
     cells_[static_cast<std::size_t>(lastText - 1)].clear();
   } else if (row_ < statusRow_) {
     ++row_;
@@ -29,7 +30,8 @@ void ScreenModel::lineFeed() {
 void ScreenModel::put(char c) {
   if (pendingWrap_) lineFeed();
   std::string& cells = cells_[static_cast<std::size_t>(row_ - 1)];
-  if (cells.size() < static_cast<std::size_t>(column_)) cells.resize(static_cast<std::size_t>(column_), ' ');
+  if (cells.size() < static_cast<std::size_t>(column_))
+    cells.resize(static_cast<std::size_t>(column_), ' ');
   cells[static_cast<std::size_t>(column_ - 1)] = c;
   if (column_ == kColumns) {
     pendingWrap_ = true;

@@ -16,7 +16,7 @@ class TextWriter {
 
   struct Options {
     std::string lineEnd = "\r\n";
-    int width = 0;  ///< 0: no line fit (files); 80 on the console
+    int width = 0;                                 ///< 0: no line fit (files); 80 on the console
     std::function<void()> afterLineEnd = nullptr;  ///< runs after each line end
     /// Writes a line end in place of output(lineEnd) when set (the console has its own).
     std::function<void()> writeLineEnd = nullptr;

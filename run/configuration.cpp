@@ -49,9 +49,9 @@ void writeConfiguration(Run& run) {
   run.screen.endLine();
   run.ConfigFile.close();
   run.ConfigFile.open(kConfigurationFileName, OpenMode::Replace);
-  run.ConfigFile.print(formatConfiguration({settings.moduleType, settings.portName,
-                                            settings.dataDrive, settings.dataFileMode,
-                                            settings.windowSeconds, settings.baudSteps}));
+  run.ConfigFile.print(
+      formatConfiguration({settings.moduleType, settings.portName, settings.dataDrive,
+                           settings.dataFileMode, settings.windowSeconds, settings.baudSteps}));
   run.ConfigFile.endLine();
   run.ConfigFile.close();
 }

@@ -54,7 +54,8 @@ class FieldReader {
 
  private:
   void skip(const char* blanks) {
-    while (at_ < text_.size() && std::char_traits<char>::find(blanks, std::char_traits<char>::length(blanks), text_[at_]))
+    while (at_ < text_.size() &&
+           std::char_traits<char>::find(blanks, std::char_traits<char>::length(blanks), text_[at_]))
       ++at_;
   }
   // Drops what follows a closing quote up to the field's end.

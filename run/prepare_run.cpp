@@ -22,8 +22,10 @@ void armKeys(Run& run) {
 // A type the catalogue lacks would be measured from the wrong list: say so and ask again.
 void refuseModuleType(Run& run) {
   std::string known;
-  for (std::string_view type : kModuleTypes) known += (known.empty() ? "" : ", ") + std::string(type);
-  run.screen.print("Module type N7" + run.s.settings.moduleType + " is not known; the known types are " + known);
+  for (std::string_view type : kModuleTypes)
+    known += (known.empty() ? "" : ", ") + std::string(type);
+  run.screen.print("Module type N7" + run.s.settings.moduleType +
+                   " is not known; the known types are " + known);
   run.screen.endLine();
   run.io.tone.sound(3000, 10);
   run.io.pause.wait(1.0);

@@ -32,7 +32,7 @@ void prepareSignals(sigset_t& waitMask) {
   sigdelset(&waitMask, SIGINT);
   sigdelset(&waitMask, SIGHUP);
 
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = onStopSignal;
   sigemptyset(&action.sa_mask);
   sigaction(SIGTERM, &action, nullptr);
@@ -56,8 +56,7 @@ int main(int argc, char** argv) {
     case n7sim::ParsedOptions::Action::UsageError:
       std::fprintf(stderr, "%s\n", parsed.error.c_str());
       return 2;
-    case n7sim::ParsedOptions::Action::Run:
-      break;
+    case n7sim::ParsedOptions::Action::Run: break;
   }
   const n7sim::Options& options = parsed.options;
 

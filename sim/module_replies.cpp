@@ -54,8 +54,7 @@ bool ModuleResponder::answer(std::string_view command, std::string& reply) {
 
   // A configuration command is 11 characters without a checksum, so an 11-character one whose
   // tail happens to match is still taken as plain.
-  const bool checksummed =
-      endsWithOwnChecksum(command) && (lead != '%' || command.size() == 13);
+  const bool checksummed = endsWithOwnChecksum(command) && (lead != '%' || command.size() == 13);
   const std::string_view text = checksummed ? command.substr(0, command.size() - 2) : command;
 
   if (address == "01") {
@@ -120,8 +119,10 @@ void ModuleResponder::answerStatus(std::string_view rest, std::string& reply) {
 void ModuleResponder::answerData(std::string_view rest, std::string& reply) const {
   if (!rest.empty()) {
     // An output value: analog level or digital pattern.
-    if (isOutputValue(rest)) reply.push_back('>');
-    else reply.append(kUnusable);
+    if (isOutputValue(rest))
+      reply.push_back('>');
+    else
+      reply.append(kUnusable);
     return;
   }
   std::string_view value = "+01.234";
@@ -131,10 +132,19 @@ void ModuleResponder::answerData(std::string_view rest, std::string& reply) cons
     second = "00FF";
   } else {
     switch (formatCode_[1]) {
-      case '1': value = "+012.34"; second = "+056.78"; break;   // percent of full scale
-      case '2': value = "0FCD"; second = "0162"; break;         // two's complement hex
-      case '3': value = "+0100.0"; second = "+0200.0"; break;   // ohms
-      default: break;                                           // engineering units
+      case '1':
+        value = "+012.34";
+        second = "+056.78";
+        break;  // percent of full scale
+      case '2':
+        value = "0FCD";
+        second = "0162";
+        break;  // two's complement hex
+      case '3':
+        value = "+0100.0";
+        second = "+0200.0";
+        break;         // ohms
+      default: break;  // engineering units
     }
   }
   reply.push_back('>');

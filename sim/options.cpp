@@ -36,12 +36,18 @@ bool parseMilliseconds(const std::string& text, double& out) {
 }
 
 bool parseType(std::string_view text, ModuleType& out) {
-  if (text == "11") out = ModuleType::Type11;
-  else if (text == "12") out = ModuleType::Type12;
-  else if (text == "13") out = ModuleType::Type13;
-  else if (text == "21") out = ModuleType::Type21;
-  else if (text == "50") out = ModuleType::Type50;
-  else return false;
+  if (text == "11")
+    out = ModuleType::Type11;
+  else if (text == "12")
+    out = ModuleType::Type12;
+  else if (text == "13")
+    out = ModuleType::Type13;
+  else if (text == "21")
+    out = ModuleType::Type21;
+  else if (text == "50")
+    out = ModuleType::Type50;
+  else
+    return false;
   return true;
 }
 
@@ -131,16 +137,16 @@ ParsedOptions parseOptions(int argc, char** argv) {
       o.lineEmulation = false;
     } else if (arg == "--turnaround") {
       if (!parseMilliseconds(value, o.turnaroundMs))
-        return usageError("n7sim: --turnaround needs milliseconds from 0 to 60000, not '" +
-                          value + "'");
+        return usageError("n7sim: --turnaround needs milliseconds from 0 to 60000, not '" + value +
+                          "'");
     } else if (arg == "--jitter") {
       if (!parseMilliseconds(value, o.jitterMs))
         return usageError("n7sim: --jitter needs milliseconds from 0 to 60000, not '" + value +
                           "'");
     } else if (arg == "--seed") {
       if (!parseWhole(value, 19, o.seed))
-        return usageError("n7sim: --seed needs a whole number of up to 19 digits, not '" +
-                          value + "'");
+        return usageError("n7sim: --seed needs a whole number of up to 19 digits, not '" + value +
+                          "'");
     } else if (arg == "--refuse-config") {
       o.refuseConfig = true;
     } else if (arg == "--refuse-format") {

@@ -19,7 +19,7 @@ struct Options {
   double jitterMs = 0.0;      ///< the think time varies by up to this either way
   std::uint64_t seed = 1;     ///< seed of the jitter
   bool refuseConfig = false;
-  std::string refuseFormat;   ///< empty: no format code refused
+  std::string refuseFormat;  ///< empty: no format code refused
   std::optional<unsigned long> silentAfter;
   std::optional<unsigned long> hangupAfter;
   bool crlf = false;

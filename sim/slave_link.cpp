@@ -10,7 +10,7 @@
 namespace n7sim {
 
 void SlaveLink::create(const std::string& path, const std::string& target) {
-  struct stat st{};
+  struct stat st {};
   if (::lstat(path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode))
     throw std::runtime_error("cannot link " + path + ": it exists and is not a symbolic link");
 

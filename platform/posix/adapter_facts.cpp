@@ -48,8 +48,8 @@ AdapterFacts readAdapterFacts(const std::string& device, const std::string& sysf
   const fs::path driver = fs::read_symlink(ttyDevice / "driver", error);
   if (!error) facts.driver = driver.filename().string();
 
-  for (const fs::path& timer :
-       {ttyDevice / "latency_timer", root / "bus" / "usb-serial" / "devices" / name / "latency_timer"}) {
+  for (const fs::path& timer : {ttyDevice / "latency_timer",
+                                root / "bus" / "usb-serial" / "devices" / name / "latency_timer"}) {
     if (const std::optional<int> ms = readNumberFile(timer)) {
       facts.latencyTimerMs = ms;
       facts.latencyTimerPath = timer.string();

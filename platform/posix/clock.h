@@ -47,10 +47,10 @@ class StopFreeTime {
 
  private:
   bool started_ = false;
-  long seen_ = 0;      // the count of continues already accounted for
-  double last_ = 0;    // the raw time of the previous reading
-  double lost_ = 0;    // the time left out so far
-  double shown_ = 0;   // the previous reading returned
+  long seen_ = 0;     // the count of continues already accounted for
+  double last_ = 0;   // the raw time of the previous reading
+  double lost_ = 0;   // the time left out so far
+  double shown_ = 0;  // the previous reading returned
 };
 
 class PosixClock : public Clock {

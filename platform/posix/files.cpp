@@ -298,8 +298,8 @@ std::unique_ptr<OutputFile> PosixFiles::open(const std::string& named, OpenMode 
     if (!fd.valid()) fileFailure(errno, path);
     // mkostemp makes the file private; give it the mode a new file would have.
     ::fchmod(fd.get(), kFileMode & ~currentUmask());
-    return std::make_unique<PosixOutputFile>(std::move(fd), path, std::move(temporary),
-                                             where.real, false);
+    return std::make_unique<PosixOutputFile>(std::move(fd), path, std::move(temporary), where.real,
+                                             false);
   }
   // Never O_TRUNC: a file is emptied only once it is locked, so a file another run
   // holds is left as it is. O_NONBLOCK keeps a FIFO from hanging the open.

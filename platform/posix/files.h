@@ -14,8 +14,7 @@ class PosixFiles : public Files {
  public:
   explicit PosixFiles(PlatformSettings settings) : settings_(std::move(settings)) {}
 
-  std::unique_ptr<OutputFile> open(const std::string& path, OpenMode mode,
-                                   FileLock lock) override;
+  std::unique_ptr<OutputFile> open(const std::string& path, OpenMode mode, FileLock lock) override;
   std::string readAll(const std::string& path) override;
 
   /// The path on this machine; throws PlatformError("Disk not ready") when the drive's

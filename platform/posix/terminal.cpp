@@ -14,8 +14,8 @@
 #include "platform/key_events.h"
 #include "platform/line_editor.h"
 #include "platform/posix/deadline.h"
-#include "platform/posix/write_all.h"
 #include "platform/posix/screen_codes.h"
+#include "platform/posix/write_all.h"
 
 namespace cadence {
 
@@ -92,9 +92,9 @@ PosixTerminal::PosixTerminal(KeyEvents& keys, int input, int output)
       keyboard_(inputIsTerminal_),
       model_(layout_.statusRow),
       mode_(inputIsTerminal_ ? input : -1,
-            layout_.screen ? TerminalModeGuard::ScreenOutput(
-                                 [this](std::string_view codes) { send(codes); })
-                           : nullptr,
+            layout_.screen
+                ? TerminalModeGuard::ScreenOutput([this](std::string_view codes) { send(codes); })
+                : nullptr,
             layout_.statusRow) {
   installExitHooks();
   send(layout_.notice);

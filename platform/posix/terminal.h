@@ -88,8 +88,8 @@ class PosixTerminal : public Console, public KeySource, public Pause {
   struct Layout {
     bool screen = false;  // VT100 sequences, a status line and a redraw after a stop
     int statusRow = 25;
-    int rows = 0;         // of the terminal, 0 when unknown
-    std::string notice;   // the line a terminal too small for the screen gets first
+    int rows = 0;        // of the terminal, 0 when unknown
+    std::string notice;  // the line a terminal too small for the screen gets first
   };
 
  private:
@@ -128,9 +128,9 @@ class PosixTerminal : public Console, public KeySource, public Pause {
   bool stalled_ = false;     // a bounded wait ran out: what does not fit is dropped
   unsigned redraws_ = 0;
   ScreenModel model_;
-  int deferredSignal_ = 0;   // to act on at the next step boundary
-  bool finished_ = false;    // restore() ran for good
-  long long nextPoll_ = 0;   // coarse monotonic nanoseconds
+  int deferredSignal_ = 0;  // to act on at the next step boundary
+  bool finished_ = false;   // restore() ran for good
+  long long nextPoll_ = 0;  // coarse monotonic nanoseconds
   SignalFlags signals_;
   TerminalModeGuard mode_;
   KeyDecoder decoder_;

@@ -9,7 +9,8 @@ LocalTime localTimeNow() {
   const std::time_t seconds = std::time(nullptr);
   now.unixSeconds = static_cast<std::int64_t>(seconds);
   std::tm local{};
-  if (::localtime_r(&seconds, &local) != nullptr) now.utcOffsetSeconds = static_cast<int>(local.tm_gmtoff);
+  if (::localtime_r(&seconds, &local) != nullptr)
+    now.utcOffsetSeconds = static_cast<int>(local.tm_gmtoff);
   return now;
 }
 

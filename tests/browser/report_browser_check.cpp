@@ -38,7 +38,8 @@ constexpr const char* kPackage = "chromium";
 constexpr const char* kProbe = R"(<script>
 window.__reportErrors = [];
 window.addEventListener('error', function (e) {
-  var where = e.target && e.target !== window ? (e.target.tagName || '') + ' ' + (e.target.src || e.target.href || '') : '';
+  var where = e.target && e.target !== window ? (e.target.tagName || '') + ' ' + (e.target.src ||
+      e.target.href || '') : '';
   window.__reportErrors.push((e.message || 'resource failed') + ' ' + where);
 }, true);
 document.addEventListener('securitypolicyviolation', function (e) {
@@ -57,17 +58,20 @@ constexpr const char* kCheck = R"(<script>
   function info(k, v) { lines.push('INFO ' + k + ' ' + v); }
   var tol = 0.5;
   function inside(r, f) {
-    return r.left >= f.left - tol && r.right <= f.right + tol && r.top >= f.top - tol && r.bottom <= f.bottom + tol;
+    return r.left >= f.left - tol && r.right <= f.right + tol && r.top >= f.top - tol &&
+        r.bottom <= f.bottom + tol;
   }
   function overlap(a, b) {
     return Math.min(a.right, b.right) - Math.max(a.left, b.left) > tol &&
            Math.min(a.bottom, b.bottom) - Math.max(a.top, b.top) > tol;
   }
-  function show(r) { return '[' + [r.left, r.top, r.right, r.bottom].map(function (v) { return v.toFixed(1); }).join(',') + ']'; }
+  function show(r) { return '[' + [r.left, r.top, r.right,
+      r.bottom].map(function (v) { return v.toFixed(1); }).join(',') + ']'; }
   function quote(t) { return '"' + t.replace(/\s+/g, ' ').trim() + '"'; }
 
   function run() {
-    var expected = (window.__expectedLines || '').split(',').filter(function (s) { return s !== ''; }).map(Number);
+    var expected = (window.__expectedLines || '').split(',').filter(function (s) { return s !== '';
+        }).map(Number);
     window.__reportErrors.forEach(function (e) { fail('page error: ' + e); });
     if (window.__reportErrors.length === 0) pass('page loaded without errors');
     var fetched = performance.getEntriesByType('resource');
@@ -77,8 +81,10 @@ constexpr const char* kCheck = R"(<script>
     var charts = document.querySelectorAll('svg.chart');
     var passes = document.querySelectorAll('section.pass');
     if (charts.length === 0) fail('no chart in the page');
-    if (charts.length !== passes.length) fail(charts.length + ' charts for ' + passes.length + ' passes');
-    if (expected.length && expected.length !== charts.length) fail(charts.length + ' charts, expected ' + expected.length);
+    if (charts.length !== passes.length) fail(charts.length + ' charts for ' + passes.length +
+        ' passes');
+    if (expected.length && expected.length !== charts.length) fail(charts.length +
+        ' charts, expected ' + expected.length);
 
     charts.forEach(function (svg, index) {
       var name = svg.id || ('chart ' + index);
@@ -91,23 +97,28 @@ constexpr const char* kCheck = R"(<script>
       var whole = svg.getBoundingClientRect();
 
       var lines = svg.querySelectorAll('g.command polyline.series');
-      if (lines.length === want) pass(name + ': ' + lines.length + ' lines for ' + want + ' commands');
+      if (lines.length === want) pass(name + ': ' + lines.length + ' lines for ' + want +
+          ' commands');
       else fail(name + ': ' + lines.length + ' lines for ' + want + ' commands');
-      if (rows !== lines.length) fail(name + ': ' + rows + ' rows in the utilisation table, ' + lines.length + ' lines');
+      if (rows !== lines.length) fail(name + ': ' + rows + ' rows in the utilisation table, ' +
+          lines.length + ' lines');
       var colours = {};
       lines.forEach(function (line) {
         var label = 'command ' + line.parentNode.getAttribute('data-command');
         if (line.points.length < 1) fail(name + ': ' + label + ' has no point');
         var r = line.getBoundingClientRect();
-        if (!inside(r, frame)) fail(name + ': ' + label + ' line ' + show(r) + ' leaves the frame ' + show(frame));
+        if (!inside(r, frame)) fail(name + ': ' + label + ' line ' + show(r) +
+            ' leaves the frame ' + show(frame));
         line.parentNode.querySelectorAll('circle').forEach(function (dot) {
           var d = dot.getBoundingClientRect();
-          if (!inside(d, frame)) fail(name + ': ' + label + ' marker ' + show(d) + ' leaves the frame');
+          if (!inside(d, frame)) fail(name + ': ' + label + ' marker ' + show(d) +
+              ' leaves the frame');
         });
         colours[getComputedStyle(line).stroke] = true;
       });
       var distinct = Object.keys(colours).length;
-      if (distinct === Math.min(lines.length, 12)) pass(name + ': every line has a colour of its own');
+      if (distinct === Math.min(lines.length, 12)) pass(name +
+          ': every line has a colour of its own');
       else fail(name + ': ' + distinct + ' colours for ' + lines.length + ' lines');
 
       var limits = svg.querySelectorAll('g.limit .limit-edge');
@@ -115,7 +126,8 @@ constexpr const char* kCheck = R"(<script>
       var limitsOut = 0;
       limits.forEach(function (edge) {
         var r = edge.getBoundingClientRect();
-        if (!inside(r, frame)) { fail(name + ': line limit ' + show(r) + ' leaves the frame'); ++limitsOut; }
+        if (!inside(r, frame)) { fail(name + ': line limit ' + show(r) + ' leaves the frame');
+            ++limitsOut; }
       });
       if (limits.length && !limitsOut) pass(name + ': line-limit curve inside the frame');
 
@@ -123,9 +135,12 @@ constexpr const char* kCheck = R"(<script>
       var boxes = texts.map(function (t) { return t.getBoundingClientRect(); });
       var clashes = 0;
       for (var i = 0; i < texts.length; ++i) {
-        if (boxes[i].width === 0 || boxes[i].height === 0) { fail(name + ': label ' + quote(texts[i].textContent) + ' has no size'); ++clashes; }
-        if (!inside(boxes[i], whole)) { fail(name + ': label ' + quote(texts[i].textContent) + ' ' + show(boxes[i]) + ' is cut off'); ++clashes; }
-        if (overlap(boxes[i], frame)) { fail(name + ': label ' + quote(texts[i].textContent) + ' lies on the plot'); ++clashes; }
+        if (boxes[i].width === 0 || boxes[i].height === 0) { fail(name + ': label ' +
+            quote(texts[i].textContent) + ' has no size'); ++clashes; }
+        if (!inside(boxes[i], whole)) { fail(name + ': label ' + quote(texts[i].textContent) +
+            ' ' + show(boxes[i]) + ' is cut off'); ++clashes; }
+        if (overlap(boxes[i], frame)) { fail(name + ': label ' + quote(texts[i].textContent) +
+            ' lies on the plot'); ++clashes; }
         for (var j = i + 1; j < texts.length; ++j)
           if (overlap(boxes[i], boxes[j])) {
             fail(name + ': labels ' + quote(texts[i].textContent) + ' ' + show(boxes[i]) + ' and ' +
@@ -138,11 +153,14 @@ constexpr const char* kCheck = R"(<script>
       for (var a = 0; a < entries.length; ++a)
         for (var b = a + 1; b < entries.length; ++b)
           if (overlap(entryBoxes[a], entryBoxes[b])) {
-            fail(name + ': legend entries ' + quote(entries[a].textContent) + ' and ' + quote(entries[b].textContent) + ' overlap');
+            fail(name + ': legend entries ' + quote(entries[a].textContent) + ' and ' +
+                quote(entries[b].textContent) + ' overlap');
             ++clashes;
           }
-      if (entries.length !== want + (limits.length ? 1 : 0)) fail(name + ': ' + entries.length + ' legend entries');
-      if (clashes === 0) pass(name + ': ' + texts.length + ' labels, none overlapping, none cut off');
+      if (entries.length !== want + (limits.length ? 1 : 0)) fail(name + ': ' + entries.length +
+          ' legend entries');
+      if (clashes === 0) pass(name + ': ' + texts.length +
+          ' labels, none overlapping, none cut off');
     });
 
     var bg = getComputedStyle(document.body).backgroundColor.match(/[\d.]+/g).map(Number);
@@ -188,8 +206,8 @@ std::string findBrowser() {
 
 // Runs the browser with `args`, its output into `stdoutFile`; ends its process group if it
 // takes longer than `limit`. Returns the exit status, or -1 on a timeout or failed start.
-int runBrowser(const std::vector<std::string>& args, const fs::path& stdoutFile, const fs::path& stderrFile,
-               std::chrono::seconds limit) {
+int runBrowser(const std::vector<std::string>& args, const fs::path& stdoutFile,
+               const fs::path& stderrFile, std::chrono::seconds limit) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -259,7 +277,8 @@ class Browser {
   }
 
   int run(std::vector<std::string> args, const std::string& name) {
-    const int status = runBrowser(args, work_ / (name + ".out"), work_ / (name + ".err"), std::chrono::seconds(120));
+    const int status = runBrowser(args, work_ / (name + ".out"), work_ / (name + ".err"),
+                                  std::chrono::seconds(120));
     return status;
   }
 
@@ -298,7 +317,8 @@ Findings readFindings(const std::string& dom) {
   const std::size_t start = dom.find(open);
   if (start == std::string::npos) return f;
   const std::size_t end = dom.find("</pre>", start);
-  std::stringstream text(decodeEntities(dom.substr(start + open.size(), end - start - open.size())));
+  std::stringstream text(
+      decodeEntities(dom.substr(start + open.size(), end - start - open.size())));
   for (std::string line; std::getline(text, line);) {
     if (line.empty()) continue;
     if (line == "DONE") f.done = true;
@@ -313,7 +333,8 @@ Findings readFindings(const std::string& dom) {
 
 // The copy that is checked: the probe first in <head>, the checking script at the end of
 // <body>, and the page's own policy against scripts taken out so these two may run.
-bool checkedCopy(const std::string& report, const std::string& expectedLines, std::string& copy, std::string& why) {
+bool checkedCopy(const std::string& report, const std::string& expectedLines, std::string& copy,
+                 std::string& why) {
   copy = report;
   const std::string policy = "<meta http-equiv=\"Content-Security-Policy\"";
   const std::size_t at = copy.find(policy);
@@ -328,7 +349,8 @@ bool checkedCopy(const std::string& report, const std::string& expectedLines, st
     why = "the report has no <head> or no </body>";
     return false;
   }
-  copy.insert(bodyEnd, std::string("<script>window.__expectedLines = '") + expectedLines + "';</script>\n" + kCheck);
+  copy.insert(bodyEnd, std::string("<script>window.__expectedLines = '") + expectedLines +
+                           "';</script>\n" + kCheck);
   copy.insert(head + 6, std::string("\n") + kProbe);
   return true;
 }
@@ -346,12 +368,14 @@ int main(int argc, char** argv) {
   const fs::path report = argv[1];
   const fs::path outDir = argv[2];
   const std::string expectedLines = argc == 5 ? argv[4] : "";
-  if (expectedLines.find_first_not_of("0123456789,") != std::string::npos) return fail("--lines takes numbers");
+  if (expectedLines.find_first_not_of("0123456789,") != std::string::npos)
+    return fail("--lines takes numbers");
 
   const std::string browser = findBrowser();
   if (browser.empty())
-    return fail(std::string("no chromium found on PATH (or in $CHROMIUM). Install Debian's package ") + kPackage +
-                ": sudo apt-get install " + kPackage + " (./test.sh does so when run as root)");
+    return fail(
+        std::string("no chromium found on PATH (or in $CHROMIUM). Install Debian's package ") +
+        kPackage + ": sudo apt-get install " + kPackage + " (./test.sh does so when run as root)");
 
   const std::string text = readFile(report);
   if (text.empty()) return fail("cannot read the report " + report.string());
@@ -381,7 +405,8 @@ int main(int argc, char** argv) {
     std::cout << "== " << scheme << " scheme\n";
     for (const std::string& line : f.lines) std::cout << line << "\n";
     if (status != 0 || !f.done) {
-      std::cout << "FAIL the browser " << (status < 0 ? "did not finish" : "exited with " + std::to_string(status))
+      std::cout << "FAIL the browser "
+                << (status < 0 ? "did not finish" : "exited with " + std::to_string(status))
                 << (f.done ? "" : " and the checking script did not report") << "\n"
                 << chromium.errors(name) << "\n";
       ++failures;
@@ -390,7 +415,8 @@ int main(int argc, char** argv) {
     failures += f.failures;
     const bool darkPage = f.luminance >= 0 && f.luminance < 0.3;
     if (darkPage != dark) {
-      std::cout << "FAIL the page background (luminance " << f.luminance << ") is not " << scheme << "\n";
+      std::cout << "FAIL the page background (luminance " << f.luminance << ") is not " << scheme
+                << "\n";
       ++failures;
     } else {
       std::cout << "PASS the page background is " << scheme << "\n";
@@ -403,7 +429,8 @@ int main(int argc, char** argv) {
   }
 
   // The pictures are of the report itself, not of the checked copy.
-  const std::string size = "--window-size=1100," + std::to_string(std::clamp(pageHeight, 600, 16000));
+  const std::string size =
+      "--window-size=1100," + std::to_string(std::clamp(pageHeight, 600, 16000));
   for (const bool dark : {false, true}) {
     const fs::path picture = fs::absolute(outDir / (dark ? "report-dark.png" : "report-light.png"));
     fs::remove(picture);
@@ -413,7 +440,8 @@ int main(int argc, char** argv) {
     args.push_back(fileUrl(report));
     const int status = chromium.run(args, dark ? "shot-dark" : "shot-light");
     if (status != 0 || !fs::exists(picture) || fs::file_size(picture) == 0) {
-      std::cout << "FAIL no screenshot " << picture.string() << "\n" << chromium.errors(dark ? "shot-dark" : "shot-light");
+      std::cout << "FAIL no screenshot " << picture.string() << "\n"
+                << chromium.errors(dark ? "shot-dark" : "shot-light");
       ++failures;
     } else {
       std::cout << "screenshot " << picture.string() << "\n";
@@ -432,7 +460,9 @@ int main(int argc, char** argv) {
     std::cout << "printed " << pdf.string() << "\n";
   }
 
-  if (failures) return fail(std::to_string(failures) + " finding(s) failed; the pictures are in " + outDir.string());
+  if (failures)
+    return fail(std::to_string(failures) + " finding(s) failed; the pictures are in " +
+                outDir.string());
   std::cout << "report browser test: all checks passed\n";
   return 0;
 }

@@ -1,5 +1,5 @@
-// Writes the report of a fixed run record (the full one, or the crowded one) to the file named on the command line, as the
-// input of the browser test until a simulated run writes one.
+// Writes the report of a fixed run record (the full one, or the crowded one) to the file named on
+// the command line, as the input of the browser test until a simulated run writes one.
 
 #include <filesystem>
 #include <fstream>
@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << cadence::renderReport(which == "full" ? cadence::testing::fullReportRecord()
-                                                 : cadence::testing::crowdedReportRecord());
+                                               : cadence::testing::crowdedReportRecord());
   out.close();
   if (!out) {
     std::cerr << "write_sample_report: cannot write " << argv[1] << "\n";

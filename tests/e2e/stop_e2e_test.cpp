@@ -49,8 +49,8 @@ struct StoppedRun {
 };
 
 TEST(StopE2eTest, AWindowThatSpansAStopRecordsTheRateOfTheTimeItRan) {
-  StoppedRun runs[] = {{"not stopped", 0, {}, {}}, {"SIGSTOP", SIGSTOP, {}, {}},
-                       {"SIGTSTP", SIGTSTP, {}, {}}};
+  StoppedRun runs[] = {
+      {"not stopped", 0, {}, {}}, {"SIGSTOP", SIGSTOP, {}, {}}, {"SIGTSTP", SIGTSTP, {}, {}}};
   // The three run side by side, so the one that is not stopped sees the same load.
   for (StoppedRun& run : runs) {
     run.bench = std::make_unique<Bench>(std::vector<std::string>{"--type", "50"});

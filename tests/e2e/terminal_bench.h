@@ -117,8 +117,8 @@ struct TerminalBench : ::testing::Test {
                    int rows = 25) {
     std::string command = shellPrefix + CADENCE_BINARY_DIR "/cadencemeter";
     if (!arguments.empty()) command += " " + arguments;
-    tester = std::make_unique<TmuxSession>(command, dir.path().string(), testerSettings(environment),
-                                           afterExit, columns, rows);
+    tester = std::make_unique<TmuxSession>(command, dir.path().string(),
+                                           testerSettings(environment), afterExit, columns, rows);
   }
 
   /// The platform settings startTester() gives, with `environment` added.

@@ -30,7 +30,8 @@ void expectDriveNotice(const Screen& rows) {
 // The data file on drive C:, locked by another program (this test) until release().
 class HeldFile {
  public:
-  explicit HeldFile(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+  explicit HeldFile(const std::string& path)
+      : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
     EXPECT_EQ(::write(fd_, kHeld, sizeof kHeld - 1), static_cast<ssize_t>(sizeof kHeld - 1));
     EXPECT_EQ(::flock(fd_, LOCK_EX | LOCK_NB), 0);
   }

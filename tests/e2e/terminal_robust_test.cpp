@@ -135,10 +135,14 @@ TEST_P(TerminalSize, ChoosesThePlainOutputOrTheStatusRow) {
 INSTANTIATE_TEST_SUITE_P(
     Terminals, TerminalSize,
     ::testing::Values(
-        SizeCase{"Narrow", 70, 25, {}, "Terminal too small (70x25): 80 columns and 24 rows needed",
+        SizeCase{"Narrow",
+                 70,
+                 25,
+                 {},
+                 "Terminal too small (70x25): 80 columns and 24 rows needed",
                  true},
-        SizeCase{"Short", 80, 20, {}, "Terminal too small (80x20): 80 columns and 24 rows needed",
-                 true},
+        SizeCase{
+            "Short", 80, 20, {}, "Terminal too small (80x20): 80 columns and 24 rows needed", true},
         SizeCase{"Dumb", 80, 25, {"TERM=dumb"}, nullptr, true},
         SizeCase{"TwentyFourRows", 80, 24, {}, nullptr, false}),
     [](const auto& test) { return std::string(test.param.name); });
@@ -151,8 +155,8 @@ TEST_F(TerminalRobust, NoiseInRepliesShowsAsQuestionMarksWhileTheFileKeepsTheByt
   answer({});
   PauseSkipper skipper(*tester);
   // DATA OUT gets a data reply; the result line after it shows that line is whole.
-  const auto shown = tester->waitUntil(
-      [](const Screen& rows) { return rowOf(rows, " RESET STAT ") != 0; }, 30);
+  const auto shown =
+      tester->waitUntil([](const Screen& rows) { return rowOf(rows, " RESET STAT ") != 0; }, 30);
   skipper.stop();
   ASSERT_TRUE(shown) << tester->screenText();
   tester->send("F10");

@@ -114,14 +114,10 @@ std::optional<std::string> politeModule(const std::string& command, unsigned) {
   if (address == "01") return std::string(">\r");
   if (address != "00") return std::nullopt;
   switch (command[0]) {
-    case '%':
-      return std::string("!00\r");
-    case '$':
-      return std::string("!00AB12\r");
-    case '#':
-      return std::string(">+1.234\r");
-    default:
-      return std::string("?00\r");
+    case '%': return std::string("!00\r");
+    case '$': return std::string("!00AB12\r");
+    case '#': return std::string(">+1.234\r");
+    default: return std::string("?00\r");
   }
 }
 
@@ -221,8 +217,7 @@ class FakeOutputFile : public OutputFile {
 
 }  // namespace
 
-std::unique_ptr<OutputFile> FakeFiles::open(const std::string& path, OpenMode mode,
-                                            FileLock lock) {
+std::unique_ptr<OutputFile> FakeFiles::open(const std::string& path, OpenMode mode, FileLock lock) {
   if (auto failure = failOpen.find(path); failure != failOpen.end())
     throw PlatformError(failure->second, path);
   if (lock != FileLock::None && heldElsewhere.count(path))

@@ -75,10 +75,10 @@ class FakeConsole : public Console {
   /// All rows that hold text, joined with "\n" (for failure messages).
   std::string screenText() const;
 
-  std::deque<std::string> answers;  ///< lines readLine returns, in order
-  std::function<void()> onAnswer;   ///< runs before each answer is returned
+  std::deque<std::string> answers;                ///< lines readLine returns, in order
+  std::function<void()> onAnswer;                 ///< runs before each answer is returned
   std::function<void(std::string_view)> onWrite;  ///< runs after each write, with its text
-  std::string transcript;           ///< every byte written, "\n" for line ends
+  std::string transcript;                         ///< every byte written, "\n" for line ends
   int clears = 0;
   int keyWaits = 0;
   bool interactiveConsole = false;
@@ -94,7 +94,8 @@ class FakeConsole : public Console {
 
 /// What the scripted module does with one command at one rate: the reply bytes it sends
 /// (framing included), or nothing at all.
-using ModuleScript = std::function<std::optional<std::string>(const std::string& command, unsigned baud)>;
+using ModuleScript =
+    std::function<std::optional<std::string>(const std::string& command, unsigned baud)>;
 
 /// A module that acknowledges configuration and answers every command at once.
 std::optional<std::string> politeModule(const std::string& command, unsigned baud);
@@ -119,11 +120,11 @@ class FakeSerialPort : public SerialPort {
     unsigned baud;
     std::string device;
   };
-  std::vector<Sent> sent;          ///< every command, without its CR
+  std::vector<Sent> sent;  ///< every command, without its CR
   ModuleScript module = politeModule;
   double secondsPerExchange = 0.05;  ///< time from a command to its reply
   int opens = 0;
-  std::optional<std::string> failOpen;  ///< message of a failing open
+  std::optional<std::string> failOpen;   ///< message of a failing open
   std::optional<std::string> failCheck;  ///< message of a failing device check
   int checks = 0;
   std::optional<std::size_t> hangUpAfter;  ///< commands after which reads fail
@@ -140,17 +141,16 @@ class FakeSerialPort : public SerialPort {
 
 class FakeFiles : public Files {
  public:
-  std::unique_ptr<OutputFile> open(const std::string& path, OpenMode mode,
-                                   FileLock lock) override;
+  std::unique_ptr<OutputFile> open(const std::string& path, OpenMode mode, FileLock lock) override;
   std::string readAll(const std::string& path) override;
 
-  std::map<std::string, std::string> files;           ///< path as named -> bytes
-  std::map<std::string, std::string> failOpen;        ///< path -> message
-  std::set<std::string> heldElsewhere;                 ///< paths another program has locked
-  std::vector<std::pair<std::string, FileLock>> locks; ///< every open, with its lock
+  std::map<std::string, std::string> files;             ///< path as named -> bytes
+  std::map<std::string, std::string> failOpen;          ///< path -> message
+  std::set<std::string> heldElsewhere;                  ///< paths another program has locked
+  std::vector<std::pair<std::string, FileLock>> locks;  ///< every open, with its lock
   /// Bytes that still fit; a write that does not fit writes what fits, then fails.
   std::optional<std::size_t> spaceLeft;
-  std::vector<std::string> syncs;                      ///< paths, at every sync
+  std::vector<std::string> syncs;                        ///< paths, at every sync
   std::function<void(const std::string& path)> onWrite;  ///< runs after each write
 };
 
@@ -193,6 +193,7 @@ struct FakePlatform {
 /// Configuration answers for the dialog: the eight lines.
 std::deque<std::string> dialogAnswers(const std::string& type, const std::string& seconds,
                                       const std::string& baudSteps, const std::string& checksum,
-                                      const std::string& file = "", const std::string& overwrite = "y");
+                                      const std::string& file = "",
+                                      const std::string& overwrite = "y");
 
 }  // namespace cadence::testing

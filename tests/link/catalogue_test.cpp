@@ -99,8 +99,8 @@ struct CatalogueTest : ::testing::Test {
 };
 
 TEST_F(CatalogueTest, TheBaudTableLineComesFirst) {
-  const std::vector<std::string> expected = {"19200", "07", "9600", "06", "4800", "05", "2400",
-                                             "04",    "1200", "03", "600",  "02", "300",  "01"};
+  const std::vector<std::string> expected = {"19200", "07",   "9600", "06",  "4800", "05",  "2400",
+                                             "04",    "1200", "03",   "600", "02",   "300", "01"};
   std::vector<std::string> items;
   for (int i = 0; i < 14; ++i) items.push_back(readCatalogueItem(s));
   EXPECT_EQ(items, expected);

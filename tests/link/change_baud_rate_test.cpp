@@ -89,9 +89,9 @@ TEST_F(ChangeBaudRateTest, ChecksumsTurnTheFormatCodeButAddNoChecksum) {
 }
 
 TEST_F(ChangeBaudRateTest, AConfigurationReplyWithoutExclamationMarkIsAModuleFailure) {
-  for (std::optional<std::string> reply : {std::optional<std::string>("?00\r"),
-                                           std::optional<std::string>("\r"),
-                                           std::optional<std::string>()}) {
+  for (std::optional<std::string> reply :
+       {std::optional<std::string>("?00\r"), std::optional<std::string>("\r"),
+        std::optional<std::string>()}) {
     FakePlatform fresh;
     prepareLikeTheRun(fresh.run, "11");
     fresh.serial.module = [reply](const std::string& command, unsigned baud) {

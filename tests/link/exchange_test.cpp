@@ -49,17 +49,12 @@ TEST_F(ExchangeTest, AConfigurationReplyMustBeginWithAnExclamationMark) {
     bool acknowledged;
   };
   const Case cases[] = {
-      {"!00\r", true},
-      {"!\r", true},
-      {"!whatever follows\r", true},
+      {"!00\r", true},   {"!\r", true},         {"!whatever follows\r", true},
       {"  !00\r", true},  // leading blanks are not part of the field
-      {"!00\r\n", true},
-      {"?00\r", false},
-      {">+1.234\r", false},
-      {"\r", false},         // an empty reply
-      {"x!00\r", false},
-      {std::nullopt, false},  // a silent module: fails after the reply timeout
-      {"!00", false},         // a reply that never ends
+      {"!00\r\n", true}, {"?00\r", false},      {">+1.234\r", false},
+      {"\r", false},                             // an empty reply
+      {"x!00\r", false}, {std::nullopt, false},  // a silent module: fails after the reply timeout
+      {"!00", false},                            // a reply that never ends
   };
   for (const Case& c : cases) {
     FakePlatform fresh;

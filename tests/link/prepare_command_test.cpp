@@ -62,7 +62,8 @@ TEST_F(PrepareCommandTest, Type11ConfiguresOnlyItsDataEntries) {
     const std::vector<Prepared> entries = prepareAll(fresh);
     ASSERT_EQ(entries.size(), 7u);
     for (std::size_t i = 0; i < entries.size(); ++i) {
-      EXPECT_EQ(entries[i].formatCode, c.codes[i]) << "entry " << i + 1 << ", checksums " << c.checksumOn;
+      EXPECT_EQ(entries[i].formatCode, c.codes[i])
+          << "entry " << i + 1 << ", checksums " << c.checksumOn;
       EXPECT_EQ(entries[i].sent, c.sent[i]) << "entry " << i + 1 << ", checksums " << c.checksumOn;
     }
     // Every configuration command went out at the step's own rate.

@@ -28,10 +28,18 @@ TEST(HtmlReportNumbers, FixedDecimals) {
     int decimals;
     const char* text;
   } cases[] = {
-      {0, 2, "0.00"},          {-0.0, 1, "0.0"},         {-0.004, 2, "0.00"},  {-0.006, 2, "-0.01"},
-      {3.14159, 3, "3.142"},   {-3.14159, 3, "-3.142"},  {1234567.4, 0, "1234567"},
-      {1e20, 1, "100000000000000000000.0"},               {0.000123, 6, "0.000123"},
-      {kNaN, 2, "\u2013"},     {kInf, 1, "\u2013"},      {-kInf, 1, "\u2013"},
+      {0, 2, "0.00"},
+      {-0.0, 1, "0.0"},
+      {-0.004, 2, "0.00"},
+      {-0.006, 2, "-0.01"},
+      {3.14159, 3, "3.142"},
+      {-3.14159, 3, "-3.142"},
+      {1234567.4, 0, "1234567"},
+      {1e20, 1, "100000000000000000000.0"},
+      {0.000123, 6, "0.000123"},
+      {kNaN, 2, "\u2013"},
+      {kInf, 1, "\u2013"},
+      {-kInf, 1, "\u2013"},
   };
   for (const Case& c : cases) EXPECT_EQ(fixedDecimal(c.value, c.decimals), c.text) << c.value;
 }
@@ -41,8 +49,8 @@ TEST(HtmlReportNumbers, UtilisationStepsFollowTheShownPercentage) {
     double utilisation;
     int step;
   } cases[] = {
-      {0, 0},        {0.4994, 0}, {0.4996, 1},  // 49.96 % is shown as 50.0 %, so it is coloured so
-      {0.7994, 1},   {0.7996, 2}, {0.9494, 2},  {0.9496, 3}, {1.0, 3}, {1.3, 3}, {kNaN, 0},
+      {0, 0},      {0.4994, 0}, {0.4996, 1},  // 49.96 % is shown as 50.0 %, so it is coloured so
+      {0.7994, 1}, {0.7996, 2}, {0.9494, 2}, {0.9496, 3}, {1.0, 3}, {1.3, 3}, {kNaN, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(utilisationStep(c.utilisation), c.step) << c.utilisation;
 
@@ -62,7 +70,10 @@ TEST(HtmlReportText, Escapes) {
       {"SPAN CAL", "SPAN CAL"},
       {"a\tb\x01\x1F\x7F", "a\\x09b\\x01\\x1F\\x7F"},
       {"back\\slash", "back\\\\slash"},
-      {"\xC2\xB5s \xC2\xB0" "C \xE2\x80\x93 \xF0\x9F\x94\x8C", "\xC2\xB5s \xC2\xB0" "C \xE2\x80\x93 \xF0\x9F\x94\x8C"},
+      {"\xC2\xB5s \xC2\xB0"
+       "C \xE2\x80\x93 \xF0\x9F\x94\x8C",
+       "\xC2\xB5s \xC2\xB0"
+       "C \xE2\x80\x93 \xF0\x9F\x94\x8C"},
       {"\xFF(\xC3", "\\xFF(\\xC3"},         // stray and cut-off bytes
       {"\xC0\xAF", "\\xC0\\xAF"},           // an overlong "/"
       {"\xED\xA0\x80", "\\xED\\xA0\\x80"},  // a surrogate
@@ -80,8 +91,10 @@ TEST(HtmlReportText, ShortenedAtWholeCharacters) {
   } cases[] = {
       {"DATA %FS", 8, "DATA %FS"},
       {"ABCDEFGHIJ", 5, "ABCD\u2026"},
-      {"AB<\x01" "CD", 5, "AB&lt;\u2026"},  // the \x01 takes four columns: it goes whole
-      {"AB<\x01", 7, "AB&lt;\\x01"},        // seven columns exactly: no cut
+      {"AB<\x01"
+       "CD",
+       5, "AB&lt;\u2026"},            // the \x01 takes four columns: it goes whole
+      {"AB<\x01", 7, "AB&lt;\\x01"},  // seven columns exactly: no cut
       {"\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F", 3, "\xC3\xA4\xC3\xB6\u2026"},
       {"", 3, ""},
   };
@@ -90,13 +103,16 @@ TEST(HtmlReportText, ShortenedAtWholeCharacters) {
 
 // ---------------------------------------------------------------------------------------
 
-std::string goldenPath() { return std::string(CADENCE_SOURCE_DIR) + "/tests/measure/golden/html_report_small.html"; }
+std::string goldenPath() {
+  return std::string(CADENCE_SOURCE_DIR) + "/tests/measure/golden/html_report_small.html";
+}
 
 // Set CADENCE_UPDATE_GOLDEN=1 to write the golden file anew after a wanted change, and
 // look at the page in a browser before committing it.
 TEST(HtmlReportGolden, SmallRunByteForByte) {
   const std::string page = renderReport(smallReportRecord());
-  if (const char* update = std::getenv("CADENCE_UPDATE_GOLDEN"); update && std::string(update) == "1") {
+  if (const char* update = std::getenv("CADENCE_UPDATE_GOLDEN");
+      update && std::string(update) == "1") {
     std::ofstream(goldenPath(), std::ios::binary | std::ios::trunc) << page;
     GTEST_SKIP() << "golden file written: " << goldenPath();
   }
@@ -104,10 +120,12 @@ TEST(HtmlReportGolden, SmallRunByteForByte) {
   ASSERT_FALSE(golden.empty()) << "missing " << goldenPath();
   if (page == golden) return;
   std::size_t line = 1, at = 0;
-  while (at < page.size() && at < golden.size() && page[at] == golden[at]) line += page[at++] == '\n';
+  while (at < page.size() && at < golden.size() && page[at] == golden[at])
+    line += page[at++] == '\n';
   const std::string actual = std::string(CADENCE_BINARY_DIR) + "/html_report_small.actual.html";
   std::ofstream(actual, std::ios::binary | std::ios::trunc) << page;
-  FAIL() << "the report differs from " << goldenPath() << " from line " << line << "; it is written to " << actual;
+  FAIL() << "the report differs from " << goldenPath() << " from line " << line
+         << "; it is written to " << actual;
 }
 
 TEST(HtmlReportGolden, SameBytesWhateverTheLocale) {
@@ -118,7 +136,8 @@ TEST(HtmlReportGolden, SameBytesWhateverTheLocale) {
     char do_thousands_sep() const override { return '.'; }
     std::string do_grouping() const override { return "\3"; }
   };
-  const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new CommaPunct));
+  const std::locale previous =
+      std::locale::global(std::locale(std::locale::classic(), new CommaPunct));
   const std::string after = renderReport(fullReportRecord());
   std::locale::global(previous);
   EXPECT_EQ(before, after);
@@ -157,7 +176,8 @@ std::vector<Point> points(const std::string& list) {
 std::vector<std::vector<Point>> polylines(const std::string& svg, const std::string& cls) {
   std::vector<std::vector<Point>> out;
   const std::regex line("<polyline class=\"" + cls + "\" points=\"([^\"]*)\"");
-  for (std::sregex_iterator it(svg.begin(), svg.end(), line), end; it != end; ++it) out.push_back(points((*it)[1]));
+  for (std::sregex_iterator it(svg.begin(), svg.end(), line), end; it != end; ++it)
+    out.push_back(points((*it)[1]));
   return out;
 }
 
@@ -175,7 +195,8 @@ TEST(HtmlReportStructure, OneLinePerCommandInsideTheFrameOfEachPass) {
     ASSERT_FALSE(svg.empty());
     const std::string frame = between(svg, "<rect class=\"frame\"", "/>");
     const double left = attribute(frame, "x"), top = attribute(frame, "y");
-    const double right = left + attribute(frame, "width"), bottom = top + attribute(frame, "height");
+    const double right = left + attribute(frame, "width"),
+                 bottom = top + attribute(frame, "height");
 
     const auto series = polylines(svg, "series");
     ASSERT_EQ(series.size(), 6u);
@@ -185,7 +206,8 @@ TEST(HtmlReportStructure, OneLinePerCommandInsideTheFrameOfEachPass) {
       EXPECT_EQ(series[c].size(), pass == "checksum" && c == 5 ? 6u : 7u) << "command " << c + 1;
       for (std::size_t i = 0; i < series[c].size(); ++i) {
         const Point p = series[c][i];
-        EXPECT_TRUE(p.x > left + 3 && p.x < right - 3 && p.y > top + 3 && p.y < bottom - 3) << p.x << "," << p.y;
+        EXPECT_TRUE(p.x > left + 3 && p.x < right - 3 && p.y > top + 3 && p.y < bottom - 3)
+            << p.x << "," << p.y;
         if (i > 0) {
           EXPECT_GT(p.x, series[c][i - 1].x);  // from the lowest baud up
         }
@@ -198,11 +220,13 @@ TEST(HtmlReportStructure, OneLinePerCommandInsideTheFrameOfEachPass) {
     EXPECT_EQ(count(svg, "<polygon class=\"limit-band\""), 1);
     for (const auto& edge : edges) {
       ASSERT_EQ(edge.size(), 7u);
-      for (const Point p : edge) EXPECT_TRUE(p.x > left && p.x < right && p.y > top && p.y < bottom);
+      for (const Point p : edge)
+        EXPECT_TRUE(p.x > left && p.x < right && p.y > top && p.y < bottom);
     }
     for (const auto& line : series)
       for (const Point p : line) {
-        const auto above = std::find_if(edges[0].begin(), edges[0].end(), [&](Point e) { return e.x == p.x; });
+        const auto above =
+            std::find_if(edges[0].begin(), edges[0].end(), [&](Point e) { return e.x == p.x; });
         ASSERT_NE(above, edges[0].end());
         EXPECT_LE(above->y, p.y + 0.1);  // smaller y is higher
       }
@@ -219,21 +243,26 @@ TEST(HtmlReportStructure, TablesHoldACellPerCommandAndBaudAndARowPerWindow) {
     EXPECT_EQ(count(between(utilisation, "<tbody>", "</tbody>"), "<tr>"), 6);
     EXPECT_EQ(count(utilisation, "<td class=\"u u"), pass == "checksum" ? 41 : 42);
     EXPECT_EQ(count(utilisation, "<td class=\"u none\">"), pass == "checksum" ? 1 : 0);
-    for (const char* baud : {">300<", ">1200<", ">19200<"}) EXPECT_EQ(count(utilisation, baud), 1) << baud;
+    for (const char* baud : {">300<", ">1200<", ">19200<"})
+      EXPECT_EQ(count(utilisation, baud), 1) << baud;
 
     const std::string windows = between(s, "<table class=\"windows\"", "</table>");
     EXPECT_EQ(count(between(windows, "<tbody>", "</tbody>"), "<tr"), pass == "checksum" ? 41 : 42);
-    EXPECT_EQ(count(windows, "<tr class=\"step\">"), 6);  // a rule above each baud step but the first
+    EXPECT_EQ(count(windows, "<tr class=\"step\">"),
+              6);  // a rule above each baud step but the first
   }
   // The window figures as the record holds them: rate, limit, the exchange times, turnaround.
   const WindowRecord& w = record.windows.front();
-  const std::string row = between(section(page, "plain"), "<td class=\"num baud\">19200</td>", "</tr>");
+  const std::string row =
+      between(section(page, "plain"), "<td class=\"num baud\">19200</td>", "</tr>");
   for (const std::string& figure :
        {fixedDecimal(w.rate, 1), fixedDecimal(w.lineLimit, 1), std::to_string(w.latency.count),
-        fixedDecimal(w.latency.minMs, 2), fixedDecimal(w.latency.p50Ms, 2), fixedDecimal(w.latency.p90Ms, 2),
-        fixedDecimal(w.latency.p99Ms, 2), fixedDecimal(w.latency.maxMs, 2), fixedDecimal(w.lineTimeMs, 2),
+        fixedDecimal(w.latency.minMs, 2), fixedDecimal(w.latency.p50Ms, 2),
+        fixedDecimal(w.latency.p90Ms, 2), fixedDecimal(w.latency.p99Ms, 2),
+        fixedDecimal(w.latency.maxMs, 2), fixedDecimal(w.lineTimeMs, 2),
         fixedDecimal(w.turnaroundP50Ms, 2), std::string("0/0/1/0")})
-    EXPECT_NE(row.find("<td class=\"num\">" + figure + "</td>"), std::string::npos) << figure << " in " << row;
+    EXPECT_NE(row.find("<td class=\"num\">" + figure + "</td>"), std::string::npos)
+        << figure << " in " << row;
 }
 
 TEST(HtmlReportStructure, CommandsAreTheirPlaceInTheBaudStepNotTheirLabel) {
@@ -271,7 +300,8 @@ TEST(HtmlReportStructure, OutsideTextNeverBecomesMarkup) {
   // Nothing to fetch and nothing to run, and a policy that says so.
   for (const char* outside : {" src=", " href=", "url(", "@import", "https:"})
     EXPECT_EQ(page.find(outside), std::string::npos) << outside;
-  EXPECT_NE(page.find("content=\"default-src 'none'; style-src 'unsafe-inline'\""), std::string::npos);
+  EXPECT_NE(page.find("content=\"default-src 'none'; style-src 'unsafe-inline'\""),
+            std::string::npos);
 }
 
 TEST(HtmlReportStructure, LongLabelsAreCutInTheLegendButWholeInTheTables) {
@@ -283,8 +313,9 @@ TEST(HtmlReportStructure, LongLabelsAreCutInTheLegendButWholeInTheTables) {
   const std::string legend = between(section(page, "plain"), "<g class=\"legend\">", "</svg>");
   EXPECT_NE(legend.find(">2 READ CONFIGURATION OF ALL\u2026</text>"), std::string::npos) << legend;
   EXPECT_NE(legend.find("<title>2 " + longLabel + "</title>"), std::string::npos);
-  EXPECT_NE(between(section(page, "plain"), "<table class=\"utilisation\"", "</table>").find(longLabel),
-            std::string::npos);
+  EXPECT_NE(
+      between(section(page, "plain"), "<table class=\"utilisation\"", "</table>").find(longLabel),
+      std::string::npos);
 }
 
 TEST(HtmlReportStructure, RateTicksStayApart) {
@@ -293,7 +324,8 @@ TEST(HtmlReportStructure, RateTicksStayApart) {
     std::vector<double> ys;
     const std::string svg = between(section(page, "plain"), "<g class=\"axis rate-axis\">", "</g>");
     const std::regex tick("<text class=\"tick\" x=\"[0-9.]+\" y=\"([0-9.]+)\"");
-    for (std::sregex_iterator it(svg.begin(), svg.end(), tick), end; it != end; ++it) ys.push_back(std::stod((*it)[1]));
+    for (std::sregex_iterator it(svg.begin(), svg.end(), tick), end; it != end; ++it)
+      ys.push_back(std::stod((*it)[1]));
     return ys;
   };
   RunRecord narrow = smallReportRecord();
@@ -313,9 +345,11 @@ TEST(HtmlReportFacts, RunAndAdapterFacts) {
   const std::string page = renderReport(r);
   const std::string facts = between(page, "<table class=\"facts\">", "</table>");
   for (const char* fact :
-       {"<th scope=\"row\">Module type</th><td>12</td>", "<td>COM2, 2 s windows, 7 baud steps, checksums on</td>",
-        "<td><code>/dev/serial/by-id/usb-adapter-if00-port0</code></td>", "<td><code>/dev/ttyUSB0</code></td>",
-        "<td>usbserial_generic</td>", "<td>16 ms</td>", "<td>refused: not supported by the driver</td>",
+       {"<th scope=\"row\">Module type</th><td>12</td>",
+        "<td>COM2, 2 s windows, 7 baud steps, checksums on</td>",
+        "<td><code>/dev/serial/by-id/usb-adapter-if00-port0</code></td>",
+        "<td><code>/dev/ttyUSB0</code></td>", "<td>usbserial_generic</td>", "<td>16 ms</td>",
+        "<td>refused: not supported by the driver</td>",
         "<th scope=\"row\">Baud read back</th><td>9600</td>", "<td>kept by the driver</td>",
         "<td>2026-12-24T06:10:51+01:00</td>", "<th scope=\"row\">Run ended</th><td>completed</td>"})
     EXPECT_NE(facts.find(fact), std::string::npos) << fact;
@@ -323,8 +357,9 @@ TEST(HtmlReportFacts, RunAndAdapterFacts) {
   r.facts.adapter = AdapterFacts{};
   r.facts.adapter.device = "/dev/ttyS4";
   const std::string bare = between(renderReport(r), "<table class=\"facts\">", "</table>");
-  for (const char* fact : {"<td>unknown</td>", "<td>\u2013 (none read)</td>", "<td>not asked for</td>",
-                           "<th scope=\"row\">Baud read back</th><td>\u2013</td>", "<td>not kept by the driver</td>"})
+  for (const char* fact :
+       {"<td>unknown</td>", "<td>\u2013 (none read)</td>", "<td>not asked for</td>",
+        "<th scope=\"row\">Baud read back</th><td>\u2013</td>", "<td>not kept by the driver</td>"})
     EXPECT_NE(bare.find(fact), std::string::npos) << fact;
 }
 
@@ -337,7 +372,8 @@ TEST(HtmlReportFacts, LatencyTimerNoticeOnlyAboveOneMillisecond) {
     RunRecord r = smallReportRecord();
     r.facts.adapter.latencyTimerMs = c.timerMs;
     const std::string page = renderReport(r);
-    EXPECT_EQ(page.find("class=\"notice\"") != std::string::npos, c.notice) << c.timerMs.value_or(-1);
+    EXPECT_EQ(page.find("class=\"notice\"") != std::string::npos, c.notice)
+        << c.timerMs.value_or(-1);
     if (c.timerMs == 16) {
       EXPECT_NE(page.find("latency timer is 16\u2009ms"), std::string::npos);
       EXPECT_NE(page.find("at most about 62 exchanges per second"), std::string::npos);

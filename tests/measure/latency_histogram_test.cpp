@@ -16,7 +16,8 @@ namespace {
 std::uint64_t sortedQuantile(std::vector<std::uint64_t> sorted, double q) {
   std::sort(sorted.begin(), sorted.end());
   const double wanted = std::ceil(q * static_cast<double>(sorted.size()));
-  const std::size_t rank = std::clamp<std::size_t>(static_cast<std::size_t>(wanted), 1, sorted.size());
+  const std::size_t rank =
+      std::clamp<std::size_t>(static_cast<std::size_t>(wanted), 1, sorted.size());
   return sorted[rank - 1];
 }
 
@@ -53,8 +54,8 @@ std::vector<Distribution> distributions() {
   // Values on and around powers of two, where a bucket layout slip shows first.
   Distribution edges{"powers of two and their neighbours", {}};
   for (unsigned bit = 0; bit < 37; ++bit)
-    for (std::uint64_t v : {(std::uint64_t{1} << bit) - 1, std::uint64_t{1} << bit,
-                            (std::uint64_t{1} << bit) + 1})
+    for (std::uint64_t v :
+         {(std::uint64_t{1} << bit) - 1, std::uint64_t{1} << bit, (std::uint64_t{1} << bit) + 1})
       edges.times.push_back(v);
   all.push_back(edges);
   return all;
@@ -140,7 +141,8 @@ TEST(LatencyHistogramTest, ResetForgetsEveryBucketOfTheLastWindow) {
   for (double q : {0.25, 0.5, 0.75, 1.0})
     EXPECT_NEAR(static_cast<double>(h.quantileNs(q)),
                 static_cast<double>(sortedQuantile(second, q)),
-                0.01 * static_cast<double>(sortedQuantile(second, q))) << q;
+                0.01 * static_cast<double>(sortedQuantile(second, q)))
+        << q;
 }
 
 TEST(LatencyHistogramTest, StorageIsFixedWhateverTheWindowLength) {

@@ -11,7 +11,8 @@ namespace cadence::testing {
 /// One window of `command` (reply of `replyBytes`, both without the CR) at `baud`, for a
 /// module that answers `turnaroundMs` after the command ends.
 inline WindowRecord reportWindow(bool checksumPass, unsigned baud, const std::string& label,
-                                 const std::string& command, unsigned replyBytes, double turnaroundMs) {
+                                 const std::string& command, unsigned replyBytes,
+                                 double turnaroundMs) {
   WindowRecord w;
   w.runStart = "2026-12-24T06:10:51+01:00";
   w.checksumPass = checksumPass;
@@ -26,7 +27,8 @@ inline WindowRecord reportWindow(bool checksumPass, unsigned baud, const std::st
   w.elapsedSeconds = 2.0;
   w.exchanges = static_cast<std::uint64_t>(w.rate * 2.0);
   w.utilisation = w.rate / w.lineLimit;
-  w.latency = {w.exchanges, exchangeMs * 0.97, exchangeMs, exchangeMs * 1.04, exchangeMs * 1.1, exchangeMs * 1.5};
+  w.latency = {w.exchanges,       exchangeMs * 0.97, exchangeMs,
+               exchangeMs * 1.04, exchangeMs * 1.1,  exchangeMs * 1.5};
   w.turnaroundP50Ms = turnaroundMs;
   w.lineErrors = LineErrorCounts{0, 0, baud == 19200 ? 1u : 0u, 0};
   w.lastReply = "!" + std::string(replyBytes - 1, '0');
@@ -57,8 +59,10 @@ inline RunRecord smallReportRecord() {
   r.facts = reportFacts();
   for (const bool checksum : {false, true})
     for (const unsigned baud : {9600u, 19200u}) {
-      r.windows.push_back(reportWindow(checksum, baud, "SPAN CAL", checksum ? "$012F" : "$012", 4, 2.0));
-      r.windows.push_back(reportWindow(checksum, baud, "DATA %FS", checksum ? "#00B3" : "#00", 9, 2.5));
+      r.windows.push_back(
+          reportWindow(checksum, baud, "SPAN CAL", checksum ? "$012F" : "$012", 4, 2.0));
+      r.windows.push_back(
+          reportWindow(checksum, baud, "DATA %FS", checksum ? "#00B3" : "#00", 9, 2.5));
     }
   return r;
 }
@@ -72,16 +76,20 @@ inline RunRecord fullReportRecord() {
     unsigned replyBytes;
     double turnaroundMs;
   };
-  const Entry entries[] = {{"SPAN CAL", "$012", 4, 1.5},       {"DATA Eng", "#00", 10, 2.0},
-                           {"DATA %FS", "#00", 8, 2.0},        {"DATA HEX", "#00", 7, 2.0},
-                           {"START CURRENT CALIBRATION <ch0>", "$01S", 3, 12.0}, {"RESET STAT", "~015", 4, 0.5}};
+  const Entry entries[] = {{"SPAN CAL", "$012", 4, 1.5},
+                           {"DATA Eng", "#00", 10, 2.0},
+                           {"DATA %FS", "#00", 8, 2.0},
+                           {"DATA HEX", "#00", 7, 2.0},
+                           {"START CURRENT CALIBRATION <ch0>", "$01S", 3, 12.0},
+                           {"RESET STAT", "~015", 4, 0.5}};
   RunRecord r;
   r.facts = reportFacts();
   for (const bool checksum : {false, true})
     for (unsigned baud = 19200; baud >= 300; baud /= 2)
       for (const Entry& e : entries) {
         if (checksum && baud == 300 && e.label == entries[5].label) break;
-        r.windows.push_back(reportWindow(checksum, baud, e.label, std::string(e.command) + (checksum ? "C4" : ""),
+        r.windows.push_back(reportWindow(checksum, baud, e.label,
+                                         std::string(e.command) + (checksum ? "C4" : ""),
                                          e.replyBytes, e.turnaroundMs));
       }
   r.facts.ending = "cancelled (F10)";
@@ -92,10 +100,12 @@ inline RunRecord fullReportRecord() {
 /// alike and one with markup and control bytes in it, rates over seven decades and bauds
 /// off the doubling steps (150, 57600, 115200).
 inline RunRecord crowdedReportRecord() {
-  const char* const labels[] = {"SPAN CAL", "DATA Eng", "DATA %FS", "DATA HEX", "DATA OHMS",
-                                "READ CONFIGURATION OF ALL INPUT CHANNELS AT ONCE",
-                                "START CURRENT", "<b>&\"quoted\" 'label'\x01\x7F</b>", "RESET STATUS",
-                                "READ FIRMWARE VERSION AND SERIAL NUMBER", "DATA", "DATA"};
+  const char* const labels[] = {"SPAN CAL",      "DATA Eng",
+                                "DATA %FS",      "DATA HEX",
+                                "DATA OHMS",     "READ CONFIGURATION OF ALL INPUT CHANNELS AT ONCE",
+                                "START CURRENT", "<b>&\"quoted\" 'label'\x01\x7F</b>",
+                                "RESET STATUS",  "READ FIRMWARE VERSION AND SERIAL NUMBER",
+                                "DATA",          "DATA"};
   RunRecord r;
   r.facts = reportFacts();
   r.facts.settings = "settings with <markup> & \"quotes\"";
@@ -104,7 +114,8 @@ inline RunRecord crowdedReportRecord() {
   for (const bool checksum : {false, true})
     for (const unsigned baud : bauds)
       for (std::size_t i = 0; i < 12; ++i) {
-        WindowRecord w = reportWindow(checksum, baud, labels[i], "#0" + std::to_string(i), 4 + 3 * static_cast<unsigned>(i),
+        WindowRecord w = reportWindow(checksum, baud, labels[i], "#0" + std::to_string(i),
+                                      4 + 3 * static_cast<unsigned>(i),
                                       0.02 * static_cast<double>(i * i) + 0.01);
         if (i == 11) {  // a very slow one: rates down to 0.01/s
           w.rate = static_cast<float>(w.rate * 0.01);

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "fakes/fake_platform.h"
-#include "support/text.h"
 #include "run/run_driver.h"
+#include "support/text.h"
 
 namespace cadence::testing {
 namespace {
@@ -84,11 +84,13 @@ TEST_F(ResultLineTest, ALabelReachingPastColumn34PutsTheCommandOnTheNextLine) {
 TEST_F(ResultLineTest, AFifteenCharacterLabelIsFollowedDirectlyByTheCommand) {
   s.entryLabel = "CALIBRATION CHK";
   writeResultLine(p.run);
-  EXPECT_EQ(file(), blanks(5) + " 15.2" + blanks(9) + "CALIBRATION CHK$000" + blanks(11) + "!00AB12\r\n");
+  EXPECT_EQ(file(),
+            blanks(5) + " 15.2" + blanks(9) + "CALIBRATION CHK$000" + blanks(11) + "!00AB12\r\n");
 }
 
 TEST_F(ResultLineTest, AReplyLongerThan31CharactersStartsANewConsoleLineButNotAFileLine) {
-  const std::string lead = blanks(5) + " 15.2" + blanks(9) + "SPAN CAL" + blanks(7) + "$000" + blanks(11);
+  const std::string lead =
+      blanks(5) + " 15.2" + blanks(9) + "SPAN CAL" + blanks(7) + "$000" + blanks(11);
   ASSERT_EQ(lead.size(), 49u);
   struct Case {
     std::size_t length;
@@ -112,7 +114,8 @@ TEST_F(ResultLineTest, AReplyLongerThan31CharactersStartsANewConsoleLineButNotAF
 TEST_F(ResultLineTest, AnEmptyReplyEndsTheLineAfterTheBlanksToColumn50) {
   s.sampleReply.clear();
   writeResultLine(p.run);
-  const std::string line = blanks(5) + " 15.2" + blanks(9) + "SPAN CAL" + blanks(7) + "$000" + blanks(11);
+  const std::string line =
+      blanks(5) + " 15.2" + blanks(9) + "SPAN CAL" + blanks(7) + "$000" + blanks(11);
   EXPECT_EQ(console(), line + "\n");
   EXPECT_EQ(file(), line + "\r\n");
 }
@@ -164,8 +167,8 @@ TEST_F(ResultLineTest, DataEntriesGetTheTagOfTheirFormat) {
     writeResultLine(fresh.run);
     const std::string name = c.type + " " + c.formatCode + c.entryFormat;
     auto line = [&](const std::string& tag) {
-      return blanks(5) + " 20.0" + blanks(9) + "DATA" + tag + blanks(11 - tag.size()) + "#00" + blanks(12) +
-             ">+1.234";
+      return blanks(5) + " 20.0" + blanks(9) + "DATA" + tag + blanks(11 - tag.size()) + "#00" +
+             blanks(12) + ">+1.234";
     };
     EXPECT_EQ(fresh.console.transcript, line(c.consoleTag) + "\n") << name;
     EXPECT_EQ(fresh.files.files["c:t.dat"], line(c.fileTag) + "\r\n") << name;
@@ -194,9 +197,10 @@ TEST_F(ResultLineTest, TheBaudHeadingDiffersBetweenConsoleAndFileOnlyInTheChecks
   s.settings.checksumOn = 1;
   writeBaudHeader(p.run);
   const std::string checksumHeading = heading + blanks(4) + "Checksum Enabled Mode";
-  EXPECT_EQ(console(),
-            heading + "\n\n" + kColumnLine + "\n\n" + checksumHeading + "\n\n" + kColumnLine + "\n\n");
-  EXPECT_EQ(file(), heading + "\r\n" + kColumnLine + "\r\n" + heading + "\r\n" + kColumnLine + "\r\n");
+  EXPECT_EQ(console(), heading + "\n\n" + kColumnLine + "\n\n" + checksumHeading + "\n\n" +
+                           kColumnLine + "\n\n");
+  EXPECT_EQ(file(),
+            heading + "\r\n" + kColumnLine + "\r\n" + heading + "\r\n" + kColumnLine + "\r\n");
 }
 
 // A whole run of module type 11 over two baud steps: both passes on the fake module,
@@ -217,8 +221,8 @@ struct RunResultsTest : ::testing::Test {
 TEST_F(RunResultsTest, TheDataFileOfATwoPassRunByteForByte) {
   ASSERT_EQ(runWith("11", "n"), 0);
   const std::string title = std::string(kTitle) + "\r\n";
-  const std::string duration =
-      "Duration of sampling each command is" + blanks(7) + "2" + blanks(13) + "seconds per baud\r\n";
+  const std::string duration = "Duration of sampling each command is" + blanks(7) + "2" +
+                               blanks(13) + "seconds per baud\r\n";
   auto heading = [](const std::string& rate) {
     return blanks(7) + "Testing N711 module at " + rate + " baud\r\n";
   };
@@ -233,8 +237,9 @@ TEST_F(RunResultsTest, TheDataFileOfATwoPassRunByteForByte) {
     auto sum = [checksums](const std::string& command, const std::string& checksum) {
       return checksums ? command + checksum : command;
     };
-    const std::string config = checksums ? "%000000" + baudCode + "40" + (baudCode == "07" ? "10" : "0F")
-                                         : "%000000" + baudCode + "00";
+    const std::string config = checksums
+                                   ? "%000000" + baudCode + "40" + (baudCode == "07" ? "10" : "0F")
+                                   : "%000000" + baudCode + "00";
     return heading(rate) + kColumnLine + "\r\n" +                       //
            result(" 20.0", "SPAN CAL", sum("$000", "B4"), "!00AB12") +  //
            result(" 12.5", "CONFIG", config, "!00") +                   //
@@ -244,8 +249,9 @@ TEST_F(RunResultsTest, TheDataFileOfATwoPassRunByteForByte) {
            result(" 25.0", checksums ? "DATA" : "DATA  %FS", sum("#00", "83"), ">+1.234") +
            result(" 25.0", checksums ? "DATA" : "DATA  HEX", sum("#00", "83"), ">+1.234");
   };
-  const std::string expected = title + duration + step("19200", "07", false) + step("9600", "06", false) +
-                               step("19200", "07", true) + step("9600", "06", true);
+  const std::string expected = title + duration + step("19200", "07", false) +
+                               step("9600", "06", false) + step("19200", "07", true) +
+                               step("9600", "06", true);
   EXPECT_EQ(p.files.files["c:n7cadenc.dat"], expected);
 }
 
@@ -260,7 +266,8 @@ TEST_F(RunResultsTest, TheConsoleShowsEmptyLinesTheChecksumModeAndItsOwnTags) {
   EXPECT_NE(t.find(secondPass), std::string::npos);
   EXPECT_LT(t.find(firstPass), t.find(secondPass));
   // One empty line after the last result line of each baud step.
-  EXPECT_NE(t.find(">+1.234\n\n" + blanks(7) + "Testing N711 module at 9600 baud\n"), std::string::npos);
+  EXPECT_NE(t.find(">+1.234\n\n" + blanks(7) + "Testing N711 module at 9600 baud\n"),
+            std::string::npos);
   EXPECT_NE(t.find(">+1.234\n\nSuccessful run completed!"), std::string::npos);
   EXPECT_NE(t.find("DATA  Hex" + blanks(6) + "#00 "), std::string::npos);
   EXPECT_EQ(t.find("HEX"), std::string::npos);
@@ -271,15 +278,16 @@ TEST_F(RunResultsTest, TheConsoleShowsEmptyLinesTheChecksumModeAndItsOwnTags) {
 TEST_F(RunResultsTest, TheLabelTableKeepsTheFirstPassTagsThroughTheChecksumPass) {
   ASSERT_EQ(runWith("11", "n"), 0);
   const auto& labels = p.run.s.LabelTable;
-  const std::vector<std::string> expected = {"",         "SPAN CAL", "CONFIG",   "CJC STAT", "CFG STAT",
-                                             "DATA Eng", "DATA %FS", "DATA HEX", "",         ""};
+  const std::vector<std::string> expected = {
+      "", "SPAN CAL", "CONFIG", "CJC STAT", "CFG STAT", "DATA Eng", "DATA %FS", "DATA HEX", "", ""};
   EXPECT_EQ(std::vector<std::string>(labels.begin(), labels.begin() + 10), expected);
 }
 
 TEST_F(RunResultsTest, AChecksumOnlyRunLeavesTheDataLabelsEmpty) {
   ASSERT_EQ(runWith("11", "y"), 0);
   const auto& labels = p.run.s.LabelTable;
-  const std::vector<std::string> expected = {"", "SPAN CAL", "CONFIG", "CJC STAT", "CFG STAT", "", "", ""};
+  const std::vector<std::string> expected = {"",         "SPAN CAL", "CONFIG", "CJC STAT",
+                                             "CFG STAT", "",         "",       ""};
   EXPECT_EQ(std::vector<std::string>(labels.begin(), labels.begin() + 8), expected);
 }
 

@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "fakes/fake_platform.h"
-#include "support/text.h"
 #include "platform/errors.h"
 #include "platform/key_events.h"
 #include "run/run_driver.h"
+#include "support/text.h"
 
 namespace cadence::testing {
 namespace {
@@ -56,17 +56,19 @@ TEST_F(SummaryTest, SevenBaudStepsRunFromTheSlowestToTheFastest) {
     s.rateCell(k, 2) = 10.0f * static_cast<float>(k) + 0.5f;
   }
   writeSummary(p.run);
-  EXPECT_EQ(summary(), titleLines() +                                                                //
-                           "N711" + blanks(15) + "   300   600  1200  2400  4800  9600 19200\r\n" +  //
-                           "SPAN CAL" + blanks(11) + "   7.0   6.0   5.0   4.0   3.0   2.0   1.0\r\n" +
-                           "DATA Eng" + blanks(11) + "  70.5  60.5  50.5  40.5  30.5  20.5  10.5\r\n");
+  EXPECT_EQ(summary(),
+            titleLines() +                                                                //
+                "N711" + blanks(15) + "   300   600  1200  2400  4800  9600 19200\r\n" +  //
+                "SPAN CAL" + blanks(11) + "   7.0   6.0   5.0   4.0   3.0   2.0   1.0\r\n" +
+                "DATA Eng" + blanks(11) + "  70.5  60.5  50.5  40.5  30.5  20.5  10.5\r\n");
 }
 
 TEST_F(SummaryTest, AFractionalBaudStepCountGivesTheWholeStepsThatRan) {
   s.settings.moduleType = "13";
   s.settings.baudSteps = 6.5f;
   writeSummary(p.run);
-  EXPECT_EQ(summary(), titleLines() + "N713" + blanks(15) + "   600  1200  2400  4800  9600 19200\r\n");
+  EXPECT_EQ(summary(),
+            titleLines() + "N713" + blanks(15) + "   600  1200  2400  4800  9600 19200\r\n");
 }
 
 TEST_F(SummaryTest, NoEntriesGiveTheTitleTheEmptyLineAndTheHeader) {
@@ -92,8 +94,8 @@ TEST_F(SummaryTest, LabelsLongerThan19CharactersPushTheFieldsToTheNextLine) {
   writeSummary(p.run);
   EXPECT_EQ(summary(), titleLines() + "N711" + blanks(15) + "  9600 19200\r\n" +  //
                            "NINETEEN CHARACTERS   2.0   1.0\r\n" +                //
-                           "TWENTY CHARACTERS AB\r\n" + blanks(19) + "   2.0   1.0\r\n" + blanks(19) +
-                           "   2.0   1.0\r\n");
+                           "TWENTY CHARACTERS AB\r\n" + blanks(19) + "   2.0   1.0\r\n" +
+                           blanks(19) + "   2.0   1.0\r\n");
 }
 
 TEST_F(SummaryTest, RatesAreRoundedFromTheirStoredValueAndLargeOnesMoveTheLine) {
@@ -143,8 +145,8 @@ TEST_F(SummaryTest, AnotherBlockIsAppendedWithoutChangingTheFile) {
   s.settings.checksumOn = 1;
   s.rateCell(1, 1) = 10;
   writeSummary(p.run);
-  EXPECT_EQ(summary(), earlier + block + titleLines() + "N711Chksm" + blanks(10) + " 19200\r\n" + "SPAN CAL" +
-                           blanks(11) + "  10.0\r\n");
+  EXPECT_EQ(summary(), earlier + block + titleLines() + "N711Chksm" + blanks(10) + " 19200\r\n" +
+                           "SPAN CAL" + blanks(11) + "  10.0\r\n");
 }
 
 TEST_F(SummaryTest, ACancelWaitsForTheWholeBlockAndAConfigurationWriteLeavesItAlone) {
@@ -205,7 +207,8 @@ TEST_F(SummaryTest, ABlockThatFailsHalfWayLeavesTheFileAsItWas) {
     EXPECT_FALSE(t.run.SummaryFile.isOpen());
   }
   EXPECT_EQ(p.files.locks.size(), 0u);
-  EXPECT_EQ(sized.files.locks.at(0), std::make_pair(std::string("n7cdm123.wk1"), FileLock::Waiting));
+  EXPECT_EQ(sized.files.locks.at(0),
+            std::make_pair(std::string("n7cdm123.wk1"), FileLock::Waiting));
 }
 
 TEST_F(SummaryTest, ASummaryFileThatCannotBeOpenedEndsTheRun) {

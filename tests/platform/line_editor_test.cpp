@@ -72,8 +72,9 @@ const Case kCases[] = {
     Case{"a character cut off by a rub-out does not take the next byte",
          "\xe2"
          "a\x7f\x82\x7f",
-         "\xe2", "\xe2"
-                 "a\b \b\x82\b \b",
+         "\xe2",
+         "\xe2"
+         "a\b \b\x82\b \b",
          "", false},
     Case{"nothing after Enter is read", "ok\rmore", "ok", "ok\n", "", true},
 };

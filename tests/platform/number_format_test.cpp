@@ -247,9 +247,9 @@ TEST(CompactNumberShortest, PowersOfTwoWithUnevenNeighboursGetTheShortestText) {
     float value;
     const char* text;
   };
-  for (const Case& c : {Case{std::ldexp(1.0f, -96), "1.2621775E-29"},
-                        Case{std::ldexp(1.0f, 87), "1.5474251E+26"},
-                        Case{std::ldexp(1.0f, 90), "1.2379401E+27"}}) {
+  for (const Case& c :
+       {Case{std::ldexp(1.0f, -96), "1.2621775E-29"}, Case{std::ldexp(1.0f, 87), "1.5474251E+26"},
+        Case{std::ldexp(1.0f, 90), "1.2379401E+27"}}) {
     EXPECT_EQ(compactNumber(c.value), c.text);
     float back = 0;
     readNumber(c.text, 0, back);

@@ -100,8 +100,8 @@ TEST_F(TextWriterTest, ConsoleItemThatDoesNotFitStartsOnTheNextLine) {
   const Case cases[] = {
       {70, 11, false, 81},  // fills column 80 exactly: stays on the line
       {70, 12, true, 13},   // one character too many: starts afresh
-      {71, 10, false, 81}, {80, 1, false, 81}, {80, 2, true, 3},
-      {81, 1, true, 2},                        // the line is full: any item goes to the next one
+      {71, 10, false, 81}, {80, 1, false, 81},
+      {80, 2, true, 3},    {81, 1, true, 2},   // the line is full: any item goes to the next one
       {1, 80, false, 81},  {1, 85, false, 6},  // too long for any line: wraps, no line end first
       {1, 160, false, 81}, {2, 85, true, 6},   // too long and not at column 1: a line end, then it
                                                // wraps

@@ -28,7 +28,8 @@ TEST(AbortOnModuleFailureTest, AModuleThatDoesNotAcknowledgeEndsTheRunWithoutASu
     for (const std::string commandLine : {"", "S"}) {
       const std::string name = std::string(c.name) + " [" + commandLine + "]";
       FakePlatform p;
-      p.serial.module = [&c](const std::string& command, unsigned baud) -> std::optional<std::string> {
+      p.serial.module = [&c](const std::string& command,
+                             unsigned baud) -> std::optional<std::string> {
         if (command == c.command && baud == c.baud) return c.reply;
         return politeModule(command, baud);
       };

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "fakes/fake_platform.h"
-#include "support/text.h"
 #include "run/run_driver.h"
+#include "support/text.h"
 
 namespace cadence::testing {
 namespace {
@@ -45,7 +45,8 @@ TEST_F(CancelRunTest, F10DuringAWindowOfTheFirstPassKeepsWhatWasMeasured) {
     // The CONFIG entry, second of type 11, is measured at 19200 with this command.
     t.pressWhen("%0000000700", 19200, FunctionKey::F10);
     ASSERT_EQ(t.runWith(dialogAnswers("11", "2", "2", "n"), commandLine), 0) << commandLine;
-    EXPECT_NE(t.console().find("!00AB12\n\nRun canceled by user!\n"), std::string::npos) << t.console();
+    EXPECT_NE(t.console().find("!00AB12\n\nRun canceled by user!\n"), std::string::npos)
+        << t.console();
     EXPECT_EQ(t.console().find("Successful run completed!"), std::string::npos);
     std::string expected = kBlockStart + "N711" + blanks(15) + "  9600 19200\r\n" +  //
                            "SPAN CAL" + blanks(11) + "   0.0  20.0\r\n";
@@ -70,7 +71,8 @@ TEST_F(CancelRunTest, F10DuringTheSecondPassShowsTheFirstPassRatesWhereNotYetMea
   secondPassSeconds = 0.1;
   pressWhen("$003B7", 19200, FunctionKey::F10);  // CJC STAT with its checksum
   ASSERT_EQ(runWith(dialogAnswers("11", "2", "2", "n")), 0);
-  auto block = [](const std::string& header, const std::string& spanCal, const std::string& config) {
+  auto block = [](const std::string& header, const std::string& spanCal,
+                  const std::string& config) {
     return kBlockStart + header + "  9600 19200\r\n" +              //
            "SPAN CAL" + blanks(11) + "  20.0" + spanCal + "\r\n" +  //
            "CONFIG" + blanks(13) + "  20.0" + config + "\r\n" +     //
@@ -120,7 +122,8 @@ TEST_F(CancelRunTest, F10DuringAQuestionOfTheRepeatedDialogCancelsOnceItIsAnswer
   EXPECT_NE(console().find("? 12\n\nRun canceled by user!\n"), std::string::npos) << console();
   EXPECT_EQ(p.console.answers.size(), 7u);
   // Nothing is prepared yet: no baud table, no catalogue, no data file.
-  EXPECT_EQ(summary(), kBlockStart + "N712" + blanks(15) + "     0     0     0     0     0     0     0\r\n");
+  EXPECT_EQ(summary(),
+            kBlockStart + "N712" + blanks(15) + "     0     0     0     0     0     0     0\r\n");
   EXPECT_EQ(p.files.files.size(), 1u);
 }
 

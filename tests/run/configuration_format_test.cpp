@@ -23,7 +23,8 @@ TEST(ConfigurationFormatTest, TheWrittenLineQuotesTextsAndKeepsTheFirstCharacter
 }
 
 TEST(ConfigurationFormatTest, NumbersAreWrittenSoThatReadingGivesTheValueBack) {
-  for (float value : {60.0f, 2.0f, 0.5f, -1.5f, 3599.75f, 0.1f, 1e7f, 12345678.0f, 3.4e38f, -0.001f}) {
+  for (float value :
+       {60.0f, 2.0f, 0.5f, -1.5f, 3599.75f, 0.1f, 1e7f, 12345678.0f, 3.4e38f, -0.001f}) {
     const std::string line = formatConfiguration(fields("11", "2", "c", "O", value, value));
     EXPECT_EQ(line.find(' '), std::string::npos) << line;
     ConfigurationFields back;
@@ -49,10 +50,13 @@ TEST(ConfigurationFormatTest, HandMadeFilesReadLikeTheWrittenForm) {
       {"unquoted texts with blanks", "  11  ,  2 ,a   ,O ,  60 ,  7  \r\n", usual},
       {"blanks after a closing quote", "\"11\"  ,\"2\" ,\"a\",\"O\"   ,60,7\r\n", usual},
       {"quoted comma", "\"1,1\",\"2\",\"a\",\"O\",60,7\r\n", fields("1,1", "2", "a", "O", 60, 7)},
-      {"quoted blanks", "\" 11 \",\"2\",\"a\",\"O\",60,7\r\n", fields(" 11 ", "2", "a", "O", 60, 7)},
+      {"quoted blanks", "\" 11 \",\"2\",\"a\",\"O\",60,7\r\n",
+       fields(" 11 ", "2", "a", "O", 60, 7)},
       {"empty texts", "\"\",\"\",\"\",\"\",60,7\r\n", fields("", "", "", "", 60, 7)},
-      {"letters for a number", "\"11\",\"2\",\"a\",\"O\",abc,7\r\n", fields("11", "2", "a", "O", 0, 7)},
-      {"number with letters", "\"11\",\"2\",\"a\",\"O\",12abc,7\r\n", fields("11", "2", "a", "O", 12, 7)},
+      {"letters for a number", "\"11\",\"2\",\"a\",\"O\",abc,7\r\n",
+       fields("11", "2", "a", "O", 0, 7)},
+      {"number with letters", "\"11\",\"2\",\"a\",\"O\",12abc,7\r\n",
+       fields("11", "2", "a", "O", 12, 7)},
       {"exponent", "\"11\",\"2\",\"a\",\"O\",1E+07,7\r\n", fields("11", "2", "a", "O", 1e7f, 7)},
       {"Ctrl-Z after the line", "\"11\",\"2\",\"a\",\"O\",60,7\r\n\x1A\"junk\"", usual},
       {"Ctrl-Z in the last number",

@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "fakes/fake_platform.h"
-#include "support/text.h"
 #include "platform/key_events.h"
 #include "platform/line_editor.h"
 #include "run/prepare_run.h"
 #include "run/run_driver.h"
 #include "run/setup_dialog.h"
+#include "support/text.h"
 
 namespace cadence::testing {
 namespace {

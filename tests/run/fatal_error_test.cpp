@@ -27,7 +27,8 @@ TEST(FatalErrorTest, TheReportEndsTheLineNamesThePlaceAndClosesEveryChannel) {
 
     EXPECT_EQ(reportFatalError(p.run, PlatformError("Disk not ready", "a:n7cadenc.dat")), 1);
     const std::string report = "half a line\nDisk not ready in a:n7cadenc.dat\n";
-    EXPECT_EQ(p.console.transcript, interactive ? report + "Hit any key to return to system\n" : report);
+    EXPECT_EQ(p.console.transcript,
+              interactive ? report + "Hit any key to return to system\n" : report);
     EXPECT_EQ(p.console.keyWaits, interactive ? 1 : 0);
     EXPECT_FALSE(p.run.DataFile.isOpen());
     EXPECT_FALSE(p.serial.isOpen());
@@ -55,7 +56,8 @@ TEST(FatalErrorTest, ADataFileThatRunsOutOfSpaceEndsTheRunWithoutSummaryOrConfig
     EXPECT_FALSE(p.serial.isOpen());
     EXPECT_FALSE(p.run.DataFile.isOpen());
     const std::string data = p.files.files["c:n7cadenc.dat"];
-    EXPECT_NE(data.find("Samples/Sec     Cmd type       Cmd sent ---- Reply\r\n"), std::string::npos);
+    EXPECT_NE(data.find("Samples/Sec     Cmd type       Cmd sent ---- Reply\r\n"),
+              std::string::npos);
     // The result line that did not fit is cut back: the file ends with a whole line.
     EXPECT_EQ(data.substr(data.size() - 2), "\r\n") << data;
     EXPECT_EQ(data.find("SPAN"), std::string::npos) << data;

@@ -21,8 +21,8 @@ const std::string kStatusLine = std::string(kTitle) + std::string(15, ' ') + "Pr
 std::string durationLine(const std::string& number) {
   const std::string lead = "Duration of sampling each command is ";
   const std::string field = " " + number + " ";
-  return lead + std::string(42 - lead.size(), ' ') + field + std::string(56 - 42 - field.size(), ' ') +
-         " seconds per baud";
+  return lead + std::string(42 - lead.size(), ' ') + field +
+         std::string(56 - 42 - field.size(), ' ') + " seconds per baud";
 }
 
 struct PrepareRunTest : ::testing::Test {
@@ -45,8 +45,9 @@ TEST(SettingLimitsTest, OutOfRangeSettingsGetTheirDefaults) {
     float baudStepsAfter, windowSecondsAfter;
   };
   const Case cases[] = {
-      {0, 0, 7, 2},   {8, 1.5f, 7, 2},      {-1, 3601, 7, 2},       {1, 2, 1, 2}, {6.5f, 3600, 6.5f, 3600},
-      {7, 60, 7, 60}, {0.99f, 1.99f, 7, 2}, {7.01f, 3600.5f, 7, 2},
+      {0, 0, 7, 2},         {8, 1.5f, 7, 2},          {-1, 3601, 7, 2},
+      {1, 2, 1, 2},         {6.5f, 3600, 6.5f, 3600}, {7, 60, 7, 60},
+      {0.99f, 1.99f, 7, 2}, {7.01f, 3600.5f, 7, 2},
   };
   for (const Case& c : cases) {
     RunSettings s;
@@ -110,7 +111,8 @@ TEST_F(PrepareRunTest, TheDataFileStartsWithTheTitleAndTheDurationInPrintZones) 
     EXPECT_EQ(line2.find(" " + seconds + " "), 42u);
     EXPECT_EQ(line2.find(" seconds per baud"), 56u);
     EXPECT_EQ(line2.size(), 73u);
-    EXPECT_EQ(fresh.files.files["c:n7cadenc.dat"], std::string(kTitle) + "\r\n" + line2 + "\r\n") << seconds;
+    EXPECT_EQ(fresh.files.files["c:n7cadenc.dat"], std::string(kTitle) + "\r\n" + line2 + "\r\n")
+        << seconds;
   }
 }
 
@@ -130,7 +132,8 @@ TEST_F(PrepareRunTest, OnlyModeOReplacesAnOldDataFile) {
     s.windowSeconds = 2;
     prepareRun(fresh.run);
     const std::string heading = std::string(kTitle) + "\r\n" + durationLine("2") + "\r\n";
-    EXPECT_EQ(fresh.files.files["c:n7cadenc.dat"], (c.keepsOld ? "old line\r\n" : "") + heading) << c.mode;
+    EXPECT_EQ(fresh.files.files["c:n7cadenc.dat"], (c.keepsOld ? "old line\r\n" : "") + heading)
+        << c.mode;
   }
 }
 
@@ -252,7 +255,8 @@ TEST_F(PrepareRunTest, AKeyHandlerThatFailsAtTheDataFileOpenEndsTheProgram) {
     FunctionKey key;
     std::string failingFile;
   };
-  for (const Case& c : {Case{FunctionKey::F9, "n7cdm.cfg"}, Case{FunctionKey::F10, "n7cdm123.wk1"}}) {
+  for (const Case& c :
+       {Case{FunctionKey::F9, "n7cdm.cfg"}, Case{FunctionKey::F10, "n7cdm123.wk1"}}) {
     FakePlatform fresh;
     fresh.files.failOpen[c.failingFile] = "Permission denied";
     fresh.console.answers = dialogAnswers("11", "2", "1", "y");

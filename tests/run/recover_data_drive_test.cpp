@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "fakes/fake_platform.h"
-#include "support/text.h"
 #include "run/run_driver.h"
+#include "support/text.h"
 
 namespace cadence::testing {
 namespace {

@@ -137,9 +137,11 @@ TEST_F(RunDriverTest, CommandLineModes) {
     fresh.files.files["n7cdm.cfg"] = "\"12\",\"2\",\"c\",\"O\",2,1\r\n";
     fresh.console.answers = dialogAnswers("12", "2", "1", "y");
     ASSERT_EQ(runProgram(fresh.run, c.line), 0) << c.line;
-    EXPECT_EQ(fresh.console.transcript.find("Using Pre-Set configurations") != std::string::npos, c.preset)
+    EXPECT_EQ(fresh.console.transcript.find("Using Pre-Set configurations") != std::string::npos,
+              c.preset)
         << c.line;
-    EXPECT_EQ(fresh.console.transcript.find("Writing config file") != std::string::npos, c.saves) << c.line;
+    EXPECT_EQ(fresh.console.transcript.find("Writing config file") != std::string::npos, c.saves)
+        << c.line;
   }
 }
 

@@ -29,7 +29,8 @@ struct SetupDialogTest : ::testing::Test {
   FakePlatform p;
   const RunSettings& settings = p.run.s.settings;
 
-  static std::deque<std::string> answers(Question question = kType, const std::string& answer = "11") {
+  static std::deque<std::string> answers(Question question = kType,
+                                         const std::string& answer = "11") {
     std::deque<std::string> lines = {"11", "2", "n", "bench", "y", "60", "3", "n"};
     lines[static_cast<std::size_t>(question)] = answer;
     return lines;
@@ -66,11 +67,13 @@ TEST_F(SetupDialogTest, AnswersAreStoredAsTypedAndOnlyAnExactYOrYIsYes) {
     float checksum;
   };
   const Case cases[] = {
-      {kFloppy, "Y", "a:", "O", 0},     {kFloppy, "y", "a:", "O", 0},   {kFloppy, "yes", "c:", "O", 0},
-      {kFloppy, "", "c:", "O", 0},      {kFloppy, "n", "c:", "O", 0},   {kOverwrite, "Y", "c:", "O", 0},
-      {kOverwrite, "y", "c:", "O", 0},  {kOverwrite, "", "c:", "A", 0}, {kOverwrite, "YES", "c:", "A", 0},
-      {kOverwrite, "n", "c:", "A", 0},  {kChecksum, "y", "c:", "O", 1}, {kChecksum, "Y", "c:", "O", 1},
-      {kChecksum, "yes", "c:", "O", 0}, {kChecksum, "", "c:", "O", 0},
+      {kFloppy, "Y", "a:", "O", 0},      {kFloppy, "y", "a:", "O", 0},
+      {kFloppy, "yes", "c:", "O", 0},    {kFloppy, "", "c:", "O", 0},
+      {kFloppy, "n", "c:", "O", 0},      {kOverwrite, "Y", "c:", "O", 0},
+      {kOverwrite, "y", "c:", "O", 0},   {kOverwrite, "", "c:", "A", 0},
+      {kOverwrite, "YES", "c:", "A", 0}, {kOverwrite, "n", "c:", "A", 0},
+      {kChecksum, "y", "c:", "O", 1},    {kChecksum, "Y", "c:", "O", 1},
+      {kChecksum, "yes", "c:", "O", 0},  {kChecksum, "", "c:", "O", 0},
   };
   for (const Case& c : cases) {
     FakePlatform fresh;
@@ -103,8 +106,9 @@ TEST_F(SetupDialogTest, AnUnusableAnswerBringsRedoFromStartAndTheSameQuestionOnT
   lines.insert(lines.begin() + kSeconds + 1, {"5,6", "30"});
   ask(lines);
   const std::string q = kPrompts[kSeconds];
-  const std::string expected = "[CLEAR]" + q + "? abc\nRedo from start\n" + q + "? 5,6\nRedo from start\n" +
-                               q + "? 30\n[CLEAR]" + kPrompts[kBaudSteps];
+  const std::string expected = "[CLEAR]" + q + "? abc\nRedo from start\n" + q +
+                               "? 5,6\nRedo from start\n" + q + "? 30\n[CLEAR]" +
+                               kPrompts[kBaudSteps];
   EXPECT_NE(p.console.transcript.find(expected), std::string::npos) << p.console.transcript;
   EXPECT_EQ(p.console.clears, 8);
   EXPECT_EQ(settings.windowSeconds, 30);
@@ -119,7 +123,8 @@ TEST_F(SetupDialogTest, ATextAnswerWithACommaIsAskedAgain) {
   lines.insert(lines.begin() + 1, "13");
   ask(lines);
   EXPECT_EQ(settings.moduleType, "13");
-  EXPECT_NE(p.console.transcript.find("? 11,12\nRedo from start\n" + std::string(kPrompts[kType]) + "? 13\n"),
+  EXPECT_NE(p.console.transcript.find("? 11,12\nRedo from start\n" + std::string(kPrompts[kType]) +
+                                      "? 13\n"),
             std::string::npos);
 }
 

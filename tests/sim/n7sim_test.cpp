@@ -75,33 +75,35 @@ struct N7simTest : testing::Test {
 TEST_F(N7simTest, RepliesFollowAddressLeadAndChecksum) {
   auto sim = start({"--instant"});
   PortClient port(sim->port(), 9600);
-  expectExchanges(port, {
-      {"$002", "!00000600\r"},
-      {"$002B6", "!00000600A7\r"},      // checksummed command, checksummed reply
-      {"$002B7", "?00\r"},              // wrong checksum: taken as plain and not understood
-      {"#00", ">+01.234\r"},
-      {"#01A100", ">\r"},
-      {"#01A001", ">\r"},
-      {"%0000070702", "!00\r"},         // type 07, rate code 07, format 02 (hex)
-      {"$002", "!00070702\r"},
-      {"#00", ">0FCD\r"},
-      {"%000007074118", "!0081\r"},     // format 41 (percent), checksummed
-      {"#00", ">+012.34\r"},
-      {"#00+050.00", ">\r"},
-      {"#0020.000", ">\r"},
-      {"#00FFF55", ">3E\r"},
-      {"#00A000", ">\r"},
-      {"$00300", "!00\r"},
-      {"$005", "!000\r"},
-      {"$009", "?00\r"},
-      {"%00BAD", "?00\r"},
-      {"#00ZZ", "?00\r"},
-      {std::string("\n\0 \t$001", 8), "!00\r"},  // stray bytes before a command are ignored
-      {"#02", ""},                      // other addresses: no reply
-      {"$05", ""},
-      {"X00", ""},
-      {"$00" + std::string(300, '0'), ""},  // overlong: discarded
-  });
+  expectExchanges(
+      port,
+      {
+          {"$002", "!00000600\r"},
+          {"$002B6", "!00000600A7\r"},  // checksummed command, checksummed reply
+          {"$002B7", "?00\r"},          // wrong checksum: taken as plain and not understood
+          {"#00", ">+01.234\r"},
+          {"#01A100", ">\r"},
+          {"#01A001", ">\r"},
+          {"%0000070702", "!00\r"},  // type 07, rate code 07, format 02 (hex)
+          {"$002", "!00070702\r"},
+          {"#00", ">0FCD\r"},
+          {"%000007074118", "!0081\r"},  // format 41 (percent), checksummed
+          {"#00", ">+012.34\r"},
+          {"#00+050.00", ">\r"},
+          {"#0020.000", ">\r"},
+          {"#00FFF55", ">3E\r"},
+          {"#00A000", ">\r"},
+          {"$00300", "!00\r"},
+          {"$005", "!000\r"},
+          {"$009", "?00\r"},
+          {"%00BAD", "?00\r"},
+          {"#00ZZ", "?00\r"},
+          {std::string("\n\0 \t$001", 8), "!00\r"},  // stray bytes before a command are ignored
+          {"#02", ""},                               // other addresses: no reply
+          {"$05", ""},
+          {"X00", ""},
+          {"$00" + std::string(300, '0'), ""},  // overlong: discarded
+      });
 }
 
 TEST_F(N7simTest, FaultOptionsShapeReplies) {
@@ -158,7 +160,7 @@ TEST_F(N7simTest, HangupAfterClosesTheLineAndExits) {
   const auto status = sim->process().waitExit(milliseconds(2000));
   ASSERT_TRUE(status.has_value());
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
-  struct stat st{};
+  struct stat st {};
   EXPECT_NE(::lstat(link.c_str(), &st), 0) << "link left behind";
 }
 
@@ -208,7 +210,7 @@ TEST_F(N7simTest, LogRecordsTimeRateCommandAndReply) {
 
   const auto lines = readLines(logPath);
   const std::vector<std::string> expected = {
-      "9600\t$002\t!00000600",    "2400\t#00\t>+01.234",       "19200\t$002B6\t!00000600A7",
+      "9600\t$002\t!00000600",      "2400\t#00\t>+01.234",        "19200\t$002B6\t!00000600A7",
       "19200\t$002B6\t!00000600A7", "19200\t$002B6\t!00000600A7", "300\t#02\t-",
       "300\t$00\\x01\\x5C\t?00",
   };
@@ -221,9 +223,9 @@ TEST_F(N7simTest, LogRecordsTimeRateCommandAndReply) {
     ASSERT_NE(tab, std::string::npos) << lines[i];
     ASSERT_TRUE(point != std::string::npos && point > 0 && tab == point + 7) << lines[i];
     const std::string time = lines[i].substr(0, tab);
-    ASSERT_TRUE(std::all_of(time.begin(), time.end(),
-                            [](char c) { return c == '.' || (c >= '0' && c <= '9'); }))
-        << lines[i];
+    ASSERT_TRUE(std::all_of(time.begin(), time.end(), [](char c) {
+      return c == '.' || (c >= '0' && c <= '9');
+    })) << lines[i];
     const double seconds = std::stod(time);
     EXPECT_GE(seconds, previous);
     EXPECT_LT(seconds, 60.0);
@@ -331,10 +333,10 @@ TEST(N7simOptionsTest, HelpVersionAndUsageErrors) {
     const auto status = help.waitExit(milliseconds(3000));
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(WEXITSTATUS(*status), 0);
-    for (const char* option : {"--link", "--type", "--instant", "--turnaround", "--jitter",
-                               "--seed", "--log", "--refuse-config", "--refuse-format",
-                               "--silent-after", "--hangup-after", "--crlf", "--comma",
-                               "--noise", "--version"})
+    for (const char* option :
+         {"--link", "--type", "--instant", "--turnaround", "--jitter", "--seed", "--log",
+          "--refuse-config", "--refuse-format", "--silent-after", "--hangup-after", "--crlf",
+          "--comma", "--noise", "--version"})
       EXPECT_NE(text.find(option), std::string::npos) << option;
   }
   {
@@ -345,12 +347,23 @@ TEST(N7simOptionsTest, HelpVersionAndUsageErrors) {
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
   }
   const std::vector<std::vector<std::string>> bad = {
-      {"--type", "14"},         {"--type"},          {"--bogus"},
-      {"--turnaround", "fast"}, {"--turnaround", "-1"}, {"--silent-after", "x"},
-      {"--hangup-after", "0"},  {"--refuse-format", "1"}, {"--crlf=yes"},
-      {"--jitter"},             {"--jitter", "-2"},   {"--jitter", "60001"},
-      {"--jitter", "1e3"},      {"--seed", "x"},      {"--seed", "-1"},
-      {"--seed", "12345678901234567890"},           {"--version=2"},
+      {"--type", "14"},
+      {"--type"},
+      {"--bogus"},
+      {"--turnaround", "fast"},
+      {"--turnaround", "-1"},
+      {"--silent-after", "x"},
+      {"--hangup-after", "0"},
+      {"--refuse-format", "1"},
+      {"--crlf=yes"},
+      {"--jitter"},
+      {"--jitter", "-2"},
+      {"--jitter", "60001"},
+      {"--jitter", "1e3"},
+      {"--seed", "x"},
+      {"--seed", "-1"},
+      {"--seed", "12345678901234567890"},
+      {"--version=2"},
   };
   for (const auto& args : bad) {
     SCOPED_TRACE(testing::PrintToString(args));

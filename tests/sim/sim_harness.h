@@ -151,11 +151,11 @@ inline std::string simulatorPath() { return CADENCE_BINARY_DIR "/n7sim"; }
 /// A running simulator and the port path it printed.
 class Simulator {
  public:
-  explicit Simulator(const std::vector<std::string>& args)
-      : process_(simulatorPath(), args) {
+  explicit Simulator(const std::vector<std::string>& args) : process_(simulatorPath(), args) {
     auto line = process_.readStdoutLine(milliseconds(5000));
-    if (!line) throw std::runtime_error("simulator printed no port: " +
-                                        process_.drain(true, milliseconds(200)));
+    if (!line)
+      throw std::runtime_error("simulator printed no port: " +
+                               process_.drain(true, milliseconds(200)));
     port_ = *line;
   }
   const std::string& port() const { return port_; }

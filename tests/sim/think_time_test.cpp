@@ -43,11 +43,8 @@ TEST(ThinkTimeTest, DrawsSpreadOverTheRangeAroundTheTurnaround) {
     double clampedShare;  // draws expected at exactly zero
   };
   const Case cases[] = {
-      {2 * kMs, kMs / 2, 0.0},
-      {2 * kMs, 2 * kMs, 0.0},
-      {2 * kMs, 6 * kMs, 1.0 / 3},
-      {0, kMs, 0.5},
-      {60'000 * kMs, 60'000 * kMs, 0.0},
+      {2 * kMs, kMs / 2, 0.0}, {2 * kMs, 2 * kMs, 0.0},           {2 * kMs, 6 * kMs, 1.0 / 3},
+      {0, kMs, 0.5},           {60'000 * kMs, 60'000 * kMs, 0.0},
   };
   for (const Case c : cases) {
     SCOPED_TRACE(testing::Message() << c.turnaround << " +- " << c.jitter);

@@ -66,9 +66,9 @@ TmuxSession::TmuxSession(const std::string& command, const std::string& director
             quote(statusPath_ + ".new") + " " + quote(statusPath_) + "; ";
   script += afterExit == AfterExit::Shell ? "export PS1=" + quote(kPrompt) + "; exec /bin/sh -i"
                                           : std::string("exec sleep 600");
-  const std::string out = tmux("-f " + quote(config) + " new-session -d -x " +
-                               std::to_string(columns) + " -y " + std::to_string(rows) +
-                               " -s main " + quote(script));
+  const std::string out =
+      tmux("-f " + quote(config) + " new-session -d -x " + std::to_string(columns) + " -y " +
+           std::to_string(rows) + " -s main " + quote(script));
   if (!out.empty()) throw std::runtime_error("tmux new-session: " + out);
 }
 

@@ -8,9 +8,9 @@
 
 #include "platform/key_events.h"
 #include "platform/line_settings.h"
+#include "platform/posix/pty_pair.h"
 #include "platform/posix/serial_port.h"
 #include "platform/posix/terminal.h"
-#include "platform/posix/pty_pair.h"
 #include "support/temp_dir.h"
 
 namespace cadence {
@@ -26,15 +26,17 @@ using testing::writeFile;
 // timer) and an adapter whose timer sysfs keeps only on the usb-serial bus.
 struct AdapterFactsTest : ::testing::Test {
   AdapterFactsTest() {
-    for (const char* dir : {"dev/serial/by-id", "sys/bus/usb-serial/drivers/ftdi_sio",
-                            "sys/bus/usb-serial/drivers/pl2303", "sys/bus/usb/drivers/cdc_acm",
-                            "sys/bus/usb-serial/devices/ttyUSB0", "sys/bus/usb-serial/devices/ttyUSB1",
-                            "sys/devices/usb1/1-1:1.0", "sys/devices/usb1/1-2:1.0",
-                            "sys/class/tty/ttyUSB0", "sys/class/tty/ttyUSB1", "sys/class/tty/ttyACM0"})
+    for (const char* dir :
+         {"dev/serial/by-id", "sys/bus/usb-serial/drivers/ftdi_sio",
+          "sys/bus/usb-serial/drivers/pl2303", "sys/bus/usb/drivers/cdc_acm",
+          "sys/bus/usb-serial/devices/ttyUSB0", "sys/bus/usb-serial/devices/ttyUSB1",
+          "sys/devices/usb1/1-1:1.0", "sys/devices/usb1/1-2:1.0", "sys/class/tty/ttyUSB0",
+          "sys/class/tty/ttyUSB1", "sys/class/tty/ttyACM0"})
       fs::create_directories(dir_.path() / dir);
     for (const char* device : {"dev/ttyUSB0", "dev/ttyUSB1", "dev/ttyACM0", "dev/ttyS4"})
       writeFile(dir_ / device, "");
-    fs::create_symlink("../../ttyUSB0", dir_.path() / "dev/serial/by-id/usb-Maker_Adapter-if00-port0");
+    fs::create_symlink("../../ttyUSB0",
+                       dir_.path() / "dev/serial/by-id/usb-Maker_Adapter-if00-port0");
 
     const fs::path sys = dir_.path() / "sys";
     // ttyUSB0: device -> the usb-serial device, which holds the timer and the driver link.
@@ -42,7 +44,8 @@ struct AdapterFactsTest : ::testing::Test {
     fs::create_symlink("../../drivers/ftdi_sio", sys / "bus/usb-serial/devices/ttyUSB0/driver");
     fs::create_symlink("../../../bus/usb-serial/devices/ttyUSB0", sys / "class/tty/ttyUSB0/device");
     // ttyUSB1: the tty's device is the USB interface; the timer sits on the bus only.
-    fs::create_symlink("../../../../bus/usb-serial/drivers/pl2303", sys / "devices/usb1/1-2:1.0/driver");
+    fs::create_symlink("../../../../bus/usb-serial/drivers/pl2303",
+                       sys / "devices/usb1/1-2:1.0/driver");
     fs::create_symlink("../../../devices/usb1/1-2:1.0", sys / "class/tty/ttyUSB1/device");
     writeFile((sys / "bus/usb-serial/devices/ttyUSB1/latency_timer").string(), "1\n");
     // ttyACM0: a modem-class adapter, no latency timer at all.
@@ -96,7 +99,8 @@ TEST_F(AdapterFactsTest, WhatCannotBeReadStaysEmpty) {
 }
 
 TEST_F(AdapterFactsTest, TheAdviceNamesTheTimerFileAndAUdevRuleOnlyAboveOneMillisecond) {
-  const AdapterFacts slow = readAdapterFacts(dev("serial/by-id/usb-Maker_Adapter-if00-port0"), sys());
+  const AdapterFacts slow =
+      readAdapterFacts(dev("serial/by-id/usb-Maker_Adapter-if00-port0"), sys());
   const std::string advice = latencyTimerAdvice(slow);
   EXPECT_NE(advice.find("latency timer is 16 ms"), std::string::npos) << advice;
   EXPECT_NE(advice.find("at most about 62 exchanges a second"), std::string::npos) << advice;

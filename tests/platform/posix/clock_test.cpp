@@ -89,8 +89,7 @@ struct ClockSpan {
 };
 
 double monotonicSeconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 [[noreturn]] void childReadsAcrossAStop(StopWay way, int fromTest, int toTest) {
@@ -115,9 +114,7 @@ double monotonicSeconds() {
       while (::read(fromTest, &go, 1) != 1) {
       }
       break;
-    case StopWay::CtrlZ:
-      flags.stopProcess();
-      break;
+    case StopWay::CtrlZ: flags.stopProcess(); break;
   }
   const ClockSpan span{monotonicSeconds() - raw0, clock.now() - shown0};
   const bool sent = ::write(toTest, &span, sizeof span) == sizeof span;

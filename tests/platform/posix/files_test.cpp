@@ -136,7 +136,8 @@ TEST_F(PosixFilesTest, OpenFailuresCarryTheStandardMessage) {
   std::filesystem::create_directory(dir / "run.dat");
   EXPECT_EQ(messageOf([&] { files->open("c:run.dat", OpenMode::Append, FileLock::None); }),
             "Is a directory, not a file @ c:run.dat (" + (dir / "run.dat") + ")");
-  EXPECT_EQ(messageOf([&] { files->readAll("c:run.dat"); }), "Is a directory, not a file @ c:run.dat");
+  EXPECT_EQ(messageOf([&] { files->readAll("c:run.dat"); }),
+            "Is a directory, not a file @ c:run.dat");
   // A FIFO neither hangs the open nor is written.
   ::mkfifo((dir / "pipe.dat").c_str(), 0644);
   EXPECT_NE(messageOf([&] { files->open("c:pipe.dat", OpenMode::Create, FileLock::None); }),
@@ -179,9 +180,12 @@ struct HostileNameTest : ::testing::Test {
     std::map<std::string, std::string> all;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root.path())) {
       const std::string name = entry.path().string();
-      if (entry.is_symlink()) all[name] = "-> " + std::filesystem::read_symlink(entry.path()).string();
-      else if (entry.is_regular_file()) all[name] = readFile(name);
-      else all[name] = "dir";
+      if (entry.is_symlink())
+        all[name] = "-> " + std::filesystem::read_symlink(entry.path()).string();
+      else if (entry.is_regular_file())
+        all[name] = readFile(name);
+      else
+        all[name] = "dir";
     }
     return all;
   }
@@ -303,7 +307,8 @@ TEST_F(PosixFilesTest, AWriteThatFailsHalfWayIsCutBackToTheLastWholeLineOrBlock)
       // A block: everything it wrote goes.
       {"n7cdm123.wk1", {.syncLines = false, .lock = FileLock::Waiting}, earlier},
       // Lines: the line that did not fit goes, the lines before it stay.
-      {"n7cadenc.dat", {.syncLines = true, .lock = FileLock::Exclusive},
+      {"n7cadenc.dat",
+       {.syncLines = true, .lock = FileLock::Exclusive},
        earlier + "line 1\r\nline 2\r\n"},
   };
   for (const Case& c : cases) {

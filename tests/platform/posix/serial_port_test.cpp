@@ -15,8 +15,8 @@
 #include "platform/key_events.h"
 #include "platform/line_settings.h"
 #include "platform/posix/line_termios.h"
-#include "platform/posix/terminal.h"
 #include "platform/posix/pty_pair.h"
+#include "platform/posix/terminal.h"
 #include "support/temp_dir.h"
 
 namespace cadence {

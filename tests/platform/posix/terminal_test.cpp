@@ -18,8 +18,8 @@
 #include "platform/errors.h"
 #include "platform/key_events.h"
 #include "platform/line_editor.h"
-#include "platform/posix/screen_codes.h"
 #include "platform/posix/pty_pair.h"
+#include "platform/posix/screen_codes.h"
 #include "platform/screen_model.h"
 
 namespace cadence {
@@ -288,15 +288,14 @@ TEST_F(PtyTerminalTest, TheTerminalSizeAndTypeChooseScreenOrPlainOutput) {
       {"xterm", 80, 24,
        "\x1b[1;23r\x1b[24;1HS\x1b[3;4Ht" + clearRows1To24(24) + "\x1b[r\x1b[24;1H\r\n"},
       {"xterm", 70, 25, tooSmall + plain},
-      {"xterm", 80, 20,
-       "Terminal too small (80x20): 80 columns and 24 rows needed\r\n" + plain},
+      {"xterm", 80, 20, "Terminal too small (80x20): 80 columns and 24 rows needed\r\n" + plain},
       {"dumb", 80, 25, plain},
       {"", 80, 25, plain},
       {nullptr, 80, 25, plain},
   };
   for (const LayoutCase& c : cases) {
-    SCOPED_TRACE(std::string(c.term ? c.term : "(unset)") + " " + std::to_string(c.columns) +
-                 "x" + std::to_string(c.rows));
+    SCOPED_TRACE(std::string(c.term ? c.term : "(unset)") + " " + std::to_string(c.columns) + "x" +
+                 std::to_string(c.rows));
     PtyPair local;
     winsize size{};
     size.ws_col = c.columns;
