@@ -64,7 +64,7 @@ class Tester {
         run_(cadence::Services{platform_.console(), platform_.keys(), platform_.serial(),
                                platform_.files(), platform_.clock(), platform_.tone(),
                                platform_.pause(), settings}) {
-    cadence::RunState& s = run_.s;
+    cadence::RunState& s = run_.state;
     s.title = cadence::kTitle;
     s.settings.moduleType = "11";
     s.settings.portName = "2:";
@@ -84,17 +84,17 @@ class Tester {
     s.entryText = kCommand;
   }
 
-  cadence::RunState& state() { return run_.s; }
+  cadence::RunState& state() { return run_.state; }
 
   /// One window at a baud table row; returns the exchanges per second it measured.
   float window(float baudIndex) {
-    run_.s.baudIndex = baudIndex;
+    run_.state.baudIndex = baudIndex;
     cadence::runSamplingWindow(run_);
     run_.ModulePort.close();
-    return run_.s.samplesPerSec;
+    return run_.state.samplesPerSec;
   }
   /// The exchanges of the last window.
-  double exchanges() const { return static_cast<double>(run_.s.sampleCount); }
+  double exchanges() const { return static_cast<double>(run_.state.sampleCount); }
 
  private:
   cadence::PosixPlatform platform_;

@@ -12,7 +12,7 @@ constexpr float kChangeRow = 2;
 }  // namespace
 
 void changeBaudRate(Run& run) {
-  RunState& s = run.s;
+  RunState& s = run.state;
   auto fixture = [&run](const std::string& command) {
     exchangeFixture(run, command);
     pauseOneSecond(run);

@@ -8,11 +8,12 @@
 namespace cadence {
 
 std::string portText(const Run& run, float baudRow) {
-  return "com" + run.s.settings.portName + run.s.baudRow(baudRow).rateText + run.s.comOptions;
+  return "com" + run.state.settings.portName + run.state.baudRow(baudRow).rateText +
+         run.state.comOptions;
 }
 
 std::string configurationCommand(const Run& run, float baudRow) {
-  return "%0000" + run.s.typeCode + run.s.baudRow(baudRow).baudCode + run.s.formatCode;
+  return "%0000" + run.state.typeCode + run.state.baudRow(baudRow).baudCode + run.state.formatCode;
 }
 
 void applyChecksumFormat(RunState& s) {
@@ -30,8 +31,8 @@ bool sendConfiguration(Run& run, const std::string& command) {
   // commands for one reply); none of them may pass for the acknowledgement.
   run.ModulePort.settle();
   run.ModulePort.send(command);
-  const bool complete = run.ModulePort.readField(run.s.reply);
-  return complete && !run.s.reply.empty() && run.s.reply[0] == '!';
+  const bool complete = run.ModulePort.readField(run.state.reply);
+  return complete && !run.state.reply.empty() && run.state.reply[0] == '!';
 }
 
 void exchangeConfiguration(Run& run, const std::string& command) {
@@ -40,13 +41,13 @@ void exchangeConfiguration(Run& run, const std::string& command) {
 
 void exchangeFixture(Run& run, const std::string& command) {
   run.ModulePort.send(command);
-  if (!run.ModulePort.readField(run.s.reply)) run.s.reply.clear();
+  if (!run.ModulePort.readField(run.state.reply)) run.state.reply.clear();
 }
 
 void pauseOneSecond(Run& run) {
-  run.io.keys.service();
-  run.io.pause.wait(1.0);
-  run.io.keys.service();
+  run.services.keys.service();
+  run.services.pause.wait(1.0);
+  run.services.keys.service();
 }
 
 }  // namespace cadence

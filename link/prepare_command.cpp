@@ -27,7 +27,7 @@ constexpr FormatItem kFormats[] = {
 }  // namespace
 
 void prepareCommand(Run& run) {
-  RunState& s = run.s;
+  RunState& s = run.state;
   s.entryLabel = readCatalogueItem(s);
   s.entryText = readCatalogueItem(s);
   const bool data = s.entryLabel == "DATA";

@@ -39,14 +39,14 @@ struct Tag {
 };
 
 void printTag(Run& run, const Tag& tag) {
-  RunState& s = run.s;
+  RunState& s = run.state;
   run.screen.print(tag.console);
   run.DataFile.print(tag.file);
   s.LabelTable[static_cast<std::size_t>(tableIndex(s.commandIndex, 13))] = s.entryLabel + tag.label;
 }
 
 void printDataTags(Run& run) {
-  const RunState& s = run.s;
+  const RunState& s = run.state;
   const char last = s.entryFormat.empty() ? '\0' : s.entryFormat.back();
   const bool engineering = s.formatCode == "00" && s.settings.moduleType != "50";
   if (engineering) printTag(run, {"  Eng", "  Eng", " Eng"});
@@ -60,7 +60,7 @@ void printDataTags(Run& run) {
 }  // namespace
 
 void writeBaudHeader(Run& run) {
-  const RunState& s = run.s;
+  const RunState& s = run.state;
   Screen& screen = run.screen;
   headingLine(screen, s);
   if (s.settings.checksumOn == 1) {
@@ -77,7 +77,7 @@ void writeBaudHeader(Run& run) {
 }
 
 void writeResultLine(Run& run) {
-  RunState& s = run.s;
+  RunState& s = run.state;
   const std::string rate = fixedNumber(s.samplesPerSec, 5, 1);
   both(run, [&](TextWriter& out) {
     out.toColumn(6);

@@ -8,7 +8,7 @@
 namespace cadence {
 
 void runSamplingWindow(Run& run) {
-  RunState& s = run.s;
+  RunState& s = run.state;
   s.sampleCount = 0;
   openModulePort(run, s.baudIndex);
   s.commandToSend = s.entryLabel == "CONFIG" ? configurationCommand(run, s.baudIndex) : s.entryText;
@@ -16,8 +16,8 @@ void runSamplingWindow(Run& run) {
 
   // Everything above happens before the window's zero; inside the loop only the
   // exchange, the count, one clock reading and the key checks of the port operations.
-  cadence::ModulePort& port = run.ModulePort;
-  Clock& clock = run.io.clock;
+  cadence::PortChannel& port = run.ModulePort;
+  Clock& clock = run.services.clock;
   const float window = s.settings.windowSeconds;
   const double zero = clock.now();
   for (;;) {

@@ -11,7 +11,7 @@ namespace cadence {
 namespace {
 
 void writeBlock(Run& run) {
-  const RunState& s = run.s;
+  const RunState& s = run.state;
   FileChannel& out = run.SummaryFile;
   out.open(kSummaryFileName, OpenMode::Append);
   out.print(s.title);
@@ -49,13 +49,13 @@ void writeSummary(Run& run) {
     // A cancel that arrives while the block is written waits for its end, so the file
     // never holds half a block; a block that fails half-way is cut off again by the
     // channel.
-    KeyHold cancelWaits(run.io.keys, FunctionKey::F10);
+    KeyHold cancelWaits(run.services.keys, FunctionKey::F10);
     writeBlock(run);
   }
-  run.s.passSummaryWritten = true;
+  run.state.passSummaryWritten = true;
   // The cancel that waited is acted on now, before the run goes on: it ends the program
   // and finds the block written, so it writes no second copy.
-  run.io.keys.service();
+  run.services.keys.service();
 }
 
 }  // namespace cadence

@@ -10,9 +10,9 @@ void abortOnModuleFailure(Run& run) {
   run.screen.endLine();
   run.screen.print("ERROR!! Module failure ... ABORTING");
   run.screen.endLine();
-  run.io.tone.sound(3000, 10);
+  run.services.tone.sound(3000, 10);
   run.closeAllChannels();
-  if (run.s.saveOnExit == 1) writeConfiguration(run);
+  if (run.state.saveOnExit == 1) writeConfiguration(run);
   throw RunEnd{0};
 }
 

@@ -12,8 +12,8 @@ void cancelRun(Run& run) {
   run.screen.endLine();
   run.closeAllChannels();
   // A cancel that waited for the pass's block to be written keeps that one block.
-  if (!run.s.passSummaryWritten) writeSummary(run);
-  if (run.s.saveOnExit == 1) writeConfiguration(run);
+  if (!run.state.passSummaryWritten) writeSummary(run);
+  if (run.state.saveOnExit == 1) writeConfiguration(run);
   throw RunEnd{0};
 }
 

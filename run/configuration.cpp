@@ -24,10 +24,10 @@ std::string configurationFileName(const std::string& commandLine) {
 }
 
 void readConfiguration(Run& run, const std::string& commandLine) {
-  RunState& s = run.s;
+  RunState& s = run.state;
   s.presetUsed = 1;
   const std::string name = configurationFileName(commandLine);
-  const std::string text = run.io.files.readAll(name);
+  const std::string text = run.services.files.readAll(name);
   ConfigurationFields fields;
   if (!parseConfiguration(text, fields)) throw PlatformError("Input past end of file", name);
   s.settings.moduleType = capped(fields.moduleType);
@@ -42,9 +42,9 @@ void readConfiguration(Run& run, const std::string& commandLine) {
 
 void writeConfiguration(Run& run) {
   // One write at a time, and a cancel waits until the file is whole.
-  KeyHold noSecondWrite(run.io.keys, FunctionKey::F9);
-  KeyHold cancelWaits(run.io.keys, FunctionKey::F10);
-  const RunSettings& settings = run.s.settings;
+  KeyHold noSecondWrite(run.services.keys, FunctionKey::F9);
+  KeyHold cancelWaits(run.services.keys, FunctionKey::F10);
+  const RunSettings& settings = run.state.settings;
   run.screen.print("Writing config file");
   run.screen.endLine();
   run.ConfigFile.close();

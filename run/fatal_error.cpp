@@ -7,7 +7,7 @@
 namespace cadence {
 
 int reportFatalError(Run& run, const PlatformError& error) {
-  run.io.keys.disarmAll();
+  run.services.keys.disarmAll();
   Screen& screen = run.screen;
   try {
     screen.endLine();
@@ -17,11 +17,11 @@ int reportFatalError(Run& run, const PlatformError& error) {
     // The console itself failed; nothing more can be shown.
   }
   run.closeAllChannelsQuietly();
-  if (run.io.console.interactive()) {
+  if (run.services.console.interactive()) {
     try {
       screen.print("Hit any key to return to system");
       screen.endLine();
-      run.io.console.waitAnyKey();
+      run.services.console.waitAnyKey();
     } catch (...) {
     }
   }

@@ -15,8 +15,8 @@ namespace cadence {
 namespace {
 
 void armKeys(Run& run) {
-  run.io.keys.arm(FunctionKey::F10, [&run] { cancelRun(run); });
-  run.io.keys.arm(FunctionKey::F9, [&run] { writeConfiguration(run); });
+  run.services.keys.arm(FunctionKey::F10, [&run] { cancelRun(run); });
+  run.services.keys.arm(FunctionKey::F9, [&run] { writeConfiguration(run); });
 }
 
 // A type the catalogue lacks would be measured from the wrong list: say so and ask again.
@@ -24,25 +24,25 @@ void refuseModuleType(Run& run) {
   std::string known;
   for (std::string_view type : kModuleTypes)
     known += (known.empty() ? "" : ", ") + std::string(type);
-  run.screen.print("Module type N7" + run.s.settings.moduleType +
+  run.screen.print("Module type N7" + run.state.settings.moduleType +
                    " is not known; the known types are " + known);
   run.screen.endLine();
-  run.io.tone.sound(3000, 10);
-  run.io.pause.wait(1.0);
+  run.services.tone.sound(3000, 10);
+  run.services.pause.wait(1.0);
 }
 
 void openDataFile(Run& run) {
-  const RunSettings& settings = run.s.settings;
+  const RunSettings& settings = run.state.settings;
   for (;;) {
     // Anything but "O" appends, so that a hand-edited mode never empties a file.
     const OpenMode mode = settings.dataFileMode == "O" ? OpenMode::Create : OpenMode::Append;
     // Pending keys are acted on before the open and held during it: a failure of their
     // handlers (a configuration or summary file that cannot be written) is not the data
     // file's, and must end the program rather than switch the drive.
-    run.io.keys.service();
+    run.services.keys.service();
     try {
-      KeyHold f9(run.io.keys, FunctionKey::F9);
-      KeyHold f10(run.io.keys, FunctionKey::F10);
+      KeyHold f9(run.services.keys, FunctionKey::F9);
+      KeyHold f10(run.services.keys, FunctionKey::F10);
       run.DataFile.open(settings.dataDrive + settings.dataFileName + ".dat", mode);
       return;
     } catch (const PlatformError&) {
@@ -52,7 +52,7 @@ void openDataFile(Run& run) {
 }
 
 void drawRunScreen(Run& run) {
-  const RunState& s = run.s;
+  const RunState& s = run.state;
   Screen& screen = run.screen;
   screen.clear();
   screen.at(Screen::kStatusRow, 1);
@@ -73,11 +73,11 @@ void drawRunScreen(Run& run) {
 
 void writeDataHeading(Run& run) {
   FileChannel& file = run.DataFile;
-  file.print(run.s.title);
+  file.print(run.state.title);
   file.endLine();
   file.print("Duration of sampling each command is ");
   file.nextZone();
-  file.printNumber(run.s.settings.windowSeconds);
+  file.printNumber(run.state.settings.windowSeconds);
   file.nextZone();
   file.print(" seconds per baud");
   file.endLine();
@@ -102,7 +102,7 @@ void applySettingLimits(RunSettings& settings) {
 }
 
 void prepareRun(Run& run) {
-  RunState& s = run.s;
+  RunState& s = run.state;
   for (;;) {
     armKeys(run);
     s.comOptions = ",n,8,1,rs,ds,cs,cd";

@@ -8,15 +8,15 @@ namespace cadence {
 
 void recoverDataDrive(Run& run) {
   // No key is acted on during the notice; presses wait for the retried open.
-  KeyHold f9(run.io.keys, FunctionKey::F9);
-  KeyHold f10(run.io.keys, FunctionKey::F10);
+  KeyHold f9(run.services.keys, FunctionKey::F9);
+  KeyHold f10(run.services.keys, FunctionKey::F10);
   Screen& screen = run.screen;
-  run.s.settings.dataDrive = "c:";
+  run.state.settings.dataDrive = "c:";
   run.DataFile.closeQuietly();
-  run.io.tone.sound(3000, 10);
+  run.services.tone.sound(3000, 10);
   screen.at(10, 4);
   screen.print("Error in Drive A: ----  defaulting to C: ");
-  screen.print(run.s.settings.dataFileName);
+  screen.print(run.state.settings.dataFileName);
   screen.print(".dat");
   screen.endLine();
   // Blanks fill columns 1 to 24, 1 to 29 and 1 to 34; each text starts in the column after.
@@ -32,7 +32,7 @@ void recoverDataDrive(Run& run) {
   screen.toColumn(35);
   screen.print("F10 to QUIT");
   screen.endLine();
-  run.io.pause.wait(1.0);
+  run.services.pause.wait(1.0);
 }
 
 }  // namespace cadence

@@ -20,28 +20,28 @@ namespace cadence {
 namespace {
 
 void startRun(Run& run, const std::string& commandLine) {
-  run.s.title = kTitle;
+  run.state.title = kTitle;
   const char mode = commandLine.empty() ? '\0' : commandLine[0];
   if (mode == 'P') {
     readConfiguration(run, commandLine);
     return;
   }
-  if (mode == 'S') run.s.saveOnExit = 1;
+  if (mode == 'S') run.state.saveOnExit = 1;
   runSetupDialog(run);
   prepareRun(run);
 }
 
 void runCommand(Run& run) {
   // A configuration write never falls inside a command; a press waits for the release.
-  KeyHold configurationWaits(run.io.keys, FunctionKey::F9);
+  KeyHold configurationWaits(run.services.keys, FunctionKey::F9);
   prepareCommand(run);
   runSamplingWindow(run);
   writeResultLine(run);
 }
 
 void runPass(Run& run) {
-  RunState& s = run.s;
-  KeyEvents& keys = run.io.keys;
+  RunState& s = run.state;
+  KeyEvents& keys = run.services.keys;
   const float baudBound = s.settings.baudSteps;
   s.passSummaryWritten = false;
   for (s.baudIndex = 1; s.baudIndex <= baudBound; s.baudIndex += 1) {
@@ -66,13 +66,13 @@ void finishRun(Run& run) {
   run.closeAllChannels();
   run.screen.print("Successful run completed!");
   run.screen.endLine();
-  if (run.s.saveOnExit == 1) writeConfiguration(run);
+  if (run.state.saveOnExit == 1) writeConfiguration(run);
 }
 
 }  // namespace
 
 void runPasses(Run& run) {
-  RunState& s = run.s;
+  RunState& s = run.state;
   for (;;) {
     runPass(run);
     if (s.settings.checksumOn != 0) return;
@@ -91,17 +91,17 @@ int runProgram(Run& run, const std::string& commandLine) {
       abortOnModuleFailure(run);
     }
   } catch (const RunEnd& end) {
-    run.io.keys.disarmAll();
+    run.services.keys.disarmAll();
     run.closeAllChannelsQuietly();
     return end.exitStatus;
   } catch (const PlatformError& error) {
     return reportFatalError(run, error);
   } catch (const Interrupted& interrupted) {
-    run.io.keys.disarmAll();
+    run.services.keys.disarmAll();
     run.closeAllChannelsQuietly();
     return 128 + interrupted.signal;
   }
-  run.io.keys.disarmAll();
+  run.services.keys.disarmAll();
   return 0;
 }
 

@@ -36,7 +36,7 @@ bool yes(const std::string& answer) { return answer == "Y" || answer == "y"; }
 }  // namespace
 
 void runSetupDialog(Run& run) {
-  RunSettings& settings = run.s.settings;
+  RunSettings& settings = run.state.settings;
   std::string answer;
   askText(run, "What type N7 module is to be tested N7xx  [11] ", settings.moduleType);
   askText(run, "What is the com port to use ", settings.portName);

@@ -2,13 +2,13 @@
 
 namespace cadence {
 
-Run::Run(Services services)
-    : io(std::move(services)),
-      screen(io.console, io.keys),
-      ModulePort(io.serial, io.keys, io.clock, io.platform),
-      DataFile(io.files, io.keys, {.syncLines = true, .lock = FileLock::Exclusive}),
-      ConfigFile(io.files, io.keys),
-      SummaryFile(io.files, io.keys, {.lock = FileLock::Waiting}) {}
+Run::Run(Services given)
+    : services(std::move(given)),
+      screen(services.console, services.keys),
+      ModulePort(services.serial, services.keys, services.clock, services.platform),
+      DataFile(services.files, services.keys, {.syncLines = true, .lock = FileLock::Exclusive}),
+      ConfigFile(services.files, services.keys),
+      SummaryFile(services.files, services.keys, {.lock = FileLock::Waiting}) {}
 
 void Run::closeAllChannels() {
   ModulePort.close();

@@ -3,8 +3,8 @@
 // step of the run is an operation on one Run.
 
 #include "platform/file_channel.h"
-#include "platform/module_port.h"
 #include "platform/platform_settings.h"
+#include "platform/port_channel.h"
 #include "platform/screen.h"
 #include "state/run_state.h"
 
@@ -35,12 +35,12 @@ class Run {
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
 
-  RunState s;
-  Services io;
+  RunState state;
+  Services services;
   cadence::Screen screen;
 
   // The channels, by number: 1 module port, 2 data file, 3 configuration, 4 summary.
-  cadence::ModulePort ModulePort;
+  cadence::PortChannel ModulePort;
   cadence::FileChannel DataFile;
   cadence::FileChannel ConfigFile;
   cadence::FileChannel SummaryFile;

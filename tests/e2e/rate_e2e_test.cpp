@@ -69,7 +69,7 @@ struct RateE2eTest : ::testing::Test {
 
   RateE2eTest() {
     keys.setSource(&terminal);
-    RunSettings& s = run.s.settings;
+    RunSettings& s = run.state.settings;
     s.moduleType = "50";
     s.portName = "2";
     s.dataDrive = "c:";
@@ -97,19 +97,19 @@ TEST_F(RateE2eTest, TheWindowCountsEveryExchangeAndNeverBeatsTheLineAtFastAndSlo
   std::vector<Measured> measured;
   std::vector<float> counts;
   for (const Step& step : steps) {
-    run.s.baudIndex = step.baudIndex;
-    ASSERT_TRUE(selectCatalogue(run.s));
-    for (run.s.commandIndex = 1; run.s.commandIndex <= 2; run.s.commandIndex += 1) {
+    run.state.baudIndex = step.baudIndex;
+    ASSERT_TRUE(selectCatalogue(run.state));
+    for (run.state.commandIndex = 1; run.state.commandIndex <= 2; run.state.commandIndex += 1) {
       prepareCommand(run);
       runSamplingWindow(run);
-      measured.push_back({step.baud, run.s.commandToSend, run.s.samplesPerSec});
-      counts.push_back(run.s.sampleCount);
+      measured.push_back({step.baud, run.state.commandToSend, run.state.samplesPerSec});
+      counts.push_back(run.state.sampleCount);
       writeResultLine(run);
     }
   }
 
   const std::vector<LoggedCommand> log = readCommandLog(dir / "commands.log");
-  const double window = run.s.settings.windowSeconds;
+  const double window = run.state.settings.windowSeconds;
   for (std::size_t i = 0; i < measured.size(); ++i) {
     const Measured& m = measured[i];
     SCOPED_TRACE(m.command + " at " + std::to_string(m.baud));

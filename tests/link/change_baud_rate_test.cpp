@@ -15,10 +15,10 @@ struct Cancelled {};
 
 struct ChangeBaudRateTest : ::testing::Test {
   FakePlatform p;
-  RunState& s = p.run.s;
+  RunState& s = p.run.state;
 
   ChangeBaudRateTest() {
-    p.run.io.platform.com2 = "/dev/test-com2";
+    p.run.services.platform.com2 = "/dev/test-com2";
     prepareLikeTheRun(p.run, "11");
   }
 
@@ -78,13 +78,13 @@ TEST_F(ChangeBaudRateTest, ChecksumsTurnTheFormatCodeButAddNoChecksum) {
   for (const Case& c : cases) {
     FakePlatform fresh;
     prepareLikeTheRun(fresh.run, "11");
-    fresh.run.s.settings.checksumOn = c.checksumOn;
-    fresh.run.s.formatCode = c.formatBefore;
+    fresh.run.state.settings.checksumOn = c.checksumOn;
+    fresh.run.state.formatCode = c.formatBefore;
     changeBaudRate(fresh.run);
     ASSERT_EQ(fresh.serial.sent.size(), 7u);
     EXPECT_EQ(fresh.serial.sent[3].command, std::string("%00000007") + c.formatAfter)
         << c.formatBefore << " checksums " << c.checksumOn;
-    EXPECT_EQ(fresh.run.s.formatCode, c.formatAfter);
+    EXPECT_EQ(fresh.run.state.formatCode, c.formatAfter);
   }
 }
 
@@ -117,7 +117,7 @@ TEST_F(ChangeBaudRateTest, ASilentModuleFailsAfterTheReplyTimeout) {
   const double exchange = p.serial.secondsPerExchange;
   const double settle = 0.1 + 24 * 10.0 / 9600;
   EXPECT_NEAR(p.clock.time - start,
-              3 * exchange + 4 * 1.0 + settle + p.run.io.platform.replyTimeout, 1e-9);
+              3 * exchange + 4 * 1.0 + settle + p.run.services.platform.replyTimeout, 1e-9);
 }
 
 TEST_F(ChangeBaudRateTest, AnyAcknowledgementLetsTheSequenceGoOn) {

@@ -17,8 +17,8 @@ struct ExchangeTest : ::testing::Test {
   FakePlatform p;
   ExchangeTest() {
     prepareLikeTheRun(p.run, "11");
-    p.run.io.platform.com1 = "/dev/test-com1";
-    p.run.io.platform.com2 = "/dev/test-com2";
+    p.run.services.platform.com1 = "/dev/test-com1";
+    p.run.services.platform.com2 = "/dev/test-com2";
   }
   void replyWith(std::optional<std::string> reply) {
     p.serial.module = [reply](const std::string&, unsigned) { return reply; };
@@ -29,7 +29,7 @@ TEST_F(ExchangeTest, PortTextNamesPortRateAndOptions) {
   EXPECT_EQ(portText(p.run, 1), "com2:19200,n,8,1,rs,ds,cs,cd");
   EXPECT_EQ(portText(p.run, 2), "com2:9600,n,8,1,rs,ds,cs,cd");
   EXPECT_EQ(portText(p.run, 7), "com2:300,n,8,1,rs,ds,cs,cd");
-  p.run.s.settings.portName = "1:";
+  p.run.state.settings.portName = "1:";
   EXPECT_EQ(portText(p.run, 3), "com1:4800,n,8,1,rs,ds,cs,cd");
 }
 
@@ -71,7 +71,8 @@ TEST_F(ExchangeTest, AConfigurationReplyMustBeginWithAnExclamationMark) {
       EXPECT_TRUE(fresh.run.ModulePort.isOpen()) << label;
     }
     // At most the quiet wait before the command and the reply timeout.
-    EXPECT_LE(fresh.clock.time - start, 0.1 + 24 * 10.0 / 9600 + fresh.run.io.platform.replyTimeout)
+    EXPECT_LE(fresh.clock.time - start,
+              0.1 + 24 * 10.0 / 9600 + fresh.run.services.platform.replyTimeout)
         << label;
     ASSERT_EQ(fresh.serial.sent.size(), 1u);
     EXPECT_EQ(fresh.serial.sent[0].command, "%0000000700");
@@ -82,14 +83,14 @@ TEST_F(ExchangeTest, FixtureRepliesAreNeverExamined) {
   openModulePort(p.run, 2);
   replyWith("?01\r");
   exchangeFixture(p.run, "#01A001");
-  EXPECT_EQ(p.run.s.reply, "?01");
+  EXPECT_EQ(p.run.state.reply, "?01");
   replyWith(std::nullopt);
-  p.run.s.reply = "old";
+  p.run.state.reply = "old";
   exchangeFixture(p.run, "#01A100");
-  EXPECT_EQ(p.run.s.reply, "");
+  EXPECT_EQ(p.run.state.reply, "");
   replyWith(">1");  // begun but never ended: taken as no reply
   exchangeFixture(p.run, "#01A000");
-  EXPECT_EQ(p.run.s.reply, "");
+  EXPECT_EQ(p.run.state.reply, "");
   EXPECT_EQ(p.serial.sent.size(), 3u);
 }
 

@@ -13,7 +13,7 @@ namespace {
 
 struct PrepareCommandTest : ::testing::Test {
   FakePlatform p;
-  RunState& s = p.run.s;
+  RunState& s = p.run.state;
 
   PrepareCommandTest() { prepareLikeTheRun(p.run, "11"); }
 
@@ -27,10 +27,10 @@ struct PrepareCommandTest : ::testing::Test {
   // Prepares every entry of the selected list in turn.
   std::vector<Prepared> prepareAll(FakePlatform& fp) {
     std::vector<Prepared> out;
-    for (int i = 1; i <= static_cast<int>(fp.run.s.commandCount); ++i) {
+    for (int i = 1; i <= static_cast<int>(fp.run.state.commandCount); ++i) {
       const std::size_t before = fp.serial.sent.size();
       prepareCommand(fp.run);
-      Prepared e{fp.run.s.entryLabel, fp.run.s.entryText, fp.run.s.formatCode, {}};
+      Prepared e{fp.run.state.entryLabel, fp.run.state.entryText, fp.run.state.formatCode, {}};
       for (std::size_t k = before; k < fp.serial.sent.size(); ++k)
         e.sent.push_back(fp.serial.sent[k].command);
       out.push_back(e);
@@ -58,7 +58,7 @@ TEST_F(PrepareCommandTest, Type11ConfiguresOnlyItsDataEntries) {
   for (const Case& c : cases) {
     FakePlatform fresh;
     prepareLikeTheRun(fresh.run, "11");
-    fresh.run.s.settings.checksumOn = c.checksumOn;
+    fresh.run.state.settings.checksumOn = c.checksumOn;
     const std::vector<Prepared> entries = prepareAll(fresh);
     ASSERT_EQ(entries.size(), 7u);
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -91,7 +91,7 @@ TEST_F(PrepareCommandTest, EntryValuesAndFormatDescriptions) {
 TEST_F(PrepareCommandTest, Type50DigitalEntriesUseFormatZero) {
   FakePlatform fresh;
   prepareLikeTheRun(fresh.run, "50", 2);
-  RunState& t = fresh.run.s;
+  RunState& t = fresh.run.state;
   prepareCommand(fresh.run);  // CONFIG
   prepareCommand(fresh.run);  // CFG STAT
   prepareCommand(fresh.run);
@@ -114,11 +114,11 @@ TEST_F(PrepareCommandTest, Type13OhmsFormatIsCodeThree) {
   for (float checksumOn : {0.0f, 1.0f}) {
     FakePlatform fresh;
     prepareLikeTheRun(fresh.run, "13", 3);
-    fresh.run.s.settings.checksumOn = checksumOn;
+    fresh.run.state.settings.checksumOn = checksumOn;
     const std::vector<Prepared> entries = prepareAll(fresh);
     ASSERT_EQ(entries.size(), 8u);
     EXPECT_EQ(entries[6].formatCode, checksumOn == 1 ? "43" : "03");
-    EXPECT_EQ(fresh.run.s.entryFormat, " using 2's COMP HEX data format");
+    EXPECT_EQ(fresh.run.state.entryFormat, " using 2's COMP HEX data format");
     ASSERT_EQ(entries[6].sent.size(), 1u);
     EXPECT_EQ(entries[6].sent[0].substr(0, 11), checksumOn == 1 ? "%0000200543" : "%0000200503");
     for (const auto& sent : fresh.serial.sent) EXPECT_EQ(sent.baud, 4800u);

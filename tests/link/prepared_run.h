@@ -11,7 +11,7 @@
 namespace cadence::testing {
 
 inline void prepareLikeTheRun(Run& run, const std::string& moduleType, float baudIndex = 1) {
-  RunState& s = run.s;
+  RunState& s = run.state;
   s.settings.moduleType = moduleType;
   s.settings.portName = "2:";
   s.settings.windowSeconds = 2;

@@ -17,7 +17,7 @@ const std::string kColumnLine = "   Samples/Sec     Cmd type       Cmd sent ----
 
 struct ResultLineTest : ::testing::Test {
   FakePlatform p;
-  RunState& s = p.run.s;
+  RunState& s = p.run.state;
 
   ResultLineTest() {
     p.run.DataFile.open("c:t.dat", OpenMode::Create);
@@ -48,7 +48,7 @@ TEST_F(ResultLineTest, TheRateIsRoundedFromItsStoredValueAndTheCommandStaysAtCol
   for (const Case& c : cases) {
     FakePlatform fresh;
     fresh.run.DataFile.open("c:t.dat", OpenMode::Create);
-    RunState& state = fresh.run.s;
+    RunState& state = fresh.run.state;
     state.samplesPerSec = c.rate;
     state.entryLabel = "SPAN CAL";
     state.commandToSend = "$000";
@@ -99,7 +99,7 @@ TEST_F(ResultLineTest, AReplyLongerThan31CharactersStartsANewConsoleLineButNotAF
   for (const Case& c : {Case{31, false}, Case{32, true}, Case{60, true}}) {
     FakePlatform fresh;
     fresh.run.DataFile.open("c:t.dat", OpenMode::Create);
-    RunState& state = fresh.run.s;
+    RunState& state = fresh.run.state;
     state.samplesPerSec = 15.24f;
     state.entryLabel = "SPAN CAL";
     state.commandToSend = "$000";
@@ -154,7 +154,7 @@ TEST_F(ResultLineTest, DataEntriesGetTheTagOfTheirFormat) {
   for (const Case& c : cases) {
     FakePlatform fresh;
     fresh.run.DataFile.open("c:t.dat", OpenMode::Create);
-    RunState& state = fresh.run.s;
+    RunState& state = fresh.run.state;
     state.settings.moduleType = c.type;
     state.commandIndex = 5;
     state.LabelTable[5] = "earlier text";
@@ -277,7 +277,7 @@ TEST_F(RunResultsTest, TheConsoleShowsEmptyLinesTheChecksumModeAndItsOwnTags) {
 
 TEST_F(RunResultsTest, TheLabelTableKeepsTheFirstPassTagsThroughTheChecksumPass) {
   ASSERT_EQ(runWith("11", "n"), 0);
-  const auto& labels = p.run.s.LabelTable;
+  const auto& labels = p.run.state.LabelTable;
   const std::vector<std::string> expected = {
       "", "SPAN CAL", "CONFIG", "CJC STAT", "CFG STAT", "DATA Eng", "DATA %FS", "DATA HEX", "", ""};
   EXPECT_EQ(std::vector<std::string>(labels.begin(), labels.begin() + 10), expected);
@@ -285,7 +285,7 @@ TEST_F(RunResultsTest, TheLabelTableKeepsTheFirstPassTagsThroughTheChecksumPass)
 
 TEST_F(RunResultsTest, AChecksumOnlyRunLeavesTheDataLabelsEmpty) {
   ASSERT_EQ(runWith("11", "y"), 0);
-  const auto& labels = p.run.s.LabelTable;
+  const auto& labels = p.run.state.LabelTable;
   const std::vector<std::string> expected = {"",         "SPAN CAL", "CONFIG", "CJC STAT",
                                              "CFG STAT", "",         "",       ""};
   EXPECT_EQ(std::vector<std::string>(labels.begin(), labels.begin() + 8), expected);
@@ -293,8 +293,8 @@ TEST_F(RunResultsTest, AChecksumOnlyRunLeavesTheDataLabelsEmpty) {
 
 TEST_F(RunResultsTest, DigitalInAndOutAreTaggedInBothPasses) {
   ASSERT_EQ(runWith("50", "n"), 0);
-  EXPECT_EQ(p.run.s.LabelTable[3], "DATA IN");
-  EXPECT_EQ(p.run.s.LabelTable[4], "DATA OUT");
+  EXPECT_EQ(p.run.state.LabelTable[3], "DATA IN");
+  EXPECT_EQ(p.run.state.LabelTable[4], "DATA OUT");
   const std::string& t = p.console.transcript;
   const std::string& f = p.files.files["c:n7cadenc.dat"];
   // Two baud steps in two passes: four lines of each.

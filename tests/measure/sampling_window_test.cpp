@@ -15,7 +15,7 @@ struct Cancelled {};
 
 struct SamplingWindowTest : ::testing::Test {
   FakePlatform p;
-  RunState& s = p.run.s;
+  RunState& s = p.run.state;
 
   SamplingWindowTest() {
     prepareLikeTheRun(p.run, "11");
@@ -58,10 +58,10 @@ TEST_F(SamplingWindowTest, TheCommandOfTheWindow) {
   for (const Case& c : cases) {
     FakePlatform fresh;
     prepareLikeTheRun(fresh.run, "11");
-    fresh.run.s.entryLabel = c.label;
-    fresh.run.s.entryText = c.text;
-    fresh.run.s.formatCode = c.formatCode;
-    fresh.run.s.settings.checksumOn = c.checksumOn;
+    fresh.run.state.entryLabel = c.label;
+    fresh.run.state.entryText = c.text;
+    fresh.run.state.formatCode = c.formatCode;
+    fresh.run.state.settings.checksumOn = c.checksumOn;
     fresh.serial.module = [](const std::string&, unsigned) { return std::string("!00\r"); };
     runSamplingWindow(fresh.run);
     ASSERT_FALSE(fresh.serial.sent.empty());
@@ -69,7 +69,7 @@ TEST_F(SamplingWindowTest, TheCommandOfTheWindow) {
       EXPECT_EQ(sent.command, c.sent) << c.label << " " << c.formatCode;
       EXPECT_EQ(sent.baud, 19200u);
     }
-    EXPECT_EQ(fresh.run.s.commandToSend, c.sent);
+    EXPECT_EQ(fresh.run.state.commandToSend, c.sent);
   }
   // The checksum above is the documented one.
   EXPECT_EQ(checksumOf("%0000000740"), "10");
@@ -78,9 +78,9 @@ TEST_F(SamplingWindowTest, TheCommandOfTheWindow) {
 TEST_F(SamplingWindowTest, ConfigCommandUsesTypeAndBaudCodeOfTheStep) {
   FakePlatform fresh;
   prepareLikeTheRun(fresh.run, "21", 4);
-  fresh.run.s.entryLabel = "CONFIG";
-  fresh.run.s.entryText = "%";
-  fresh.run.s.formatCode = "00";
+  fresh.run.state.entryLabel = "CONFIG";
+  fresh.run.state.entryText = "%";
+  fresh.run.state.formatCode = "00";
   runSamplingWindow(fresh.run);
   EXPECT_EQ(fresh.serial.sent.at(0).command, "%0000300400");
   EXPECT_EQ(fresh.serial.sent.at(0).baud, 2400u);
@@ -156,15 +156,15 @@ TEST_F(SamplingWindowTest, ASlowModuleIsWaitedForWhateverItsLineEnds) {
   for (const std::string reply : {"!00\r", "!00\r\n"}) {
     FakePlatform fresh;
     prepareLikeTheRun(fresh.run, "11");
-    fresh.run.s.settings.windowSeconds = 10;
+    fresh.run.state.settings.windowSeconds = 10;
     fresh.serial.secondsPerExchange = 4;
     fresh.serial.module = [reply](const std::string&, unsigned) { return reply; };
-    fresh.run.s.entryLabel = "CFG STAT";
-    fresh.run.s.entryText = "$002";
+    fresh.run.state.entryLabel = "CFG STAT";
+    fresh.run.state.entryText = "$002";
     runSamplingWindow(fresh.run);
-    EXPECT_EQ(fresh.run.s.sampleCount, 3) << ::testing::PrintToString(reply);
-    EXPECT_EQ(fresh.run.s.samplesPerSec, 0.25f) << ::testing::PrintToString(reply);
-    EXPECT_EQ(fresh.run.s.sampleReply, "!00") << ::testing::PrintToString(reply);
+    EXPECT_EQ(fresh.run.state.sampleCount, 3) << ::testing::PrintToString(reply);
+    EXPECT_EQ(fresh.run.state.samplesPerSec, 0.25f) << ::testing::PrintToString(reply);
+    EXPECT_EQ(fresh.run.state.sampleReply, "!00") << ::testing::PrintToString(reply);
   }
 }
 

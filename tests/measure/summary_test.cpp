@@ -18,7 +18,7 @@ const char* const kRates[] = {"", "19200", "9600", "4800", "2400", "1200", "600"
 
 struct SummaryTest : ::testing::Test {
   FakePlatform p;
-  RunState& s = p.run.s;
+  RunState& s = p.run.state;
 
   SummaryTest() {
     s.title = kTitle;
@@ -188,13 +188,13 @@ TEST_F(SummaryTest, ABlockThatFailsHalfWayLeavesTheFileAsItWas) {
   s.LabelTable[1] = "SPAN CAL";
   s.LabelTable[2] = "ZERO CAL";
   FakePlatform sized;
-  sized.run.s = s;
+  sized.run.state = s;
   writeSummary(sized.run);
   const std::size_t blockSize = sized.files.files["n7cdm123.wk1"].size();
   for (std::size_t room : {std::size_t{0}, std::size_t{1}, std::size_t{10}, std::size_t{60},
                            blockSize - 3, blockSize - 1}) {
     FakePlatform t;
-    t.run.s = s;
+    t.run.state = s;
     t.files.files["n7cdm123.wk1"] = earlier;
     t.files.spaceLeft = room;
     try {

@@ -21,7 +21,7 @@ struct RunBench {
   void pressWhen(const std::string& command, unsigned baud, FunctionKey key, double delay = 0.01) {
     p.serial.module = [this, command, baud, key, delay, pressed = false](const std::string& sent,
                                                                          unsigned rate) mutable {
-      p.serial.secondsPerExchange = p.run.s.settings.checksumOn == 1 ? secondPassSeconds : 0.05;
+      p.serial.secondsPerExchange = p.run.state.settings.checksumOn == 1 ? secondPassSeconds : 0.05;
       if (!pressed && sent == command && rate == baud) {
         pressed = true;
         p.keySource.pressAt(delay, key);

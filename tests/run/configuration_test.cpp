@@ -18,7 +18,7 @@ namespace {
 
 struct ConfigurationTest : ::testing::Test {
   FakePlatform p;
-  RunSettings& settings = p.run.s.settings;
+  RunSettings& settings = p.run.state.settings;
   std::string& file(const std::string& name) { return p.files.files[name]; }
 };
 
@@ -77,7 +77,7 @@ TEST_F(ConfigurationTest, AWrittenFileReadsBackIntoAPresetRun) {
   FakePlatform again;
   again.files.files["n7cdm.cfg"] = written;
   readConfiguration(again.run, "P");
-  const RunState& s = again.run.s;
+  const RunState& s = again.run.state;
   EXPECT_EQ(s.presetUsed, 1);
   EXPECT_EQ(s.settings.moduleType, "21");
   EXPECT_EQ(s.settings.portName, "1:");
@@ -105,7 +105,7 @@ TEST_F(ConfigurationTest, ReadingAppliesTheRunLimitsToWhatWasRead) {
     FakePlatform fresh;
     fresh.files.files["n7cdm.cfg"] = c.text;
     readConfiguration(fresh.run, "P");
-    const RunSettings& s = fresh.run.s.settings;
+    const RunSettings& s = fresh.run.state.settings;
     EXPECT_EQ(s.portName, c.port) << c.text;
     EXPECT_EQ(s.dataDrive, c.drive) << c.text;
     EXPECT_EQ(s.windowSeconds, c.window) << c.text;

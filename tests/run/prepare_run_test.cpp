@@ -27,9 +27,9 @@ std::string durationLine(const std::string& number) {
 
 struct PrepareRunTest : ::testing::Test {
   FakePlatform p;
-  RunSettings& settings = p.run.s.settings;
+  RunSettings& settings = p.run.state.settings;
 
-  PrepareRunTest() { p.run.s.title = kTitle; }
+  PrepareRunTest() { p.run.state.title = kTitle; }
 
   void prepareWith(std::deque<std::string> answers) {
     p.console.answers = std::move(answers);
@@ -104,7 +104,7 @@ TEST_F(PrepareRunTest, APresetRunSaysSoOnRowTwoAndShowsTheDurationOnRowFour) {
 TEST_F(PrepareRunTest, TheDataFileStartsWithTheTitleAndTheDurationInPrintZones) {
   for (const std::string seconds : {"60", "2"}) {
     FakePlatform fresh;
-    fresh.run.s.title = kTitle;
+    fresh.run.state.title = kTitle;
     fresh.console.answers = dialogAnswers("11", seconds, "7", "n");
     prepareRun(fresh.run);
     const std::string line2 = durationLine(seconds);
@@ -123,9 +123,9 @@ TEST_F(PrepareRunTest, OnlyModeOReplacesAnOldDataFile) {
   };
   for (const Case& c : {Case{"O", false}, Case{"A", true}, Case{"X", true}, Case{"", true}}) {
     FakePlatform fresh;
-    fresh.run.s.title = kTitle;
+    fresh.run.state.title = kTitle;
     fresh.files.files["c:n7cadenc.dat"] = "old line\r\n";
-    RunSettings& s = fresh.run.s.settings;
+    RunSettings& s = fresh.run.state.settings;
     s.moduleType = "11";
     s.dataDrive = "c:";
     s.dataFileMode = c.mode;
@@ -146,7 +146,7 @@ TEST_F(PrepareRunTest, TheDataFileLiesOnTheDriveUnderTheCutName) {
 
 TEST_F(PrepareRunTest, TheRunIsReadyForTheFirstBaudStep) {
   prepareWith(dialogAnswers("21", "0", "0", "n"));
-  const RunState& s = p.run.s;
+  const RunState& s = p.run.state;
   EXPECT_EQ(s.comOptions, ",n,8,1,rs,ds,cs,cd");
   EXPECT_EQ(s.formatCode, "00");
   EXPECT_EQ(s.settings.portName, "2:");
@@ -206,7 +206,7 @@ TEST_F(PrepareRunTest, AnUnknownModuleTypeIsRefusedWithANoticeAndTheDialogAgain)
   EXPECT_EQ(p.pause.waits, std::vector<double>{1.0});
   EXPECT_EQ(p.console.clears, 8 + 8 + 1);
   EXPECT_EQ(settings.moduleType, "12");
-  EXPECT_EQ(p.run.s.commandCount, 6);
+  EXPECT_EQ(p.run.state.commandCount, 6);
   EXPECT_EQ(p.files.files.size(), 1u);  // the data file only, headed once
   EXPECT_EQ(dataFile(), std::string(kTitle) + "\r\n" + durationLine("60") + "\r\n");
 }
@@ -277,7 +277,7 @@ TEST_F(PrepareRunTest, AKeyHandlerThatFailsAtTheDataFileOpenEndsTheProgram) {
 // adapter ends the program through the fatal report, naming the setting and its device,
 // and no file has been opened or emptied.
 TEST_F(PrepareRunTest, AMissingPortDeviceEndsTheRunBeforeTheDataFileIsOpened) {
-  p.run.io.platform.com2 = "/dev/ttyUSB7";
+  p.run.services.platform.com2 = "/dev/ttyUSB7";
   p.files.files["c:n7cadenc.dat"] = "an earlier run's lines\r\n";
   p.serial.failCheck = "Device unavailable";
   p.console.answers = dialogAnswers("11", "2", "1", "y");

@@ -63,7 +63,7 @@ TEST_F(RecoverDataDriveTest, TheNoticeTheToneAndASecondLaterTheDataFileOnDriveC)
 
   EXPECT_EQ(p.files.files.count("a:n7cadenc.dat"), 0u);
   EXPECT_EQ(p.files.files["c:n7cadenc.dat"].rfind(kTitle, 0), 0u);
-  EXPECT_EQ(p.run.s.settings.dataDrive, "c:");
+  EXPECT_EQ(p.run.state.settings.dataDrive, "c:");
   EXPECT_EQ(count(console(), "Error in Drive A:"), 1);
   EXPECT_NE(console().find("Successful run completed!"), std::string::npos);
 }

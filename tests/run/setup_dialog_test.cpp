@@ -27,7 +27,7 @@ enum Question { kType, kPort, kFloppy, kFile, kOverwrite, kSeconds, kBaudSteps, 
 
 struct SetupDialogTest : ::testing::Test {
   FakePlatform p;
-  const RunSettings& settings = p.run.s.settings;
+  const RunSettings& settings = p.run.state.settings;
 
   static std::deque<std::string> answers(Question question = kType,
                                          const std::string& answer = "11") {
@@ -79,7 +79,7 @@ TEST_F(SetupDialogTest, AnswersAreStoredAsTypedAndOnlyAnExactYOrYIsYes) {
     FakePlatform fresh;
     fresh.console.answers = answers(c.question, c.answer);
     runSetupDialog(fresh.run);
-    const RunSettings& s = fresh.run.s.settings;
+    const RunSettings& s = fresh.run.state.settings;
     EXPECT_EQ(s.dataDrive, c.drive) << c.question << " " << c.answer;
     EXPECT_EQ(s.dataFileMode, c.mode) << c.question << " " << c.answer;
     EXPECT_EQ(s.checksumOn, c.checksum) << c.question << " " << c.answer;
@@ -96,7 +96,7 @@ TEST_F(SetupDialogTest, EmptyAnswersAreStoredEmptyOrZeroForTheLaterDefaults) {
 }
 
 TEST_F(SetupDialogTest, AnEarlierYesToChecksumsIsNotTakenBackByALaterDialog) {
-  p.run.s.settings.checksumOn = 1;
+  p.run.state.settings.checksumOn = 1;
   ask(answers(kChecksum, "n"));
   EXPECT_EQ(settings.checksumOn, 1);
 }

@@ -1,4 +1,4 @@
-#include "platform/module_port.h"
+#include "platform/port_channel.h"
 
 #include <algorithm>
 
@@ -11,11 +11,11 @@
 
 namespace cadence {
 
-ModulePort::ModulePort(SerialPort& device, KeyEvents& keys, Clock& clock,
-                       const PlatformSettings& platform)
+PortChannel::PortChannel(SerialPort& device, KeyEvents& keys, Clock& clock,
+                         const PlatformSettings& platform)
     : device_(device), keys_(keys), clock_(clock), platform_(platform) {}
 
-void ModulePort::open(const std::string& portText) {
+void PortChannel::open(const std::string& portText) {
   keys_.service();
   LineSettings settings = parsePortText(portText, platform_);
   next_ = filled_ = 0;
@@ -24,7 +24,7 @@ void ModulePort::open(const std::string& portText) {
   baud_ = settings.baud;
 }
 
-void ModulePort::check(const std::string& portText) {
+void PortChannel::check(const std::string& portText) {
   const LineSettings settings = parsePortText(portText, platform_);
   try {
     device_.check(settings.device);
@@ -33,15 +33,15 @@ void ModulePort::check(const std::string& portText) {
   }
 }
 
-void ModulePort::close() {
+void PortChannel::close() {
   next_ = filled_ = 0;
   field_.take();
   if (device_.isOpen()) device_.close();
 }
 
-bool ModulePort::isOpen() const { return device_.isOpen(); }
+bool PortChannel::isOpen() const { return device_.isOpen(); }
 
-void ModulePort::settle() {
+void PortChannel::settle() {
   keys_.service();
   // Longer than the line time of the longest reply the modules give, plus a margin for
   // a loaded machine's delivery.
@@ -63,14 +63,14 @@ void ModulePort::settle() {
   }
 }
 
-void ModulePort::send(std::string_view command) {
+void PortChannel::send(std::string_view command) {
   keys_.service();
   outgoing_.assign(command);
   outgoing_ += '\r';
   device_.write(outgoing_);
 }
 
-bool ModulePort::waitPass(double timeout) {
+bool PortChannel::waitPass(double timeout) {
   switch (device_.wait(timeout)) {
     case SerialPort::Wake::Input: readWaiting(); return true;
     case SerialPort::Wake::Key: keys_.service(); return false;
@@ -79,22 +79,22 @@ bool ModulePort::waitPass(double timeout) {
   return false;
 }
 
-void ModulePort::readWaiting() {
+void PortChannel::readWaiting() {
   next_ = 0;
   filled_ = device_.read(buffer_, sizeof buffer_);
 }
 
-bool ModulePort::inputWaiting() {
+bool PortChannel::inputWaiting() {
   if (buffered() || field_.started()) return true;
   if (device_.wait(0) == SerialPort::Wake::Input) readWaiting();
   return buffered();
 }
 
-void ModulePort::feedField() {
+void PortChannel::feedField() {
   if (buffered() && !field_.complete()) next_ += field_.feed(buffer_ + next_, filled_ - next_);
 }
 
-void ModulePort::waitForInput() {
+void PortChannel::waitForInput() {
   for (;;) {
     keys_.service();
     // What the field skips (the LF of a reply that ended in CR LF, NULs, blanks) is not
@@ -106,7 +106,7 @@ void ModulePort::waitForInput() {
   }
 }
 
-bool ModulePort::readField(std::string& field) {
+bool PortChannel::readField(std::string& field) {
   keys_.service();
   const double deadline = clock_.now() + platform_.replyTimeout;
   for (;;) {

@@ -1,5 +1,5 @@
 #pragma once
-// The module port channel: opens the serial device from a port text, sends commands
+// The port channel (the module port): opens the serial device from a port text, sends commands
 // framed with one CR, and reads reply fields, servicing function keys while it waits.
 
 #include <string>
@@ -14,9 +14,9 @@ class KeyEvents;
 class SerialPort;
 struct PlatformSettings;
 
-class ModulePort {
+class PortChannel {
  public:
-  ModulePort(SerialPort& device, KeyEvents& keys, Clock& clock, const PlatformSettings& platform);
+  PortChannel(SerialPort& device, KeyEvents& keys, Clock& clock, const PlatformSettings& platform);
 
   /// Opens the device named by a port text such as "com2:9600,n,8,1,rs,ds,cs,cd".
   void open(const std::string& portText);

@@ -1,7 +1,7 @@
 // The module port channel over the scripted serial port: framing of commands, reply
 // fields and their time limit, and the keys serviced while it waits.
 
-#include "platform/module_port.h"
+#include "platform/port_channel.h"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +13,14 @@ namespace {
 
 struct Cancelled {};
 
-struct ModulePortTest : ::testing::Test {
+struct PortChannelTest : ::testing::Test {
   FakePlatform p;
-  ModulePort& port = p.run.ModulePort;
+  PortChannel& port = p.run.ModulePort;
   std::vector<double> f10At;  // clock readings at which the F10 handler ran
 
-  ModulePortTest() {
-    p.run.io.platform.com2 = "/dev/test-com2";
-    p.run.io.platform.com1 = "/dev/test-com1";
+  PortChannelTest() {
+    p.run.services.platform.com2 = "/dev/test-com2";
+    p.run.services.platform.com1 = "/dev/test-com1";
   }
 
   void replyWith(std::string reply) {
@@ -37,7 +37,7 @@ struct ModulePortTest : ::testing::Test {
   }
 };
 
-TEST_F(ModulePortTest, OpenUsesThePortTextsDeviceAndRate) {
+TEST_F(PortChannelTest, OpenUsesThePortTextsDeviceAndRate) {
   port.open("com2:19200,n,8,1,rs,ds,cs,cd");
   EXPECT_TRUE(port.isOpen());
   port.send("$002");
@@ -54,7 +54,7 @@ TEST_F(ModulePortTest, OpenUsesThePortTextsDeviceAndRate) {
   EXPECT_THROW(port.open("com3:9600,n,8,1,rs,ds,cs,cd"), PlatformError);
 }
 
-TEST_F(ModulePortTest, SendEndsEachCommandWithOneCarriageReturn) {
+TEST_F(PortChannelTest, SendEndsEachCommandWithOneCarriageReturn) {
   port.open("com2:9600,n,8,1,rs,ds,cs,cd");
   port.send("$002");
   port.send("%0000000700");
@@ -64,7 +64,7 @@ TEST_F(ModulePortTest, SendEndsEachCommandWithOneCarriageReturn) {
   EXPECT_EQ(p.serial.sent[1].command, "%0000000700");
 }
 
-TEST_F(ModulePortTest, ReadFieldReadsOneFieldAndLeavesTheRest) {
+TEST_F(PortChannelTest, ReadFieldReadsOneFieldAndLeavesTheRest) {
   replyWith("!00,AB\r\n");
   port.open("com2:9600,n,8,1,rs,ds,cs,cd");
   port.send("$002");
@@ -79,7 +79,7 @@ TEST_F(ModulePortTest, ReadFieldReadsOneFieldAndLeavesTheRest) {
   EXPECT_EQ(field, "!00");
 }
 
-TEST_F(ModulePortTest, ReadFieldGivesUpAfterTheReplyTimeoutWithWhatArrived) {
+TEST_F(PortChannelTest, ReadFieldGivesUpAfterTheReplyTimeoutWithWhatArrived) {
   struct Case {
     std::optional<std::string> reply;
     double timeout;
@@ -88,7 +88,7 @@ TEST_F(ModulePortTest, ReadFieldGivesUpAfterTheReplyTimeoutWithWhatArrived) {
   for (const Case& c :
        {Case{"!00", 3.0, "!00"}, Case{std::nullopt, 3.0, ""}, Case{"  >1.2  ", 0.5, ">1.2"}}) {
     FakePlatform fresh;
-    fresh.run.io.platform.replyTimeout = c.timeout;
+    fresh.run.services.platform.replyTimeout = c.timeout;
     fresh.serial.module = [&c](const std::string&, unsigned) { return c.reply; };
     fresh.run.ModulePort.open("com2:9600,n,8,1,rs,ds,cs,cd");
     fresh.run.ModulePort.send("$002");
@@ -100,7 +100,7 @@ TEST_F(ModulePortTest, ReadFieldGivesUpAfterTheReplyTimeoutWithWhatArrived) {
   }
 }
 
-TEST_F(ModulePortTest, CloseDiscardsUnreadInput) {
+TEST_F(PortChannelTest, CloseDiscardsUnreadInput) {
   replyWith("!00,rest\r");
   port.open("com2:9600,n,8,1,rs,ds,cs,cd");
   port.send("$002");
@@ -114,7 +114,7 @@ TEST_F(ModulePortTest, CloseDiscardsUnreadInput) {
   EXPECT_EQ(field, "");
 }
 
-TEST_F(ModulePortTest, WaitForInputServicesKeysUntilAReplyComes) {
+TEST_F(PortChannelTest, WaitForInputServicesKeysUntilAReplyComes) {
   armCancel();
   silentModule();
   port.open("com2:9600,n,8,1,rs,ds,cs,cd");
@@ -126,7 +126,7 @@ TEST_F(ModulePortTest, WaitForInputServicesKeysUntilAReplyComes) {
   EXPECT_DOUBLE_EQ(f10At[0] - start, 5);
 }
 
-TEST_F(ModulePortTest, WaitForInputHasNoTimeLimit) {
+TEST_F(PortChannelTest, WaitForInputHasNoTimeLimit) {
   p.serial.secondsPerExchange = 100;  // far beyond the reply timeout
   port.open("com2:9600,n,8,1,rs,ds,cs,cd");
   port.send("$002");
@@ -136,7 +136,7 @@ TEST_F(ModulePortTest, WaitForInputHasNoTimeLimit) {
   EXPECT_EQ(field, "!00AB12");
 }
 
-TEST_F(ModulePortTest, ALineFeedLeftByTheLastReplyIsNotTheStartOfTheNext) {
+TEST_F(PortChannelTest, ALineFeedLeftByTheLastReplyIsNotTheStartOfTheNext) {
   // A slow module that ends its replies with CR LF: each wait for a reply must still
   // wait for the reply itself, not return on the LF of the one before.
   replyWith("!00\r\n");
@@ -151,7 +151,7 @@ TEST_F(ModulePortTest, ALineFeedLeftByTheLastReplyIsNotTheStartOfTheNext) {
   }
 }
 
-TEST_F(ModulePortTest, AKeyPressedWhileAReplyIsReadIsActedOn) {
+TEST_F(PortChannelTest, AKeyPressedWhileAReplyIsReadIsActedOn) {
   std::vector<double> f9At;
   p.keys.arm(FunctionKey::F9, [&] { f9At.push_back(p.clock.time); });
   p.serial.secondsPerExchange = 2;
@@ -172,7 +172,7 @@ TEST_F(ModulePortTest, AKeyPressedWhileAReplyIsReadIsActedOn) {
 namespace cadence::testing {
 namespace {
 
-TEST_F(ModulePortTest, SettleDropsRepliesStillOnTheirWayBeforeTheNextCommand) {
+TEST_F(PortChannelTest, SettleDropsRepliesStillOnTheirWayBeforeTheNextCommand) {
   // The module answers every command; the first reply is still under way when settle runs.
   p.serial.module = [](const std::string& command, unsigned) -> std::optional<std::string> {
     return command[0] == '#' ? std::string(">+1.234,+5.678\r") : std::string("!00\r");
@@ -187,7 +187,7 @@ TEST_F(ModulePortTest, SettleDropsRepliesStillOnTheirWayBeforeTheNextCommand) {
   EXPECT_EQ(field, "!00");
 }
 
-TEST_F(ModulePortTest, KeysDuringTheQuietWaitDoNotStretchIt) {
+TEST_F(PortChannelTest, KeysDuringTheQuietWaitDoNotStretchIt) {
   port.open("com2:9600,n,8,1,rs,ds,cs,cd");
   // A held key's auto-repeat: a press every 30 ms for two seconds.
   for (int i = 1; i <= 66; ++i) p.keySource.pressAt(0.03 * i, FunctionKey::F9);
