@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets into build-fuzz/ and runs them side by side, each for the given
-# number of seconds (default 60), from the corpus kept in build-fuzz/corpus-<target>/ and
-# the seeds in fuzz/seeds/<target>/. An input that breaks a property is minimised into
-# fuzz/regressions/<target>/, which tests/fuzz/fuzz_regression_test.cpp replays.
+# Builds the fuzz targets with the "fuzz" CMake preset (clang, into build-fuzz/) and runs
+# them side by side, each for the given number of seconds (default 60), from the corpus kept
+# in build-fuzz/corpus-<target>/ and the seeds in fuzz/seeds/<target>/. An input that breaks
+# a property is minimised into fuzz/regressions/<target>/, which
+# tests/fuzz/fuzz_regression_test.cpp replays.
 #
 # Usage: fuzz/run.sh [seconds-per-target] [target...]
 #   targets: configuration answer reply_field number_format key_decoder line_editor
 #            line_splitter (default: all)
-# Environment: FUZZ_CXX, the compiler (default clang++).
+# Environment: FUZZ_CXX, a clang compiler other than the preset's clang++.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,24 +18,6 @@ all_targets=(configuration answer reply_field number_format key_decoder line_edi
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all_targets[@]}")
 
-declare -A check=(
-  [configuration]=checkConfiguration
-  [answer]=checkAnswers
-  [reply_field]=checkReplyField
-  [number_format]=checkNumbers
-  [key_decoder]=checkKeyDecoder
-  [line_editor]=checkLineEditor
-  [line_splitter]=checkLineSplitter
-)
-declare -A sources=(
-  [configuration]="run/configuration_format.cpp platform/number_format.cpp"
-  [answer]="run/answer.cpp platform/number_format.cpp"
-  [reply_field]="platform/reply_field.cpp"
-  [number_format]="platform/number_format.cpp"
-  [key_decoder]="platform/key_decoder.cpp"
-  [line_editor]="platform/line_editor.cpp platform/key_decoder.cpp"
-  [line_splitter]="platform/line_splitter.cpp"
-)
 # Longest input: a configuration file or a typed line is short; reply bytes must be able to
 # run past the 255-byte field cap a few times; number texts long enough for runs of digits
 # beyond what a float can hold; keys and answers long enough to fill an answer past its
@@ -54,7 +37,7 @@ out=build-fuzz
 mkdir -p "$out"
 
 for t in "${targets[@]}"; do
-  if [ -z "${check[$t]:-}" ]; then
+  if [ -z "${max_len[$t]:-}" ]; then
     echo "unknown target '$t' (known: ${all_targets[*]})" >&2
     exit 2
   fi
@@ -88,16 +71,12 @@ ensure_libfuzzer() {
 ensure_libfuzzer
 
 echo "== building ${targets[*]}"
-pids=()
-for t in "${targets[@]}"; do
-  # shellcheck disable=SC2086  # the source list is meant to split
-  "$cxx" -std=c++20 -g -O1 -fno-omit-frame-pointer \
-    -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    -I. -DCADENCE_FUZZ_CHECK="${check[$t]}" \
-    fuzz/fuzz_target.cpp ${sources[$t]} -o "$out/fuzz-$t" &
-  pids+=($!)
-done
-for pid in "${pids[@]}"; do wait "$pid"; done
+configure=(cmake --preset fuzz)
+[ -n "${FUZZ_CXX:-}" ] && configure+=(-DCMAKE_CXX_COMPILER="$FUZZ_CXX")
+"${configure[@]}" >"$out/configure.log" 2>&1 ||
+  { cat "$out/configure.log" >&2; exit 1; }
+cmake --build --preset fuzz --target "${targets[@]/#/fuzz-}" >"$out/build.log" 2>&1 ||
+  { cat "$out/build.log" >&2; exit 1; }
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
