@@ -1,6 +1,8 @@
 #include "link/change_baud_rate.h"
 
-#include "link/exchange.h"
+#include "link/configuration_command.h"
+#include "link/fixture_exchange.h"
+#include "link/port_text.h"
 #include "state/run.h"
 #include "state/run_end.h"
 

@@ -2,7 +2,8 @@
 
 #include "link/catalogue.h"
 #include "link/checksum.h"
-#include "link/exchange.h"
+#include "link/configuration_command.h"
+#include "link/port_text.h"
 #include "state/run.h"
 
 namespace cadence {

@@ -1,7 +1,8 @@
 #include "measure/sampling_window.h"
 
 #include "link/checksum.h"
-#include "link/exchange.h"
+#include "link/configuration_command.h"
+#include "link/port_text.h"
 #include "platform/clock.h"
 #include "state/run.h"
 

@@ -1,5 +1,6 @@
+#include "run/abort_on_module_failure.h"
+
 #include "platform/tone.h"
-#include "run/cancellation.h"
 #include "run/configuration.h"
 #include "state/run.h"
 #include "state/run_end.h"

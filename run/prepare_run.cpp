@@ -5,8 +5,9 @@
 #include "platform/key_events.h"
 #include "platform/pause.h"
 #include "platform/tone.h"
-#include "run/cancellation.h"
+#include "run/cancel_run.h"
 #include "run/configuration.h"
+#include "run/recover_data_drive.h"
 #include "run/setup_dialog.h"
 #include "state/run.h"
 

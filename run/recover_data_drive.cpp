@@ -1,7 +1,8 @@
+#include "run/recover_data_drive.h"
+
 #include "platform/key_events.h"
 #include "platform/pause.h"
 #include "platform/tone.h"
-#include "run/cancellation.h"
 #include "state/run.h"
 
 namespace cadence {

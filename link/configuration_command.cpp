@@ -1,16 +1,9 @@
-#include "link/exchange.h"
+#include "link/configuration_command.h"
 
-#include "platform/key_events.h"
-#include "platform/pause.h"
 #include "state/run.h"
 #include "state/run_end.h"
 
 namespace cadence {
-
-std::string portText(const Run& run, float baudRow) {
-  return "com" + run.state.settings.portName + run.state.baudRow(baudRow).rateText +
-         run.state.comOptions;
-}
 
 std::string configurationCommand(const Run& run, float baudRow) {
   return "%0000" + run.state.typeCode + run.state.baudRow(baudRow).baudCode + run.state.formatCode;
@@ -19,11 +12,6 @@ std::string configurationCommand(const Run& run, float baudRow) {
 void applyChecksumFormat(RunState& s) {
   if (s.formatCode.empty()) return;
   s.formatCode = "4" + s.formatCode.substr(s.formatCode.size() - 1);
-}
-
-void openModulePort(Run& run, float baudRow) {
-  run.ModulePort.close();
-  run.ModulePort.open(portText(run, baudRow));
 }
 
 bool sendConfiguration(Run& run, const std::string& command) {
@@ -37,17 +25,6 @@ bool sendConfiguration(Run& run, const std::string& command) {
 
 void exchangeConfiguration(Run& run, const std::string& command) {
   if (!sendConfiguration(run, command)) throw ModuleFailure{};
-}
-
-void exchangeFixture(Run& run, const std::string& command) {
-  run.ModulePort.send(command);
-  if (!run.ModulePort.readField(run.state.reply)) run.state.reply.clear();
-}
-
-void pauseOneSecond(Run& run) {
-  run.services.keys.service();
-  run.services.pause.wait(1.0);
-  run.services.keys.service();
 }
 
 }  // namespace cadence

@@ -1,0 +1,19 @@
+#pragma once
+// The exchanges with the fixture module around a baud-rate change, and the one-second
+// pause that follows every exchange of the change.
+
+#include <string>
+
+namespace cadence {
+
+class Run;
+
+/// Sends a fixture command and reads its reply into `reply`, which is not examined; a
+/// reply that does not come in time counts as empty.
+void exchangeFixture(Run& run, const std::string& command);
+
+/// The one-second pause after an exchange; any key ends it early, and a function key
+/// pressed meanwhile is acted on right after it.
+void pauseOneSecond(Run& run);
+
+}  // namespace cadence
