@@ -6,6 +6,13 @@
 
 namespace cadence {
 
+void setFixtureCommands(RunState& s) {
+  s.fixtureCommand1 = kFixtureCommands[0];
+  s.fixtureCommand2 = kFixtureCommands[1];
+  s.fixtureCommand3 = kFixtureCommands[2];
+  s.fixtureCommand4 = kFixtureCommands[3];
+}
+
 void exchangeFixture(Run& run, const std::string& command) {
   run.ModulePort.send(command);
   if (!run.ModulePort.readField(run.state.reply)) run.state.reply.clear();

@@ -7,6 +7,14 @@
 namespace cadence {
 
 class Run;
+struct RunState;
+
+/// The fixture commands, fixtureCommand1 to fixtureCommand4: the baud change sends 4, 1
+/// and 3 before its configuration command and 4, 2 and 3 after it.
+inline constexpr const char* kFixtureCommands[] = {"#01A100", "#01A101", "#01A000", "#01A001"};
+
+/// Sets fixtureCommand1 to fixtureCommand4 (run preparation does, once per run).
+void setFixtureCommands(RunState& s);
 
 /// Sends a fixture command and reads its reply into `reply`, which is not examined; a
 /// reply that does not come in time counts as empty.

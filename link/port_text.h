@@ -12,8 +12,18 @@ class Run;
 /// RTS off (DTR on), DSR, CTS and CD neither waited for nor tested.
 inline constexpr const char* kPortOptions = ",n,8,1,rs,ds,cs,cd";
 
+/// The baud table row every exchange of the baud change runs at (9600 baud).
+inline constexpr float kBaudChangeRow = 2;
+
 /// The port text for a baud table row: "com" + port + rate + options.
 std::string portText(const Run& run, float baudRow);
+
+/// The rate of a baud table row, in baud.
+unsigned rowBaud(const Run& run, float baudRow);
+
+/// Checks that the device of the module port is there, by the port text of the baud
+/// change; the baud table need not be loaded yet.
+void checkModulePort(Run& run);
 
 /// Closes the module port if open and opens it at the rate of a baud table row.
 void openModulePort(Run& run, float baudRow);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "link/configuration_command.h"
 #include "link/prepared_run.h"
 #include "state/run_end.h"
 
@@ -115,7 +116,7 @@ TEST_F(ChangeBaudRateTest, ASilentModuleFailsAfterTheReplyTimeout) {
   // Three fixture exchanges and four pauses, the quiet wait before the configuration
   // command (24 character times at 9600 and 100 ms), and one reply timeout.
   const double exchange = p.serial.secondsPerExchange;
-  const double settle = 0.1 + 24 * 10.0 / 9600;
+  const double settle = replyQuietSeconds(9600);
   EXPECT_NEAR(p.clock.time - start,
               3 * exchange + 4 * 1.0 + settle + p.run.services.platform.replyTimeout, 1e-9);
 }

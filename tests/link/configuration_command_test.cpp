@@ -32,15 +32,15 @@ TEST(ConfigurationCommandTest, AConfigurationReplyMustBeginWithAnExclamationMark
     const double start = fresh.clock.time;
     const std::string label = c.reply ? *c.reply : "(silent)";
     if (c.acknowledged) {
-      EXPECT_NO_THROW(exchangeConfiguration(fresh.run, "%0000000700")) << label;
+      EXPECT_NO_THROW(exchangeConfiguration(fresh.run, "%0000000700", 2)) << label;
     } else {
-      EXPECT_THROW(exchangeConfiguration(fresh.run, "%0000000700"), ModuleFailure) << label;
+      EXPECT_THROW(exchangeConfiguration(fresh.run, "%0000000700", 2), ModuleFailure) << label;
       // A failure leaves the port open for the abort path to close.
       EXPECT_TRUE(fresh.run.ModulePort.isOpen()) << label;
     }
     // At most the quiet wait before the command and the reply timeout.
     EXPECT_LE(fresh.clock.time - start,
-              0.1 + 24 * 10.0 / 9600 + fresh.run.services.platform.replyTimeout)
+              replyQuietSeconds(9600) + fresh.run.services.platform.replyTimeout)
         << label;
     ASSERT_EQ(fresh.serial.sent.size(), 1u);
     EXPECT_EQ(fresh.serial.sent[0].command, "%0000000700");
