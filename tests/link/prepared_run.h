@@ -3,6 +3,7 @@
 // and line options set, the fixture commands, the baud table loaded from the catalogue
 // and the module type's catalogue selected.
 
+#include <stdexcept>
 #include <string>
 
 #include "fakes/fake_platform.h"
@@ -25,6 +26,19 @@ inline void prepareLikeTheRun(Run& run, const std::string& moduleType, float bau
   selectCatalogue(s);
   s.baudIndex = baudIndex;
   s.commandIndex = 1;
+}
+
+/// The first entry labelled `label` in the list of `moduleType`, as the catalogue gives it.
+inline CatalogueEntry catalogueEntry(const std::string& moduleType, const std::string& label) {
+  for (const CatalogueEntry& entry : moduleCatalogue(moduleType).entries)
+    if (entry.label == label) return entry;
+  throw std::logic_error("no " + label + " entry for module type " + moduleType);
+}
+
+/// Makes `entry` the run's current entry, as command preparation leaves it for the window.
+inline void takeEntry(Run& run, const CatalogueEntry& entry) {
+  run.state.entryLabel = entry.label;
+  run.state.entryText = entry.text;
 }
 
 }  // namespace cadence::testing
