@@ -171,7 +171,7 @@ TEST_F(PrepareCommandTest, ARefusedFormatIsAModuleFailure) {
 }
 
 TEST_F(PrepareCommandTest, APortLeftOpenIsClosedBeforeTheConfiguration) {
-  p.run.ModulePort.open("com2:9600,n,8,1,rs,ds,cs,cd");
+  openModulePort(p.run, kBaudChangeRow);
   for (int i = 0; i < 5; ++i) prepareCommand(p.run);
   EXPECT_EQ(p.serial.opens, 2);
   ASSERT_EQ(p.serial.sent.size(), 1u);

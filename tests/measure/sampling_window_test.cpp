@@ -167,8 +167,8 @@ TEST_F(SamplingWindowTest, ASlowModuleIsWaitedForWhateverItsLineEnds) {
 TEST_F(SamplingWindowTest, TheWindowOpensThePortAtTheStepsRateAndLeavesItOpen) {
   entry("CFG STAT");
   s.baudIndex = 5;
-  p.run.ModulePort.open("com2:9600,n,8,1,rs,ds,cs,cd");
-  p.run.ModulePort.send("#01A000");  // its reply is never read
+  openModulePort(p.run, kBaudChangeRow);
+  p.run.ModulePort.send(kFixtureCommands[2]);  // its reply is never read
   runSamplingWindow(p.run);
   EXPECT_EQ(p.serial.opens, 2);
   EXPECT_TRUE(p.run.ModulePort.isOpen());
