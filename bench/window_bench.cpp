@@ -34,6 +34,8 @@
 
 #include "bench/bench_support.h"
 #include "link/catalogue.h"
+#include "link/line_time.h"
+#include "link/port_text.h"
 #include "measure/sampling_window.h"
 #include "platform/errors.h"
 #include "platform/posix/services.h"
@@ -42,7 +44,16 @@
 
 namespace {
 
-constexpr const char* kCommand = "$002";  // the configuration status, "CFG STAT"
+// The entry every window measures: the configuration status of module type 11, as the
+// catalogue lists it.
+const cadence::CatalogueEntry& benchEntry() {
+  static const cadence::CatalogueEntry entry = [] {
+    for (const cadence::CatalogueEntry& e : cadence::moduleCatalogue("11").entries)
+      if (e.label == "CFG STAT") return e;
+    throw std::runtime_error("the catalogue lists no CFG STAT for module type 11");
+  }();
+  return entry;
+}
 
 // A keyboard terminal on stdin that nobody types on, so the window polls the keyboard
 // beside the port as it does at the console. Returns the master side, kept open.
@@ -70,21 +81,19 @@ class Tester {
     s.settings.portName = "2:";
     s.settings.windowSeconds = windowSeconds;
     s.settings.baudSteps = 7;
-    s.comOptions = ",n,8,1,rs,ds,cs,cd";
+    s.comOptions = cadence::kPortOptions;
     s.formatCode = "00";
-    cadence::restoreCatalogue(s);
-    for (std::size_t row = 1; row <= 7; ++row) {
-      s.BaudTable[row].rateText = cadence::readCatalogueItem(s);
-      s.BaudTable[row].baudCode = cadence::readCatalogueItem(s);
-    }
+    cadence::loadBaudTable(s);
     cadence::selectCatalogue(s);  // the type code and the command count
     s.baudIndex = 1;
     s.commandIndex = 2;
-    s.entryLabel = "CFG STAT";
-    s.entryText = kCommand;
+    s.entryLabel = benchEntry().label;
+    s.entryText = benchEntry().text;
   }
 
   cadence::RunState& state() { return run_.state; }
+  /// The rate of a baud table row.
+  unsigned baud(float baudIndex) const { return cadence::rowBaud(run_, baudIndex); }
 
   /// One window at a baud table row; returns the exchanges per second it measured.
   float window(float baudIndex) {
@@ -123,7 +132,7 @@ int openLine(const std::string& device) {
 // exchanges, `elapsed` the seconds they took. Kept out of line: run.sh counts the
 // instructions of this function by its name.
 [[gnu::noinline]] long bareLoop(int fd, double seconds, double& elapsed) {
-  const std::string command = std::string(kCommand) + "\r";
+  const std::string command = benchEntry().text + "\r";
   char buffer[256];
   long count = 0;
   const double start = bench::now();
@@ -259,23 +268,22 @@ void accuracy(const cadence::PlatformSettings& settings, int passes) {
   cadence::RunState& s = tester.state();
   // Every pass goes through the seven rates once, so that a burst of load on the machine
   // spoils one window of a rate rather than all of them; the median of a rate counts.
-  std::vector<std::vector<double>> ratios(8);
-  std::vector<std::string> lines(8);
+  std::vector<std::vector<double>> ratios(static_cast<std::size_t>(cadence::kRateTableRows));
+  std::vector<std::string> lines(static_cast<std::size_t>(cadence::kRateTableRows));
   for (int pass = 0; pass < passes; ++pass) {
-    for (std::size_t row = 1; row <= 7; ++row) {
+    for (std::size_t row = 1; row <= static_cast<std::size_t>(cadence::kBaudSteps); ++row) {
       const float measured = tester.window(static_cast<float>(row));
-      const double baud = std::stod(s.BaudTable[row].rateText);
-      // Each exchange puts the command, its CR, the reply and its CR on the line, ten bit
-      // times a character.
-      const std::size_t characters = s.commandToSend.size() + 1 + s.sampleReply.size() + 1;
-      const double limit = baud / 10 / static_cast<double>(characters);
+      const unsigned baud = tester.baud(static_cast<float>(row));
+      const std::size_t characters =
+          cadence::exchangeCharacters(s.commandToSend.size(), s.sampleReply.size());
+      const double limit = cadence::lineLimit(characters, baud);
       ratios[row].push_back(measured / limit);
       if (pass == 0)
         lines[row] = bench::format("%.3f/s limit", limit) + " (" + std::to_string(characters) +
                      " characters: " + s.commandToSend + " / " + s.sampleReply + ")";
     }
   }
-  for (std::size_t row = 1; row <= 7; ++row) {
+  for (std::size_t row = 1; row <= static_cast<std::size_t>(cadence::kBaudSteps); ++row) {
     const double ratio = bench::median(ratios[row]);
     const bool met = ratio >= 0.99 && ratio <= 1.01;
     const std::string rate = s.BaudTable[row].rateText;

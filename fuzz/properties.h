@@ -109,7 +109,7 @@ inline float numberOutcome(float value) {
 // Writes the fields, reads the line back (with and without its CR LF) and compares with
 // what the written form can carry. Fields that came from a read must always be carried
 // in a predictable way: a read never yields a 0x1A, nor a quote followed by a delimiter.
-inline Finding checkConfigurationRoundTrip(const ConfigurationFields& fields, bool fromRead) {
+inline Finding checkConfigurationRoundTrip(const RunSettings& fields, bool fromRead) {
   const std::string line = formatConfiguration(fields);
   const std::string what = std::string(fromRead ? "fields read" : "fields made") + " {" +
                            shown(fields.moduleType) + ", " + shown(fields.portName) + ", " +
@@ -128,7 +128,7 @@ inline Finding checkConfigurationRoundTrip(const ConfigurationFields& fields, bo
     if (outcome.kind == TextOutcome::Unknown) {
       if (fromRead) return what + ": a field read holds a quote followed by a comma or line end";
       // Fields shift: reading must merely survive.
-      ConfigurationFields back;
+      RunSettings back;
       parseConfiguration(line + "\r\n", back);
       return "";
     }
@@ -141,7 +141,7 @@ inline Finding checkConfigurationRoundTrip(const ConfigurationFields& fields, bo
   }
 
   for (const std::string& text : {line + "\r\n", line}) {
-    ConfigurationFields back;
+    RunSettings back;
     const bool read = parseConfiguration(text, back);
     if (endsFile) {
       if (read) return what + ": a 0x1A in a text ends the file, yet six fields were read";
@@ -560,13 +560,13 @@ Finding splitLines(const std::string& bytes, std::size_t longest, NextSize nextS
 // (the two numbers from the first 8 bytes, then up to four texts separated by 0xFF bytes)
 // come back as far as the written form can carry them.
 inline Finding checkConfiguration(const std::string& input) {
-  ConfigurationFields read;
+  RunSettings read;
   if (parseConfiguration(input, read)) {
     const Finding finding = detail::checkConfigurationRoundTrip(read, true);
     if (!finding.empty()) return "input " + detail::shown(input) + ": " + finding;
   }
   if (input.size() >= 8) {
-    ConfigurationFields made;
+    RunSettings made;
     made.windowSeconds = detail::floatAt(input, 0);
     made.baudSteps = detail::floatAt(input, 4);
     std::string* texts[] = {&made.moduleType, &made.portName, &made.dataDrive, &made.dataFileMode};

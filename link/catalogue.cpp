@@ -62,8 +62,45 @@ constexpr std::array<std::string_view, 44> kLines = {
     "RESET STAT,$005",
 };
 
-// The header line of each module type, in the order of kModuleTypes.
-constexpr int kHeaderLines[] = {1, 9, 16, 25, 38};
+// The command count of a header line ("type code,count").
+constexpr int headerCount(std::string_view header) {
+  int count = 0;
+  for (char c : header.substr(header.find(',') + 1)) count = count * 10 + (c - '0');
+  return count;
+}
+
+// The header line of each module type, in the order of kModuleTypes: each list follows
+// the previous one's header and entries, the first the baud table line.
+constexpr std::array<int, std::size(kModuleTypes)> headerLines() {
+  std::array<int, std::size(kModuleTypes)> lines{};
+  int line = 1;
+  for (int& header : lines) {
+    header = line;
+    line += 1 + headerCount(kLines[static_cast<std::size_t>(line)]);
+  }
+  return lines;
+}
+
+constexpr auto kHeaderLines = headerLines();
+
+constexpr bool listsFitTheRateTable() {
+  for (int header : kHeaderLines)
+    if (headerCount(kLines[static_cast<std::size_t>(header)]) > kMostCommands) return false;
+  return true;
+}
+
+constexpr std::size_t itemCount(std::string_view line) {
+  std::size_t items = 1;
+  for (char c : line)
+    if (c == ',') ++items;
+  return items;
+}
+
+static_assert(kHeaderLines.back() + 1 + headerCount(kLines[kHeaderLines.back()]) ==
+                  static_cast<int>(kLines.size()),
+              "the last list ends the catalogue");
+static_assert(listsFitTheRateTable(), "every list fits the rate table's columns");
+static_assert(itemCount(kLines[0]) == 2 * kBaudSteps, "the baud table line fills the table");
 
 }  // namespace
 
@@ -111,5 +148,40 @@ bool selectCatalogue(RunState& s) {
 }
 
 void restoreCatalogue(RunState& s) { s.cataloguePosition = {}; }
+
+CatalogueEntry readCatalogueEntry(RunState& s) {
+  CatalogueEntry entry;
+  entry.label = readCatalogueItem(s);
+  entry.text = readCatalogueItem(s);
+  if (entry.label == "DATA") entry.format = readCatalogueItem(s);
+  return entry;
+}
+
+void loadBaudTable(RunState& s) {
+  restoreCatalogue(s);
+  for (int row = 1; row <= kBaudSteps; ++row) {
+    BaudRow& into = s.BaudTable[static_cast<std::size_t>(row)];
+    into.rateText = readCatalogueItem(s);
+    into.baudCode = readCatalogueItem(s);
+  }
+}
+
+BaudRow catalogueBaudRow(int row) {
+  RunState reader;
+  loadBaudTable(reader);
+  return reader
+      .BaudTable[static_cast<std::size_t>(tableIndex(static_cast<float>(row), kRateTableRows))];
+}
+
+ModuleCatalogue moduleCatalogue(const std::string& moduleType) {
+  RunState reader;
+  reader.settings.moduleType = moduleType;
+  ModuleCatalogue catalogue;
+  if (!selectCatalogue(reader)) return catalogue;
+  catalogue.typeCode = reader.typeCode;
+  for (int i = 0; i < static_cast<int>(reader.commandCount); ++i)
+    catalogue.entries.push_back(readCatalogueEntry(reader));
+  return catalogue;
+}
 
 }  // namespace cadence

@@ -5,10 +5,22 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cadence {
 
+struct BaudRow;
 struct RunState;
+
+/// One entry of a module type's list: the label, the command text and, for "DATA"
+/// entries, the format (empty otherwise).
+struct CatalogueEntry {
+  std::string label;
+  std::string text;
+  std::string format;
+
+  bool operator==(const CatalogueEntry&) const = default;
+};
 
 /// The module types the catalogue knows, in catalogue order.
 inline constexpr std::string_view kModuleTypes[] = {"11", "12", "13", "21", "50"};
@@ -26,5 +38,25 @@ float readCatalogueNumber(RunState& s);
 bool selectCatalogue(RunState& s);
 /// Moves the read position back to the first item of the first line.
 void restoreCatalogue(RunState& s);
+
+/// Reads the next entry: its label, its command text and, after "DATA", its format.
+CatalogueEntry readCatalogueEntry(RunState& s);
+
+/// Loads `BaudTable` rows 1 to kBaudSteps from the first line; the read position is left
+/// just behind that line.
+void loadBaudTable(RunState& s);
+
+// The catalogue's contents, each read from the start through a read position of its own:
+// no run's read position moves.
+
+/// The baud table row `row` (1 to kBaudSteps).
+BaudRow catalogueBaudRow(int row);
+
+/// The type code and the entries of a module type; empty for a type the catalogue lacks.
+struct ModuleCatalogue {
+  std::string typeCode;
+  std::vector<CatalogueEntry> entries;
+};
+ModuleCatalogue moduleCatalogue(const std::string& moduleType);
 
 }  // namespace cadence

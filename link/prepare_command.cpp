@@ -2,7 +2,8 @@
 
 #include "link/catalogue.h"
 #include "link/checksum.h"
-#include "link/exchange.h"
+#include "link/configuration_command.h"
+#include "link/port_text.h"
 #include "state/run.h"
 
 namespace cadence {
@@ -28,11 +29,12 @@ constexpr FormatItem kFormats[] = {
 
 void prepareCommand(Run& run) {
   RunState& s = run.state;
-  s.entryLabel = readCatalogueItem(s);
-  s.entryText = readCatalogueItem(s);
+  CatalogueEntry entry = readCatalogueEntry(s);
+  s.entryLabel = std::move(entry.label);
+  s.entryText = std::move(entry.text);
   const bool data = s.entryLabel == "DATA";
   if (data) {
-    s.entryFormat = readCatalogueItem(s);
+    s.entryFormat = std::move(entry.format);
   } else {
     s.entryFormat.clear();
     s.formatCode = "00";
@@ -50,7 +52,7 @@ void prepareCommand(Run& run) {
   openModulePort(run, s.baudIndex);
   s.commandToSend = configurationCommand(run, s.baudIndex);
   if (s.settings.checksumOn == 1) appendChecksum(s);
-  exchangeConfiguration(run, s.commandToSend);
+  exchangeConfiguration(run, s.commandToSend, s.baudIndex);
   run.ModulePort.close();
 }
 

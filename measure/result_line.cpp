@@ -42,7 +42,8 @@ void printTag(Run& run, const Tag& tag) {
   RunState& s = run.state;
   run.screen.print(tag.console);
   run.DataFile.print(tag.file);
-  s.LabelTable[static_cast<std::size_t>(tableIndex(s.commandIndex, 13))] = s.entryLabel + tag.label;
+  s.LabelTable[static_cast<std::size_t>(tableIndex(s.commandIndex, kRateTableColumns))] =
+      s.entryLabel + tag.label;
 }
 
 void printDataTags(Run& run) {
@@ -90,7 +91,8 @@ void writeResultLine(Run& run) {
   if (s.entryLabel == "DATA") {
     printDataTags(run);
   } else {
-    s.LabelTable[static_cast<std::size_t>(tableIndex(s.commandIndex, 13))] = s.entryLabel;
+    s.LabelTable[static_cast<std::size_t>(tableIndex(s.commandIndex, kRateTableColumns))] =
+        s.entryLabel;
   }
   both(run, [&](TextWriter& out) {
     out.toColumn(35);

@@ -1,7 +1,8 @@
 #include "measure/sampling_window.h"
 
 #include "link/checksum.h"
-#include "link/exchange.h"
+#include "link/configuration_command.h"
+#include "link/port_text.h"
 #include "platform/clock.h"
 #include "state/run.h"
 
@@ -30,7 +31,8 @@ void runSamplingWindow(Run& run) {
   }
   const float elapsed = static_cast<float>(clock.now() - zero);
   s.samplesPerSec = s.sampleCount / elapsed;
-  s.rateCell(tableIndex(s.baudIndex, 8), tableIndex(s.commandIndex, 13)) = s.samplesPerSec;
+  s.rateCell(tableIndex(s.baudIndex, kRateTableRows),
+             tableIndex(s.commandIndex, kRateTableColumns)) = s.samplesPerSec;
 }
 
 }  // namespace cadence

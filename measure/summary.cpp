@@ -19,8 +19,8 @@ void writeBlock(Run& run) {
   out.endLine();
 
   // The baud steps the passes ran: whole steps from 1 up to the limit.
-  const int steps =
-      static_cast<int>(std::floor(std::fmax(0.0f, std::fmin(s.settings.baudSteps, 7.0f))));
+  const int steps = static_cast<int>(
+      std::floor(std::fmax(0.0f, std::fmin(s.settings.baudSteps, static_cast<float>(kBaudSteps)))));
   out.print("N7" + s.settings.moduleType + (s.settings.checksumOn == 1 ? "Chksm" : ""));
   out.toColumn(20);
   for (int k = steps; k >= 1; --k) {
@@ -30,7 +30,7 @@ void writeBlock(Run& run) {
   }
   out.endLine();
 
-  const int entries = tableIndex(s.commandCount, 13);
+  const int entries = tableIndex(s.commandCount, kRateTableColumns);
   for (int c = 1; c <= entries; ++c) {
     out.print(s.LabelTable[static_cast<std::size_t>(c)]);
     for (int k = steps; k >= 1; --k) {

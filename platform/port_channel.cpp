@@ -21,7 +21,6 @@ void PortChannel::open(const std::string& portText) {
   next_ = filled_ = 0;
   field_.take();
   device_.open(settings);
-  baud_ = settings.baud;
 }
 
 void PortChannel::check(const std::string& portText) {
@@ -41,14 +40,10 @@ void PortChannel::close() {
 
 bool PortChannel::isOpen() const { return device_.isOpen(); }
 
-void PortChannel::settle() {
+void PortChannel::discardUntilQuiet(double quietSeconds, double limitSeconds) {
   keys_.service();
-  // Longer than the line time of the longest reply the modules give, plus a margin for
-  // a loaded machine's delivery.
-  constexpr double kReplyCharacters = 24;
-  const double quiet = 0.1 + kReplyCharacters * 10.0 / baud_;
-  const double limit = clock_.now() + platform_.replyTimeout;
-  double quietUntil = clock_.now() + quiet;
+  const double limit = clock_.now() + limitSeconds;
+  double quietUntil = clock_.now() + quietSeconds;
   next_ = filled_ = 0;
   field_.take();
   for (;;) {
@@ -58,7 +53,7 @@ void PortChannel::settle() {
     if (now >= end) return;
     if (waitPass(end - now)) {
       next_ = filled_ = 0;
-      quietUntil = clock_.now() + quiet;
+      quietUntil = clock_.now() + quietSeconds;
     }
   }
 }
@@ -82,12 +77,6 @@ bool PortChannel::waitPass(double timeout) {
 void PortChannel::readWaiting() {
   next_ = 0;
   filled_ = device_.read(buffer_, sizeof buffer_);
-}
-
-bool PortChannel::inputWaiting() {
-  if (buffered() || field_.started()) return true;
-  if (device_.wait(0) == SerialPort::Wake::Input) readWaiting();
-  return buffered();
 }
 
 void PortChannel::feedField() {

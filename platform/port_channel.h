@@ -28,14 +28,11 @@ class PortChannel {
   void close();
   bool isOpen() const;
 
-  /// Discards input until the line has been quiet for a while (long enough for any reply
-  /// at the port's rate), at most the reply timeout: replies still on their way from
-  /// commands sent before then cannot be taken for the answer to the next command.
-  void settle();
+  /// Discards input until the line has been quiet for `quietSeconds`, waiting at most
+  /// `limitSeconds` in all; key presses are acted on meanwhile.
+  void discardUntilQuiet(double quietSeconds, double limitSeconds);
   /// Sends the command followed by one carriage return.
   void send(std::string_view command);
-  /// True when received input is waiting.
-  bool inputWaiting();
   /// Waits without limit until a reply begins to arrive, acting on function keys on
   /// every pass. Line feeds, NULs and blanks before the reply do not end the wait.
   void waitForInput();
@@ -56,7 +53,6 @@ class PortChannel {
   Clock& clock_;
   const PlatformSettings& platform_;
   ReplyField field_;
-  unsigned baud_ = 9600;
   std::string outgoing_;
   char buffer_[512];
   std::size_t next_ = 0;

@@ -1,6 +1,7 @@
-#include "platform/tone.h"
-#include "run/cancellation.h"
+#include "run/abort_on_module_failure.h"
+
 #include "run/configuration.h"
+#include "run/failure_tone.h"
 #include "state/run.h"
 #include "state/run_end.h"
 
@@ -10,7 +11,7 @@ void abortOnModuleFailure(Run& run) {
   run.screen.endLine();
   run.screen.print("ERROR!! Module failure ... ABORTING");
   run.screen.endLine();
-  run.services.tone.sound(3000, 10);
+  soundFailureTone(run);
   run.closeAllChannels();
   if (run.state.saveOnExit == 1) writeConfiguration(run);
   throw RunEnd{0};

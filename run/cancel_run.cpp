@@ -1,5 +1,6 @@
+#include "run/cancel_run.h"
+
 #include "measure/summary.h"
-#include "run/cancellation.h"
 #include "run/configuration.h"
 #include "state/run.h"
 #include "state/run_end.h"

@@ -28,7 +28,7 @@ void readConfiguration(Run& run, const std::string& commandLine) {
   s.presetUsed = 1;
   const std::string name = configurationFileName(commandLine);
   const std::string text = run.services.files.readAll(name);
-  ConfigurationFields fields;
+  RunSettings fields;
   if (!parseConfiguration(text, fields)) throw PlatformError("Input past end of file", name);
   s.settings.moduleType = capped(fields.moduleType);
   s.settings.portName = capped(fields.portName);
@@ -49,9 +49,7 @@ void writeConfiguration(Run& run) {
   run.screen.endLine();
   run.ConfigFile.close();
   run.ConfigFile.open(kConfigurationFileName, OpenMode::Replace);
-  run.ConfigFile.print(
-      formatConfiguration({settings.moduleType, settings.portName, settings.dataDrive,
-                           settings.dataFileMode, settings.windowSeconds, settings.baudSteps}));
+  run.ConfigFile.print(formatConfiguration(settings));
   run.ConfigFile.endLine();
   run.ConfigFile.close();
 }

@@ -83,13 +83,13 @@ class FieldReader {
 
 }  // namespace
 
-std::string formatConfiguration(const ConfigurationFields& f) {
+std::string formatConfiguration(const RunSettings& f) {
   return quoted(f.moduleType) + "," + quoted(f.portName.substr(0, 1)) + "," +
          quoted(f.dataDrive.substr(0, 1)) + "," + quoted(f.dataFileMode) + "," +
          compactNumber(f.windowSeconds) + "," + compactNumber(f.baudSteps);
 }
 
-bool parseConfiguration(const std::string& text, ConfigurationFields& f) {
+bool parseConfiguration(const std::string& text, RunSettings& f) {
   FieldReader in(text);
   return in.text(f.moduleType) && in.text(f.portName) && in.text(f.dataDrive) &&
          in.text(f.dataFileMode) && in.number(f.windowSeconds) && in.number(f.baudSteps);

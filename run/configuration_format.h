@@ -1,24 +1,20 @@
 #pragma once
 // The configuration line: six fields, texts in double quotes, numbers in their shortest
-// form, separated by commas, ended by CR LF.
+// form, separated by commas, ended by CR LF. The fields, in order: moduleType, portName, dataDrive,
+// dataFileMode, windowSeconds and baudSteps of the settings; the data-file name and the checksum
+// flag are not kept.
 
 #include <string>
 
+#include "state/run_state.h"
+
 namespace cadence {
 
-struct ConfigurationFields {
-  std::string moduleType;
-  std::string portName;
-  std::string dataDrive;
-  std::string dataFileMode;
-  float windowSeconds = 0;
-  float baudSteps = 0;
-};
-
 /// The line as written (without its CR LF): port and drive keep their first character.
-std::string formatConfiguration(const ConfigurationFields& fields);
+std::string formatConfiguration(const RunSettings& settings);
 
-/// Reads the six fields; false when the text ends before the sixth.
-bool parseConfiguration(const std::string& text, ConfigurationFields& fields);
+/// Reads the six fields into `settings`, leaving its other members alone; false when the
+/// text ends before the sixth.
+bool parseConfiguration(const std::string& text, RunSettings& settings);
 
 }  // namespace cadence

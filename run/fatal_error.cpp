@@ -1,7 +1,8 @@
+#include "run/fatal_error.h"
+
 #include "platform/console.h"
 #include "platform/errors.h"
 #include "platform/key_events.h"
-#include "run/cancellation.h"
 #include "state/run.h"
 
 namespace cadence {

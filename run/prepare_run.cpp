@@ -1,12 +1,15 @@
 #include "run/prepare_run.h"
 
 #include "link/catalogue.h"
+#include "link/fixture_exchange.h"
+#include "link/port_text.h"
 #include "platform/errors.h"
 #include "platform/key_events.h"
 #include "platform/pause.h"
-#include "platform/tone.h"
-#include "run/cancellation.h"
+#include "run/cancel_run.h"
 #include "run/configuration.h"
+#include "run/failure_tone.h"
+#include "run/recover_data_drive.h"
 #include "run/setup_dialog.h"
 #include "state/run.h"
 
@@ -27,7 +30,7 @@ void refuseModuleType(Run& run) {
   run.screen.print("Module type N7" + run.state.settings.moduleType +
                    " is not known; the known types are " + known);
   run.screen.endLine();
-  run.services.tone.sound(3000, 10);
+  soundFailureTone(run);
   run.services.pause.wait(1.0);
 }
 
@@ -83,21 +86,13 @@ void writeDataHeading(Run& run) {
   file.endLine();
 }
 
-void loadBaudTable(RunState& s) {
-  restoreCatalogue(s);
-  for (std::size_t row = 1; row <= 7; ++row) {
-    s.BaudTable[row].rateText = readCatalogueItem(s);
-    s.BaudTable[row].baudCode = readCatalogueItem(s);
-  }
-}
-
 }  // namespace
 
 void applySettingLimits(RunSettings& settings) {
   settings.portName = settings.portName.empty() ? "2:" : settings.portName + ":";
   settings.dataFileName =
       settings.dataFileName.empty() ? "n7cadenc" : settings.dataFileName.substr(0, 8);
-  if (settings.baudSteps < 1 || settings.baudSteps > 7) settings.baudSteps = 7;
+  if (settings.baudSteps < 1 || settings.baudSteps > kBaudSteps) settings.baudSteps = kBaudSteps;
   if (settings.windowSeconds < 2 || settings.windowSeconds > 3600) settings.windowSeconds = 2;
 }
 
@@ -105,7 +100,7 @@ void prepareRun(Run& run) {
   RunState& s = run.state;
   for (;;) {
     armKeys(run);
-    s.comOptions = ",n,8,1,rs,ds,cs,cd";
+    s.comOptions = kPortOptions;
     s.formatCode = "00";
     applySettingLimits(s.settings);
     if (s.settings.moduleType.empty()) {
@@ -119,12 +114,9 @@ void prepareRun(Run& run) {
     }
     break;
   }
-  s.fixtureCommand1 = "#01A100";
-  s.fixtureCommand2 = "#01A101";
-  s.fixtureCommand3 = "#01A000";
-  s.fixtureCommand4 = "#01A001";
+  setFixtureCommands(s);
   // A missing adapter ends the run here, before the data file is emptied.
-  run.ModulePort.check("com" + s.settings.portName + "9600" + s.comOptions);
+  checkModulePort(run);
   openDataFile(run);
   drawRunScreen(run);
   writeDataHeading(run);

@@ -1,7 +1,8 @@
+#include "run/recover_data_drive.h"
+
 #include "platform/key_events.h"
 #include "platform/pause.h"
-#include "platform/tone.h"
-#include "run/cancellation.h"
+#include "run/failure_tone.h"
 #include "state/run.h"
 
 namespace cadence {
@@ -13,7 +14,7 @@ void recoverDataDrive(Run& run) {
   Screen& screen = run.screen;
   run.state.settings.dataDrive = "c:";
   run.DataFile.closeQuietly();
-  run.services.tone.sound(3000, 10);
+  soundFailureTone(run);
   screen.at(10, 4);
   screen.print("Error in Drive A: ----  defaulting to C: ");
   screen.print(run.state.settings.dataFileName);

@@ -12,7 +12,7 @@ int tableIndex(float counter, int limit) {
 }
 
 const BaudRow& RunState::baudRow(float index) const {
-  return BaudTable[static_cast<std::size_t>(tableIndex(index, 8))];
+  return BaudTable[static_cast<std::size_t>(tableIndex(index, kRateTableRows))];
 }
 
 }  // namespace cadence

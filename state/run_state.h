@@ -7,6 +7,15 @@
 
 namespace cadence {
 
+/// The baud steps a run can measure: the rows of the baud table, fastest first.
+inline constexpr int kBaudSteps = 7;
+/// The most commands the catalogue lists for one module type.
+inline constexpr int kMostCommands = 12;
+/// The rate table's rows (baud steps, row 0 unused) and columns (command indexes, column 0
+/// unused).
+inline constexpr int kRateTableRows = kBaudSteps + 1;
+inline constexpr int kRateTableColumns = kMostCommands + 1;
+
 struct RunSettings {
   std::string moduleType;
   std::string portName;
@@ -59,21 +68,22 @@ struct RunState {
   std::string sampleReply;
   float samplesPerSec = 0;
 
-  /// Rows 1 to 7, fastest first; row 0 is not used.
-  std::array<BaudRow, 8> BaudTable;
-  /// 8 baud steps by 13 command indexes in one block: row b, column c is 13 * b + c.
-  std::array<float, 104> RateTable{};
+  /// Rows 1 to kBaudSteps, fastest first; row 0 is not used.
+  std::array<BaudRow, kRateTableRows> BaudTable;
+  /// The baud steps by the command indexes in one block: row b, column c is number
+  /// kRateTableColumns * b + c.
+  std::array<float, kRateTableRows * kRateTableColumns> RateTable{};
   /// The label of each command index, with its format tag for "DATA" entries.
-  std::array<std::string, 13> LabelTable;
+  std::array<std::string, kRateTableColumns> LabelTable;
 
   /// The pass under way has its summary block already: a cancel then writes no second one.
   bool passSummaryWritten = false;
 
   float& rateCell(int baudStep, int command) {
-    return RateTable[static_cast<std::size_t>(13 * baudStep + command)];
+    return RateTable[static_cast<std::size_t>(kRateTableColumns * baudStep + command)];
   }
   float rateAt(int baudStep, int command) const {
-    return RateTable[static_cast<std::size_t>(13 * baudStep + command)];
+    return RateTable[static_cast<std::size_t>(kRateTableColumns * baudStep + command)];
   }
   const BaudRow& baudRow(float index) const;
 };

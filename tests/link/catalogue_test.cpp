@@ -13,17 +13,15 @@
 namespace cadence {
 namespace {
 
-struct Entry {
-  std::string label;
-  std::string text;
-  std::string format;  // empty: the entry has no format item
+using Entry = CatalogueEntry;  // an empty format: the entry has no format item
 
-  bool operator==(const Entry&) const = default;
-};
+}  // namespace
 
-std::ostream& operator<<(std::ostream& out, const Entry& e) {
+std::ostream& operator<<(std::ostream& out, const CatalogueEntry& e) {
   return out << "{" << e.label << ", " << e.text << ", " << e.format << "}";
 }
+
+namespace {
 
 struct TypeCase {
   std::string moduleType;
@@ -89,24 +87,48 @@ struct CatalogueTest : ::testing::Test {
   RunState s;
 
   // Reads one entry the way command preparation does: the format only after "DATA".
-  Entry readEntry() {
-    Entry e;
-    e.label = readCatalogueItem(s);
-    e.text = readCatalogueItem(s);
-    if (e.label == "DATA") e.format = readCatalogueItem(s);
-    return e;
-  }
+  Entry readEntry() { return readCatalogueEntry(s); }
 };
 
+const std::vector<std::string> kBaudTableItems = {"19200", "07",   "9600", "06",   "4800",
+                                                  "05",    "2400", "04",   "1200", "03",
+                                                  "600",   "02",   "300",  "01"};
+
 TEST_F(CatalogueTest, TheBaudTableLineComesFirst) {
-  const std::vector<std::string> expected = {"19200", "07",   "9600", "06",  "4800", "05",  "2400",
-                                             "04",    "1200", "03",   "600", "02",   "300", "01"};
   std::vector<std::string> items;
   for (int i = 0; i < 14; ++i) items.push_back(readCatalogueItem(s));
-  EXPECT_EQ(items, expected);
+  EXPECT_EQ(items, kBaudTableItems);
   // The line's end ends its last item; reading goes on with the header of type 11.
   EXPECT_EQ(readCatalogueItem(s), "00");
   EXPECT_EQ(readCatalogueNumber(s), 7);
+}
+
+TEST_F(CatalogueTest, TheBaudTableLoadsRowByRowAndLeavesThePositionBehindIt) {
+  s.settings.moduleType = "21";
+  ASSERT_TRUE(selectCatalogue(s));
+  readEntry();
+  loadBaudTable(s);
+  ASSERT_EQ(kBaudSteps, 7);
+  for (int row = 1; row <= kBaudSteps; ++row) {
+    const std::string& rate = kBaudTableItems[static_cast<std::size_t>(2 * row - 2)];
+    const std::string& code = kBaudTableItems[static_cast<std::size_t>(2 * row - 1)];
+    EXPECT_EQ(s.BaudTable[static_cast<std::size_t>(row)].rateText, rate) << row;
+    EXPECT_EQ(s.BaudTable[static_cast<std::size_t>(row)].baudCode, code) << row;
+    EXPECT_EQ(catalogueBaudRow(row).rateText, rate) << row;
+    EXPECT_EQ(catalogueBaudRow(row).baudCode, code) << row;
+  }
+  EXPECT_EQ(readCatalogueItem(s), "00");
+}
+
+TEST_F(CatalogueTest, TheContentsOfEachTypeReadAsARunReadsThem) {
+  for (const TypeCase& c : typeCases()) {
+    const ModuleCatalogue catalogue = moduleCatalogue(c.moduleType);
+    EXPECT_EQ(catalogue.typeCode, c.typeCode) << c.moduleType;
+    EXPECT_EQ(catalogue.entries, c.entries) << c.moduleType;
+    EXPECT_LE(catalogue.entries.size(), static_cast<std::size_t>(kMostCommands));
+  }
+  EXPECT_TRUE(moduleCatalogue("14").entries.empty());
+  EXPECT_EQ(moduleCatalogue("14").typeCode, "");
 }
 
 TEST_F(CatalogueTest, EachTypeYieldsItsEntriesInOrder) {

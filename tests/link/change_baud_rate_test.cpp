@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "link/catalogue.h"
+#include "link/configuration_command.h"
 #include "link/prepared_run.h"
 #include "state/run_end.h"
 
@@ -54,13 +56,13 @@ TEST_F(ChangeBaudRateTest, SevenExchangesAt9600EachFollowedByAPause) {
 }
 
 TEST_F(ChangeBaudRateTest, TheStepsBaudCodeGoesOutAt9600WhateverTheStep) {
-  const char* const codes[] = {"", "07", "06", "05", "04", "03", "02", "01"};
-  for (int step = 1; step <= 7; ++step) {
+  for (int step = 1; step <= kBaudSteps; ++step) {
     FakePlatform fresh;
     prepareLikeTheRun(fresh.run, "12", static_cast<float>(step));
     changeBaudRate(fresh.run);
     ASSERT_EQ(fresh.serial.sent.size(), 7u) << step;
-    EXPECT_EQ(fresh.serial.sent[3].command, std::string("%000007") + codes[step] + "00") << step;
+    EXPECT_EQ(fresh.serial.sent[3].command, "%000007" + catalogueBaudRow(step).baudCode + "00")
+        << step;
     for (const auto& sent : fresh.serial.sent) EXPECT_EQ(sent.baud, 9600u) << step;
   }
 }
@@ -115,7 +117,7 @@ TEST_F(ChangeBaudRateTest, ASilentModuleFailsAfterTheReplyTimeout) {
   // Three fixture exchanges and four pauses, the quiet wait before the configuration
   // command (24 character times at 9600 and 100 ms), and one reply timeout.
   const double exchange = p.serial.secondsPerExchange;
-  const double settle = 0.1 + 24 * 10.0 / 9600;
+  const double settle = replyQuietSeconds(9600);
   EXPECT_NEAR(p.clock.time - start,
               3 * exchange + 4 * 1.0 + settle + p.run.services.platform.replyTimeout, 1e-9);
 }
@@ -142,7 +144,7 @@ TEST_F(ChangeBaudRateTest, FixtureRepliesAreNotExamined) {
 }
 
 TEST_F(ChangeBaudRateTest, APortOpenAtTheStepsRateIsClosedFirst) {
-  p.run.ModulePort.open("com2:19200,n,8,1,rs,ds,cs,cd");
+  openModulePort(p.run, 1);
   changeBaudRate(p.run);
   EXPECT_EQ(p.serial.opens, 2);
   EXPECT_EQ(p.serial.sent.front().baud, 9600u);

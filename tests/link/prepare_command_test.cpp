@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "link/catalogue.h"
 #include "link/prepared_run.h"
 #include "state/run_end.h"
 
@@ -71,14 +72,29 @@ TEST_F(PrepareCommandTest, Type11ConfiguresOnlyItsDataEntries) {
   }
 }
 
+TEST_F(PrepareCommandTest, EveryTypesEntriesComeInCatalogueOrder) {
+  for (std::string_view type : kModuleTypes) {
+    FakePlatform fresh;
+    prepareLikeTheRun(fresh.run, std::string(type));
+    const std::vector<CatalogueEntry> expected = moduleCatalogue(std::string(type)).entries;
+    const std::vector<Prepared> entries = prepareAll(fresh);
+    ASSERT_EQ(entries.size(), expected.size()) << type;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      EXPECT_EQ(entries[i].label, expected[i].label) << type << " entry " << i + 1;
+      EXPECT_EQ(entries[i].text, expected[i].text) << type << " entry " << i + 1;
+    }
+  }
+}
+
 TEST_F(PrepareCommandTest, EntryValuesAndFormatDescriptions) {
+  const std::vector<CatalogueEntry> type11 = moduleCatalogue("11").entries;
   prepareCommand(p.run);
-  EXPECT_EQ(s.entryLabel, "SPAN CAL");
-  EXPECT_EQ(s.entryText, "$000");
+  EXPECT_EQ(s.entryLabel, type11[0].label);
+  EXPECT_EQ(s.entryText, type11[0].text);
   EXPECT_EQ(s.entryFormat, "");
   for (int i = 0; i < 4; ++i) prepareCommand(p.run);
   EXPECT_EQ(s.entryLabel, "DATA");
-  EXPECT_EQ(s.entryText, "#00");
+  EXPECT_EQ(s.entryText, type11[4].text);
   EXPECT_EQ(s.entryFormat, " using ENGINEERING UNITS data format");
   EXPECT_EQ(s.commandToSend, "%0000000700");
   EXPECT_EQ(s.reply, "!00");
@@ -92,15 +108,16 @@ TEST_F(PrepareCommandTest, Type50DigitalEntriesUseFormatZero) {
   FakePlatform fresh;
   prepareLikeTheRun(fresh.run, "50", 2);
   RunState& t = fresh.run.state;
+  const std::vector<CatalogueEntry> type50 = moduleCatalogue("50").entries;
   prepareCommand(fresh.run);  // CONFIG
   prepareCommand(fresh.run);  // CFG STAT
   prepareCommand(fresh.run);
-  EXPECT_EQ(t.entryText, "$006");
+  EXPECT_EQ(t.entryText, type50[2].text);
   EXPECT_EQ(t.formatCode, "00");
   EXPECT_EQ(t.entryFormat, " DIGITAL IN");
   EXPECT_EQ(t.entryFormat.back(), 'N');
   prepareCommand(fresh.run);
-  EXPECT_EQ(t.entryText, "#00A000");
+  EXPECT_EQ(t.entryText, type50[3].text);
   EXPECT_EQ(t.formatCode, "00");
   EXPECT_EQ(t.entryFormat, " DIGITAL OUT");
   EXPECT_EQ(t.entryFormat.back(), 'T');
@@ -125,16 +142,13 @@ TEST_F(PrepareCommandTest, Type13OhmsFormatIsCodeThree) {
   }
 }
 
-TEST_F(PrepareCommandTest, Type21DataEntriesKeepTheirCommandTexts) {
+TEST_F(PrepareCommandTest, Type21DataEntriesSetTheirFormats) {
   FakePlatform fresh;
   prepareLikeTheRun(fresh.run, "21", 2);
   const std::vector<Prepared> entries = prepareAll(fresh);
   ASSERT_EQ(entries.size(), 12u);
-  EXPECT_EQ(entries[6].text, "#00+050.00");
   EXPECT_EQ(entries[6].sent, std::vector<std::string>{"%0000300601"});
-  EXPECT_EQ(entries[7].text, "#0020.000");
   EXPECT_EQ(entries[7].sent, std::vector<std::string>{"%0000300600"});
-  EXPECT_EQ(entries[9].text, "#00FFF");
   EXPECT_EQ(entries[9].sent, std::vector<std::string>{"%0000300602"});
   // An entry after a "DATA" entry goes back to format 00.
   EXPECT_EQ(entries[8].formatCode, "00");
@@ -157,7 +171,7 @@ TEST_F(PrepareCommandTest, ARefusedFormatIsAModuleFailure) {
 }
 
 TEST_F(PrepareCommandTest, APortLeftOpenIsClosedBeforeTheConfiguration) {
-  p.run.ModulePort.open("com2:9600,n,8,1,rs,ds,cs,cd");
+  openModulePort(p.run, kBaudChangeRow);
   for (int i = 0; i < 5; ++i) prepareCommand(p.run);
   EXPECT_EQ(p.serial.opens, 2);
   ASSERT_EQ(p.serial.sent.size(), 1u);

@@ -3,10 +3,13 @@
 // and line options set, the fixture commands, the baud table loaded from the catalogue
 // and the module type's catalogue selected.
 
+#include <stdexcept>
 #include <string>
 
 #include "fakes/fake_platform.h"
 #include "link/catalogue.h"
+#include "link/fixture_exchange.h"
+#include "link/port_text.h"
 
 namespace cadence::testing {
 
@@ -15,21 +18,27 @@ inline void prepareLikeTheRun(Run& run, const std::string& moduleType, float bau
   s.settings.moduleType = moduleType;
   s.settings.portName = "2:";
   s.settings.windowSeconds = 2;
-  s.settings.baudSteps = 7;
-  s.comOptions = ",n,8,1,rs,ds,cs,cd";
+  s.settings.baudSteps = kBaudSteps;
+  s.comOptions = kPortOptions;
   s.formatCode = "00";
-  s.fixtureCommand1 = "#01A100";
-  s.fixtureCommand2 = "#01A101";
-  s.fixtureCommand3 = "#01A000";
-  s.fixtureCommand4 = "#01A001";
-  restoreCatalogue(s);
-  for (std::size_t row = 1; row <= 7; ++row) {
-    s.BaudTable[row].rateText = readCatalogueItem(s);
-    s.BaudTable[row].baudCode = readCatalogueItem(s);
-  }
+  setFixtureCommands(s);
+  loadBaudTable(s);
   selectCatalogue(s);
   s.baudIndex = baudIndex;
   s.commandIndex = 1;
+}
+
+/// The first entry labelled `label` in the list of `moduleType`, as the catalogue gives it.
+inline CatalogueEntry catalogueEntry(const std::string& moduleType, const std::string& label) {
+  for (const CatalogueEntry& entry : moduleCatalogue(moduleType).entries)
+    if (entry.label == label) return entry;
+  throw std::logic_error("no " + label + " entry for module type " + moduleType);
+}
+
+/// Makes `entry` the run's current entry, as command preparation leaves it for the window.
+inline void takeEntry(Run& run, const CatalogueEntry& entry) {
+  run.state.entryLabel = entry.label;
+  run.state.entryText = entry.text;
 }
 
 }  // namespace cadence::testing

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/fake_platform.h"
+#include "link/catalogue.h"
 #include "run/run_driver.h"
 #include "support/text.h"
 
@@ -22,8 +23,7 @@ struct ResultLineTest : ::testing::Test {
   ResultLineTest() {
     p.run.DataFile.open("c:t.dat", OpenMode::Create);
     s.settings.moduleType = "11";
-    s.BaudTable[1] = {"19200", "07"};
-    s.BaudTable[2] = {"9600", "06"};
+    loadBaudTable(s);
     s.baudIndex = 1;
     s.commandIndex = 1;
     s.samplesPerSec = 15.24f;

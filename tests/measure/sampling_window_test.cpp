@@ -22,10 +22,8 @@ struct SamplingWindowTest : ::testing::Test {
     p.serial.secondsPerExchange = 0.25;
   }
 
-  void entry(const std::string& label, const std::string& text) {
-    s.entryLabel = label;
-    s.entryText = text;
-  }
+  // The entry of type 11 with this label.
+  void entry(const std::string& label) { takeEntry(p.run, catalogueEntry("11", label)); }
   void replyWith(std::string reply) {
     p.serial.module = [reply](const std::string&, unsigned) { return reply; };
   }
@@ -78,8 +76,7 @@ TEST_F(SamplingWindowTest, TheCommandOfTheWindow) {
 TEST_F(SamplingWindowTest, ConfigCommandUsesTypeAndBaudCodeOfTheStep) {
   FakePlatform fresh;
   prepareLikeTheRun(fresh.run, "21", 4);
-  fresh.run.state.entryLabel = "CONFIG";
-  fresh.run.state.entryText = "%";
+  takeEntry(fresh.run, catalogueEntry("21", "CONFIG"));
   fresh.run.state.formatCode = "00";
   runSamplingWindow(fresh.run);
   EXPECT_EQ(fresh.serial.sent.at(0).command, "%0000300400");
@@ -87,7 +84,7 @@ TEST_F(SamplingWindowTest, ConfigCommandUsesTypeAndBaudCodeOfTheStep) {
 }
 
 TEST_F(SamplingWindowTest, CountsRepliesUntilTheClockReachesTheWindow) {
-  entry("CFG STAT", "$002");
+  entry("CFG STAT");
   s.baudIndex = 3;
   s.commandIndex = 5;
   runSamplingWindow(p.run);
@@ -102,7 +99,7 @@ TEST_F(SamplingWindowTest, CountsRepliesUntilTheClockReachesTheWindow) {
 }
 
 TEST_F(SamplingWindowTest, EveryWindowMakesAtLeastOneExchange) {
-  entry("SPAN CAL", "$000");
+  entry("SPAN CAL");
   p.serial.secondsPerExchange = 3;
   runSamplingWindow(p.run);
   EXPECT_EQ(s.sampleCount, 1);
@@ -111,7 +108,7 @@ TEST_F(SamplingWindowTest, EveryWindowMakesAtLeastOneExchange) {
 }
 
 TEST_F(SamplingWindowTest, TheRateDividesByASecondClockReading) {
-  entry("CFG STAT", "$002");
+  entry("CFG STAT");
   s.settings.windowSeconds = 60;
   s.commandIndex = 2;
   p.serial.secondsPerExchange = 0.1;
@@ -132,7 +129,7 @@ TEST_F(SamplingWindowTest, TheRateDividesByASecondClockReading) {
 TEST_F(SamplingWindowTest, AReplyWithACommaCountsTwice) {
   replyWith("!1,2\r");
   p.serial.secondsPerExchange = 1;
-  entry("CFG STAT", "$002");
+  entry("CFG STAT");
   runSamplingWindow(p.run);
   // The first command's reply gives two samples at 1.00; the third command reads the
   // second reply's first field at 2.00. Without the comma it would be two samples.
@@ -144,7 +141,7 @@ TEST_F(SamplingWindowTest, AReplyWithACommaCountsTwice) {
 
 TEST_F(SamplingWindowTest, ARepliesLineFeedIsSkippedAndCountsNothing) {
   replyWith("!00\r\n");
-  entry("CFG STAT", "$002");
+  entry("CFG STAT");
   runSamplingWindow(p.run);
   EXPECT_EQ(s.sampleCount, 8);
   EXPECT_EQ(s.sampleReply, "!00");
@@ -159,8 +156,7 @@ TEST_F(SamplingWindowTest, ASlowModuleIsWaitedForWhateverItsLineEnds) {
     fresh.run.state.settings.windowSeconds = 10;
     fresh.serial.secondsPerExchange = 4;
     fresh.serial.module = [reply](const std::string&, unsigned) { return reply; };
-    fresh.run.state.entryLabel = "CFG STAT";
-    fresh.run.state.entryText = "$002";
+    takeEntry(fresh.run, catalogueEntry("11", "CFG STAT"));
     runSamplingWindow(fresh.run);
     EXPECT_EQ(fresh.run.state.sampleCount, 3) << ::testing::PrintToString(reply);
     EXPECT_EQ(fresh.run.state.samplesPerSec, 0.25f) << ::testing::PrintToString(reply);
@@ -169,10 +165,10 @@ TEST_F(SamplingWindowTest, ASlowModuleIsWaitedForWhateverItsLineEnds) {
 }
 
 TEST_F(SamplingWindowTest, TheWindowOpensThePortAtTheStepsRateAndLeavesItOpen) {
-  entry("CFG STAT", "$002");
+  entry("CFG STAT");
   s.baudIndex = 5;
-  p.run.ModulePort.open("com2:9600,n,8,1,rs,ds,cs,cd");
-  p.run.ModulePort.send("#01A000");  // its reply is never read
+  openModulePort(p.run, kBaudChangeRow);
+  p.run.ModulePort.send(kFixtureCommands[2]);  // its reply is never read
   runSamplingWindow(p.run);
   EXPECT_EQ(p.serial.opens, 2);
   EXPECT_TRUE(p.run.ModulePort.isOpen());
@@ -183,7 +179,7 @@ TEST_F(SamplingWindowTest, TheWindowOpensThePortAtTheStepsRateAndLeavesItOpen) {
 TEST_F(SamplingWindowTest, F10WhileWaitingForASilentModuleEndsTheWindow) {
   p.keys.arm(FunctionKey::F10, [] { throw Cancelled{}; });
   p.serial.module = [](const std::string&, unsigned) { return std::nullopt; };
-  entry("CFG STAT", "$002");
+  entry("CFG STAT");
   s.rateCell(1, 1) = 7;  // a rate from the first pass stays
   p.keySource.pressAt(30, FunctionKey::F10);
   EXPECT_THROW(runSamplingWindow(p.run), Cancelled);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/fake_platform.h"
+#include "link/catalogue.h"
 #include "platform/errors.h"
 #include "platform/key_events.h"
 #include "run/run_driver.h"
@@ -14,16 +15,13 @@
 namespace cadence::testing {
 namespace {
 
-const char* const kRates[] = {"", "19200", "9600", "4800", "2400", "1200", "600", "300"};
-
 struct SummaryTest : ::testing::Test {
   FakePlatform p;
   RunState& s = p.run.state;
 
   SummaryTest() {
     s.title = kTitle;
-    for (std::size_t row = 1; row <= 7; ++row)
-      s.BaudTable[row] = {kRates[row], "0" + std::to_string(8 - row)};
+    loadBaudTable(s);
   }
   std::string summary() { return p.files.files["n7cdm123.wk1"]; }
   std::string titleLines() const { return std::string(kTitle) + "\r\n\r\n"; }

@@ -71,7 +71,6 @@ TEST_F(PortChannelTest, ReadFieldReadsOneFieldAndLeavesTheRest) {
   std::string field;
   ASSERT_TRUE(port.readField(field));
   EXPECT_EQ(field, "!00");
-  EXPECT_TRUE(port.inputWaiting());
   ASSERT_TRUE(port.readField(field));  // no new command: the rest of the reply
   EXPECT_EQ(field, "AB");
   port.send("$002");
@@ -108,7 +107,6 @@ TEST_F(PortChannelTest, CloseDiscardsUnreadInput) {
   ASSERT_TRUE(port.readField(field));
   port.close();
   port.open("com2:9600,n,8,1,rs,ds,cs,cd");
-  EXPECT_FALSE(port.inputWaiting());
   silentModule();
   EXPECT_FALSE(port.readField(field));
   EXPECT_EQ(field, "");
@@ -172,15 +170,16 @@ TEST_F(PortChannelTest, AKeyPressedWhileAReplyIsReadIsActedOn) {
 namespace cadence::testing {
 namespace {
 
-TEST_F(PortChannelTest, SettleDropsRepliesStillOnTheirWayBeforeTheNextCommand) {
-  // The module answers every command; the first reply is still under way when settle runs.
+TEST_F(PortChannelTest, TheQuietWaitDropsRepliesStillOnTheirWayBeforeTheNextCommand) {
+  // The module answers every command; the first reply is still under way when the wait
+  // begins.
   p.serial.module = [](const std::string& command, unsigned) -> std::optional<std::string> {
     return command[0] == '#' ? std::string(">+1.234,+5.678\r") : std::string("!00\r");
   };
   p.serial.secondsPerExchange = 0.008;  // the reply's line time at 19200 baud
   port.open("com2:19200,n,8,1,rs,ds,cs,cd");
   port.send("#00");
-  port.settle();
+  port.discardUntilQuiet(0.1, p.run.services.platform.replyTimeout);
   port.send("%0000000701");
   std::string field;
   ASSERT_TRUE(port.readField(field));
@@ -192,8 +191,8 @@ TEST_F(PortChannelTest, KeysDuringTheQuietWaitDoNotStretchIt) {
   // A held key's auto-repeat: a press every 30 ms for two seconds.
   for (int i = 1; i <= 66; ++i) p.keySource.pressAt(0.03 * i, FunctionKey::F9);
   const double start = p.clock.time;
-  port.settle();
-  EXPECT_NEAR(p.clock.time - start, 0.1 + 24 * 10.0 / 9600, 1e-9);
+  port.discardUntilQuiet(0.125, p.run.services.platform.replyTimeout);
+  EXPECT_NEAR(p.clock.time - start, 0.125, 1e-9);
 }
 
 }  // namespace

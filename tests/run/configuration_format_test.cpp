@@ -8,9 +8,16 @@
 namespace cadence {
 namespace {
 
-ConfigurationFields fields(std::string type, std::string port, std::string drive, std::string mode,
-                           float window, float steps) {
-  return {std::move(type), std::move(port), std::move(drive), std::move(mode), window, steps};
+RunSettings fields(std::string type, std::string port, std::string drive, std::string mode,
+                   float window, float steps) {
+  RunSettings settings;
+  settings.moduleType = std::move(type);
+  settings.portName = std::move(port);
+  settings.dataDrive = std::move(drive);
+  settings.dataFileMode = std::move(mode);
+  settings.windowSeconds = window;
+  settings.baudSteps = steps;
+  return settings;
 }
 
 TEST(ConfigurationFormatTest, TheWrittenLineQuotesTextsAndKeepsTheFirstCharacterOfPortAndDrive) {
@@ -20,6 +27,16 @@ TEST(ConfigurationFormatTest, TheWrittenLineQuotesTextsAndKeepsTheFirstCharacter
   EXPECT_EQ(formatConfiguration(fields("", "", "", "", 2, 1)), "\"\",\"\",\"\",\"\",2,1");
   EXPECT_EQ(formatConfiguration(fields("50", "1:", "c:", "A", 0.5f, -1.5f)),
             "\"50\",\"1\",\"c\",\"A\",.5,-1.5");
+  // The data-file name and the checksum flag are not part of the line, written or read.
+  RunSettings more = fields("11", "2:", "a:", "O", 60, 7);
+  more.dataFileName = "results";
+  more.checksumOn = 1;
+  EXPECT_EQ(formatConfiguration(more), line);
+  ASSERT_TRUE(parseConfiguration("\"12\",\"1\",\"c\",\"A\",2,3\r\n", more));
+  EXPECT_EQ(more.moduleType, "12");
+  EXPECT_EQ(more.baudSteps, 3);
+  EXPECT_EQ(more.dataFileName, "results");
+  EXPECT_EQ(more.checksumOn, 1);
 }
 
 TEST(ConfigurationFormatTest, NumbersAreWrittenSoThatReadingGivesTheValueBack) {
@@ -27,7 +44,7 @@ TEST(ConfigurationFormatTest, NumbersAreWrittenSoThatReadingGivesTheValueBack) {
        {60.0f, 2.0f, 0.5f, -1.5f, 3599.75f, 0.1f, 1e7f, 12345678.0f, 3.4e38f, -0.001f}) {
     const std::string line = formatConfiguration(fields("11", "2", "c", "O", value, value));
     EXPECT_EQ(line.find(' '), std::string::npos) << line;
-    ConfigurationFields back;
+    RunSettings back;
     ASSERT_TRUE(parseConfiguration(line + "\r\n", back)) << line;
     EXPECT_EQ(back.windowSeconds, value) << line;
     EXPECT_EQ(back.baudSteps, value) << line;
@@ -38,9 +55,9 @@ TEST(ConfigurationFormatTest, HandMadeFilesReadLikeTheWrittenForm) {
   struct Case {
     const char* name;
     std::string text;
-    ConfigurationFields expected;
+    RunSettings expected;
   };
-  const ConfigurationFields usual = fields("11", "2", "a", "O", 60, 7);
+  const RunSettings usual = fields("11", "2", "a", "O", 60, 7);
   const Case cases[] = {
       {"written form", "\"11\",\"2\",\"a\",\"O\",60,7\r\n", usual},
       {"no line end", "\"11\",\"2\",\"a\",\"O\",60,7", usual},
@@ -66,7 +83,7 @@ TEST(ConfigurationFormatTest, HandMadeFilesReadLikeTheWrittenForm) {
       {"a seventh field", "\"11\",\"2\",\"a\",\"O\",60,7,9\r\n", usual},
   };
   for (const Case& c : cases) {
-    ConfigurationFields read;
+    RunSettings read;
     ASSERT_TRUE(parseConfiguration(c.text, read)) << c.name;
     EXPECT_EQ(read.moduleType, c.expected.moduleType) << c.name;
     EXPECT_EQ(read.portName, c.expected.portName) << c.name;
@@ -86,7 +103,7 @@ TEST(ConfigurationFormatTest, FewerThanSixFieldsAreRefused) {
       "\"11\",\"2\"\x1A,\"a\",\"O\",60,7\r\n",
   };
   for (const std::string& text : shortFiles) {
-    ConfigurationFields read;
+    RunSettings read;
     EXPECT_FALSE(parseConfiguration(text, read)) << text;
   }
 }

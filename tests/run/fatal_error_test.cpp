@@ -5,7 +5,7 @@
 
 #include "fakes/fake_platform.h"
 #include "platform/errors.h"
-#include "run/cancellation.h"
+#include "run/fatal_error.h"
 #include "run/run_driver.h"
 
 namespace cadence::testing {

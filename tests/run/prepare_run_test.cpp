@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "fakes/fake_platform.h"
+#include "link/catalogue.h"
+#include "link/fixture_exchange.h"
+#include "link/port_text.h"
 #include "run/configuration.h"
 #include "run/run_driver.h"
 
@@ -147,22 +150,23 @@ TEST_F(PrepareRunTest, TheDataFileLiesOnTheDriveUnderTheCutName) {
 TEST_F(PrepareRunTest, TheRunIsReadyForTheFirstBaudStep) {
   prepareWith(dialogAnswers("21", "0", "0", "n"));
   const RunState& s = p.run.state;
-  EXPECT_EQ(s.comOptions, ",n,8,1,rs,ds,cs,cd");
+  EXPECT_EQ(s.comOptions, kPortOptions);
   EXPECT_EQ(s.formatCode, "00");
   EXPECT_EQ(s.settings.portName, "2:");
   EXPECT_EQ(s.settings.windowSeconds, 2);
   EXPECT_EQ(s.settings.baudSteps, 7);
-  EXPECT_EQ(s.fixtureCommand1, "#01A100");
-  EXPECT_EQ(s.fixtureCommand2, "#01A101");
-  EXPECT_EQ(s.fixtureCommand3, "#01A000");
-  EXPECT_EQ(s.fixtureCommand4, "#01A001");
-  const char* rates[] = {"", "19200", "9600", "4800", "2400", "1200", "600", "300"};
-  for (std::size_t row = 1; row <= 7; ++row) {
-    EXPECT_EQ(s.BaudTable[row].rateText, rates[row]);
-    EXPECT_EQ(s.BaudTable[row].baudCode, "0" + std::to_string(8 - row));
+  EXPECT_EQ(s.fixtureCommand1, kFixtureCommands[0]);
+  EXPECT_EQ(s.fixtureCommand2, kFixtureCommands[1]);
+  EXPECT_EQ(s.fixtureCommand3, kFixtureCommands[2]);
+  EXPECT_EQ(s.fixtureCommand4, kFixtureCommands[3]);
+  for (int row = 1; row <= kBaudSteps; ++row) {
+    const BaudRow& loaded = s.BaudTable[static_cast<std::size_t>(row)];
+    EXPECT_EQ(loaded.rateText, catalogueBaudRow(row).rateText) << row;
+    EXPECT_EQ(loaded.baudCode, catalogueBaudRow(row).baudCode) << row;
   }
-  EXPECT_EQ(s.typeCode, "30");
-  EXPECT_EQ(s.commandCount, 12);
+  const ModuleCatalogue type21 = moduleCatalogue("21");
+  EXPECT_EQ(s.typeCode, type21.typeCode);
+  EXPECT_EQ(s.commandCount, static_cast<float>(type21.entries.size()));
   EXPECT_TRUE(p.keys.armed(FunctionKey::F9));
   EXPECT_TRUE(p.keys.armed(FunctionKey::F10));
 }

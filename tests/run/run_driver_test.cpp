@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "fakes/fake_platform.h"
+#include "link/catalogue.h"
+#include "link/fixture_exchange.h"
 #include "support/text.h"
 
 namespace cadence::testing {
@@ -65,9 +67,11 @@ TEST_F(RunDriverTest, BaudStepBoundIsTakenOnceAndFractionsRunWholeSteps) {
         changes.push_back(sent.command.substr(7, 2));
     ASSERT_GE(changes.size(), static_cast<std::size_t>(c.steps)) << c.answer;
     EXPECT_EQ(changes[0], "07") << c.answer;
+    // The rates of the windows of the list's first entry.
+    const std::string first = moduleCatalogue("12").entries.front().text;
     std::vector<unsigned> rates;
     for (const auto& sent : fresh.serial.sent)
-      if (sent.command.rfind("$000", 0) == 0) rates.push_back(sent.baud);
+      if (sent.command.rfind(first, 0) == 0) rates.push_back(sent.baud);
     rates.erase(std::unique(rates.begin(), rates.end()), rates.end());
     EXPECT_EQ(rates, c.configRates) << c.answer;
     const std::string block = fresh.files.files["n7cdm123.wk1"];
@@ -78,15 +82,17 @@ TEST_F(RunDriverTest, BaudStepBoundIsTakenOnceAndFractionsRunWholeSteps) {
 TEST_F(RunDriverTest, StepsOfABaudStepComeInOrder) {
   runWith(dialogAnswers("11", "2", "1", "y"));
   // Baud change framing at 9600, then the entries in catalogue order at 19200.
-  std::vector<std::string> expected = {"#01A001", "#01A100", "#01A000", "%0000000740",
-                                       "#01A001", "#01A101", "#01A000"};
+  const std::vector<std::string> expected = {
+      kFixtureCommands[3], kFixtureCommands[0], kFixtureCommands[2], "%0000000740",
+      kFixtureCommands[3], kFixtureCommands[1], kFixtureCommands[2]};
   const std::vector<std::string> changes = commandsAt(9600);
   std::vector<std::string> first(changes.begin(), changes.begin() + 7);
   EXPECT_EQ(first, expected);
   const std::string& t = p.console.transcript;
-  EXPECT_LT(t.find("Testing N711 module at 19200 baud"), t.find("SPAN CAL"));
-  EXPECT_LT(t.find("SPAN CAL"), t.find("CONFIG"));
-  EXPECT_LT(t.find("CONFIG"), t.find("CJC STAT"));
+  const std::vector<CatalogueEntry> entries = moduleCatalogue("11").entries;
+  EXPECT_LT(t.find("Testing N711 module at 19200 baud"), t.find(entries[0].label));
+  EXPECT_LT(t.find(entries[0].label), t.find(entries[1].label));
+  EXPECT_LT(t.find(entries[1].label), t.find(entries[2].label));
 }
 
 TEST_F(RunDriverTest, F9PressedTwiceDuringACommandWritesOnceAfterItsResultLine) {
@@ -102,8 +108,9 @@ TEST_F(RunDriverTest, F9PressedTwiceDuringACommandWritesOnceAfterItsResultLine) 
   const std::string& t = p.console.transcript;
   EXPECT_EQ(count(t, "Writing config file"), 1);
   const auto write = t.find("Writing config file");
-  const auto firstResult = t.find("SPAN CAL");
-  const auto secondResult = t.find("CONFIG", firstResult);
+  const std::vector<CatalogueEntry> entries = moduleCatalogue("11").entries;
+  const auto firstResult = t.find(entries[0].label);
+  const auto secondResult = t.find(entries[1].label, firstResult);
   EXPECT_LT(firstResult, write);
   EXPECT_LT(write, secondResult);
   EXPECT_EQ(p.files.files["n7cdm.cfg"], "\"11\",\"2\",\"c\",\"O\",2,1\r\n");

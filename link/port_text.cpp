@@ -1,0 +1,37 @@
+#include "link/port_text.h"
+
+#include "link/catalogue.h"
+#include "platform/number_format.h"
+#include "state/run.h"
+
+namespace cadence {
+
+namespace {
+
+std::string portTextAt(const RunState& s, const std::string& rateText) {
+  return "com" + s.settings.portName + rateText + s.comOptions;
+}
+
+}  // namespace
+
+std::string portText(const Run& run, float baudRow) {
+  return portTextAt(run.state, run.state.baudRow(baudRow).rateText);
+}
+
+unsigned rowBaud(const Run& run, float baudRow) {
+  float baud = 0;
+  readNumber(run.state.baudRow(baudRow).rateText, 0, baud);
+  return static_cast<unsigned>(baud);
+}
+
+void openModulePort(Run& run, float baudRow) {
+  run.ModulePort.close();
+  run.ModulePort.open(portText(run, baudRow));
+}
+
+void checkModulePort(Run& run) {
+  run.ModulePort.check(
+      portTextAt(run.state, catalogueBaudRow(static_cast<int>(kBaudChangeRow)).rateText));
+}
+
+}  // namespace cadence
