@@ -12,8 +12,9 @@
 #include <cerrno>
 
 #include "platform/errors.h"
-#include "platform/posix/deadline.h"
 #include "platform/posix/unique_fd.h"
+#include "platform/posix/wait.h"
+#include "platform/posix/write_all.h"
 
 namespace cadence {
 
@@ -72,12 +73,12 @@ int openBeneath(int directory, const std::string& rest, int flags) {
 // An exclusive lock on the open file (as the serial port is locked): at once, or
 // waiting a few seconds for another program to let it go.
 bool takeLock(int fd, bool wait) {
-  const Deadline deadline(wait ? kLockWait : 0.0);
+  const Deadline deadline = deadlineIn(wait ? kLockWait : 0.0);
   for (;;) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK || !wait || deadline.passed()) return false;
-    sleepUntil(Deadline(kLockStep));
+    sleepUntil(deadlineIn(kLockStep));
   }
 }
 
@@ -192,18 +193,11 @@ class PosixOutputFile : public OutputFile {
 
  private:
   void flush() {
-    std::size_t done = 0;
-    while (done < buffer_.size()) {
-      const ssize_t n = ::write(fd_.get(), buffer_.data() + done, buffer_.size() - done);
-      if (n > 0) {
-        done += static_cast<std::size_t>(n);
-      } else if (n < 0 && errno == EINTR) {
-        continue;
-      } else {
-        const int error = n < 0 ? errno : ENOSPC;
-        buffer_.erase(0, done);
-        fileFailure(error, place_);
-      }
+    std::string_view rest = buffer_;
+    const int error = writeAvailable(fd_.get(), rest);
+    if (error != 0) {
+      buffer_.erase(0, buffer_.size() - rest.size());
+      fileFailure(error, place_);
     }
     buffer_.clear();
   }

@@ -13,7 +13,7 @@ PosixPlatform::PosixPlatform(PlatformSettings settings)
       terminal_(keys_),
       serial_(terminal_),
       files_(settings_),
-      tone_([this] { terminal_.bell(); }) {
+      tone_(terminal_) {
   keys_.setSource(&terminal_);
 }
 

@@ -108,7 +108,6 @@ class PosixTerminal : public Console, public KeySource, public Pause {
   bool keyEndsTheWait();
   /// Reads what was typed before a wait began, so that it cannot end the wait.
   void dropKeysTypedBefore();
-  bool pollKeyboardNow();
   void takeKeys(const char* bytes, std::size_t count);
   void keyboardGone();
   bool editLine(std::string& line);
@@ -130,7 +129,7 @@ class PosixTerminal : public Console, public KeySource, public Pause {
   ScreenModel model_;
   int deferredSignal_ = 0;  // to act on at the next step boundary
   bool finished_ = false;   // restore() ran for good
-  long long nextPoll_ = 0;  // coarse monotonic nanoseconds
+  double nextPoll_ = 0;     // when pump() next reads the keyboard, monotonic seconds
   SignalFlags signals_;
   TerminalModeGuard mode_;
   KeyDecoder decoder_;
