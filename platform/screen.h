@@ -25,8 +25,6 @@ class Screen : public TextWriter {
   /// Reads one answer line (after the prompt was printed). False at the end of input.
   bool readLine(std::string& line);
 
-  Console& console() { return console_; }
-
  private:
   Console& console_;
   KeyEvents& keys_;

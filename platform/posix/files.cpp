@@ -265,8 +265,6 @@ PosixFiles::Location PosixFiles::locate(const std::string& path) const {
   return where;
 }
 
-std::string PosixFiles::resolve(const std::string& path) const { return locate(path).real; }
-
 std::unique_ptr<OutputFile> PosixFiles::open(const std::string& named, OpenMode mode,
                                              FileLock lock) {
   const Location where = locate(named);

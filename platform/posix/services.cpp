@@ -17,6 +17,10 @@ PosixPlatform::PosixPlatform(PlatformSettings settings)
   keys_.setSource(&terminal_);
 }
 
+Services PosixPlatform::services() {
+  return Services{terminal_, keys_, serial_, files_, clock_, tone_, terminal_, settings_};
+}
+
 namespace {
 
 std::string quoted(const std::string& value) {
