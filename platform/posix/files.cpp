@@ -22,6 +22,7 @@ namespace {
 
 constexpr mode_t kFileMode = 0644;
 constexpr std::size_t kFlushAt = 4096;
+constexpr std::size_t kReadChunk = 8192;
 const char* const kInUse = "File in use by another program";
 const char* const kNotAFile = "Not a regular file";
 // How long the open of a file that another program holds waits for it, at most.
@@ -342,7 +343,7 @@ std::string PosixFiles::readAll(const std::string& named) {
   if (!S_ISREG(info.st_mode)) throw PlatformError(kNotAFile, path);
 
   std::string content;
-  char chunk[8192];
+  char chunk[kReadChunk];
   for (;;) {
     const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
     if (n > 0) {

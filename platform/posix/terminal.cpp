@@ -27,10 +27,11 @@ constexpr std::size_t kTypeAheadKeys = LineEditor::kLongest + 1;
 constexpr std::size_t kReadChunk = 256;
 // Once the program is ending, a write waits this long for a terminal that takes nothing.
 constexpr double kStalledWait = 1.0;  // seconds
-// The row the program puts the status line on; a 24-row screen has it one row higher.
-constexpr int kStatusRow = 25;
-constexpr int kColumns = 80;
-constexpr int kFewestRows = 24;
+// The smallest terminal that shows the screen: one of exactly kTextRows rows has the
+// status line one row higher, on its last row.
+constexpr int kFewestRows = kTextRows;
+// How much of a piped stdin one read takes.
+constexpr std::size_t kPlainReadChunk = 4096;
 
 // The terminal that std::exit and std::terminate put back on their way out.
 PosixTerminal* active = nullptr;
@@ -62,7 +63,7 @@ PosixTerminal::Layout layoutFor(int output) {
   winsize size{};
   if (::ioctl(output, TIOCGWINSZ, &size) == 0) layout.rows = size.ws_row;
   // A size of 0 is a terminal that does not know its size; it gets the screen.
-  if ((size.ws_col > 0 && size.ws_col < kColumns) ||
+  if ((size.ws_col > 0 && size.ws_col < kScreenColumns) ||
       (size.ws_row > 0 && size.ws_row < kFewestRows)) {
     layout.notice = terminalTooSmall(size.ws_col, size.ws_row);
     return layout;
@@ -461,7 +462,7 @@ bool PosixTerminal::readPlainLine(std::string& line) {
       if (errno != EINTR) plainInputEnded_ = true;
       continue;
     }
-    char buffer[4096];
+    char buffer[kPlainReadChunk];
     const ssize_t n = ::read(input_, buffer, sizeof buffer);
     if (n > 0) {
       plainInput_.feed(buffer, static_cast<std::size_t>(n));

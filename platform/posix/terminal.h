@@ -87,7 +87,7 @@ class PosixTerminal : public Console, public KeySource, public Pause {
   /// How stdout is driven, fixed at start.
   struct Layout {
     bool screen = false;  // VT100 sequences, a status line and a redraw after a stop
-    int statusRow = 25;
+    int statusRow = kStatusRow;
     int rows = 0;        // of the terminal, 0 when unknown
     std::string notice;  // the line a terminal too small for the screen gets first
   };
