@@ -21,8 +21,10 @@ namespace cadence {
 
 namespace {
 
-// pump() runs thousands of times a second; the keyboard is looked at this often.
-constexpr double kPollInterval = 0.002;  // seconds
+// pump() runs thousands of times a second; the keyboard is looked at this often (the
+// waits poll it beside the port anyway). Four milliseconds is the rate the coarse clock
+// this used to read gave on a kernel of 250 ticks a second.
+constexpr double kPollInterval = 0.004;  // seconds
 constexpr std::size_t kTypeAheadKeys = LineEditor::kLongest + 1;
 constexpr std::size_t kReadChunk = 256;
 // Once the program is ending, a write waits this long for a terminal that takes nothing.

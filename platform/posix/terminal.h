@@ -65,7 +65,7 @@ class PosixTerminal : public Console, public KeySource, public Pause {
   bool interactive() const override { return inputIsTerminal_ && outputIsTerminal_; }
   void waitAnyKey() override;
 
-  /// The step boundary: acts on signals at every call; at most every couple of
+  /// The step boundary: acts on signals at every call; at most every few
   /// milliseconds it lets pending signals in and reads the keyboard.
   void pump() override;
 
