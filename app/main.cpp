@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "platform/command_line.h"
 #include "platform/posix/services.h"
@@ -41,14 +42,12 @@ int main(int argc, char** argv) {
     return 0;
   }
   std::string error;
-  const cadence::PlatformSettings settings = cadence::readPlatformSettings(error);
+  cadence::PlatformSettings settings = cadence::readPlatformSettings(error);
   if (!error.empty()) {
     std::fprintf(stderr, "cadencemeter: %s\n", error.c_str());
     return 2;
   }
-  cadence::PosixPlatform platform(settings);
-  cadence::Run run(cadence::Services{platform.console(), platform.keys(), platform.serial(),
-                                     platform.files(), platform.clock(), platform.tone(),
-                                     platform.pause(), settings});
+  cadence::PosixPlatform platform(std::move(settings));
+  cadence::Run run(platform.services());
   return cadence::runProgram(run, cadence::commandLineText(argc, argv));
 }

@@ -71,10 +71,7 @@ int keyboardTerminal() {
 class Tester {
  public:
   Tester(const cadence::PlatformSettings& settings, float windowSeconds)
-      : platform_(settings),
-        run_(cadence::Services{platform_.console(), platform_.keys(), platform_.serial(),
-                               platform_.files(), platform_.clock(), platform_.tone(),
-                               platform_.pause(), settings}) {
+      : platform_(settings), run_(platform_.services()) {
     cadence::RunState& s = run_.state;
     s.title = cadence::kTitle;
     s.settings.moduleType = "11";

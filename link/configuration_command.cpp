@@ -2,6 +2,7 @@
 
 #include "link/line_time.h"
 #include "link/port_text.h"
+#include "platform/platform_settings.h"
 #include "state/run.h"
 #include "state/run_end.h"
 

@@ -5,6 +5,12 @@
 
 namespace cadence {
 
+/// The screen the program is laid out for: 80 columns, the text rows 1 to 24 that scroll,
+/// and the status line on row 25 below them.
+inline constexpr int kScreenColumns = 80;
+inline constexpr int kStatusRow = 25;
+inline constexpr int kTextRows = kStatusRow - 1;
+
 /// The text console: rows 1 to 24 scroll, row 25 holds the status line. An interface
 /// so tests can record the screen and script the answers.
 class Console {

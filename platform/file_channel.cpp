@@ -6,14 +6,7 @@
 namespace cadence {
 
 FileChannel::FileChannel(Files& files, KeyEvents& keys, ChannelOptions options)
-    : TextWriter(
-          [this](std::string_view bytes) { write(bytes); },
-          Options{"\r\n", 0,
-                  options.syncLines ? std::function<void()>([this] { commitLine(); }) : nullptr},
-          [&keys] { keys.service(); }),
-      files_(files),
-      keys_(keys),
-      options_(options) {}
+    : TextWriter(*this, 0), files_(files), keys_(keys), options_(options) {}
 
 void FileChannel::open(const std::string& path, OpenMode mode) {
   keys_.service();
@@ -67,6 +60,13 @@ void FileChannel::commitLine() {
     committed_ = file_->length();
   });
 }
+
+void FileChannel::lineEnd() {
+  write("\r\n");
+  if (options_.syncLines) commitLine();
+}
+
+void FileChannel::boundary() { keys_.service(); }
 
 void FileChannel::write(std::string_view bytes) {
   if (!file_) throw PlatformError("Bad file number", path_);

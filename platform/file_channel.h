@@ -24,7 +24,7 @@ struct ChannelOptions {
   FileLock lock = FileLock::None;
 };
 
-class FileChannel : public TextWriter {
+class FileChannel : private TextSink, public TextWriter {
  public:
   FileChannel(Files& files, KeyEvents& keys, ChannelOptions options = {});
 
@@ -40,7 +40,10 @@ class FileChannel : public TextWriter {
   const std::string& path() const { return path_; }
 
  private:
-  void write(std::string_view bytes);
+  void write(std::string_view bytes) override;
+  /// "\r\n"; a channel that syncs its lines commits the line there.
+  void lineEnd() override;
+  void boundary() override;
   void commitLine();
   /// Runs one operation on the file; on a failure the file is cut back and let go.
   template <class Step>

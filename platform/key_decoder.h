@@ -33,7 +33,6 @@ class KeyDecoder {
   Key feed(unsigned char byte);
   /// True while an escape sequence is under way.
   bool pending() const { return state_ != State::Ground; }
-  void reset() { state_ = State::Ground; }
 
  private:
   enum class State {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/clock.h"
+#include "platform/deadline.h"
 #include "platform/errors.h"
 #include "platform/key_events.h"
 #include "platform/line_settings.h"
@@ -42,18 +42,17 @@ bool PortChannel::isOpen() const { return device_.isOpen(); }
 
 void PortChannel::discardUntilQuiet(double quietSeconds, double limitSeconds) {
   keys_.service();
-  const double limit = clock_.now() + limitSeconds;
-  double quietUntil = clock_.now() + quietSeconds;
+  const Deadline limit(clock_, limitSeconds);
+  Deadline quietEnd(clock_, quietSeconds);
   next_ = filled_ = 0;
   field_.take();
   for (;;) {
     // Only input restarts the quiet time; key presses are acted on and the wait goes on.
-    const double end = std::min(quietUntil, limit);
-    const double now = clock_.now();
-    if (now >= end) return;
-    if (waitPass(end - now)) {
+    const double left = std::min(quietEnd.left(), limit.left());
+    if (left <= 0) return;
+    if (waitPass(left)) {
       next_ = filled_ = 0;
-      quietUntil = clock_.now() + quietSeconds;
+      quietEnd = Deadline(clock_, quietSeconds);
     }
   }
 }
@@ -97,14 +96,14 @@ void PortChannel::waitForInput() {
 
 bool PortChannel::readField(std::string& field) {
   keys_.service();
-  const double deadline = clock_.now() + platform_.replyTimeout;
+  const Deadline deadline(clock_, platform_.replyTimeout);
   for (;;) {
     feedField();
     if (field_.complete()) {
       field = field_.take();
       return true;
     }
-    const double left = deadline - clock_.now();
+    const double left = deadline.left();
     if (left <= 0) {
       field = field_.takePartial();
       return false;

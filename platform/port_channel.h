@@ -44,7 +44,7 @@ class PortChannel {
   bool buffered() const { return next_ < filled_; }
   void readWaiting();
   /// One pass of a wait: input that arrived is read into the buffer (true), a key press
-  /// is acted on. A negative timeout waits without limit.
+  /// is acted on. A negative or infinite timeout (Deadline::kNoLimit) waits without limit.
   bool waitPass(double timeout);
   void feedField();
 

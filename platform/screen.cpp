@@ -1,16 +1,17 @@
 #include "platform/screen.h"
 
-#include "platform/console.h"
 #include "platform/key_events.h"
 
 namespace cadence {
 
 Screen::Screen(Console& console, KeyEvents& keys)
-    : TextWriter([&console](std::string_view text) { console.write(text); },
-                 Options{"\n", kWidth, nullptr, [&console] { console.endLine(); }},
-                 [&keys] { keys.service(); }),
-      console_(console),
-      keys_(keys) {}
+    : TextWriter(*this, kScreenColumns), console_(console), keys_(keys) {}
+
+void Screen::write(std::string_view text) { console_.write(text); }
+
+void Screen::lineEnd() { console_.endLine(); }
+
+void Screen::boundary() { keys_.service(); }
 
 void Screen::clear() {
   keys_.service();

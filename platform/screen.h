@@ -4,30 +4,31 @@
 
 #include <string>
 
+#include "platform/console.h"
 #include "platform/text_writer.h"
 
 namespace cadence {
 
-class Console;
 class KeyEvents;
 
-class Screen : public TextWriter {
+class Screen : private TextSink, public TextWriter {
  public:
-  static constexpr int kWidth = 80;
-  static constexpr int kStatusRow = 25;
+  static constexpr int kStatusRow = cadence::kStatusRow;
 
   Screen(Console& console, KeyEvents& keys);
 
-  /// Clears rows 1 to 24; the cursor goes to row 1, column 1.
+  /// Clears the text rows (1 to 24); the cursor goes to row 1, column 1.
   void clear();
   /// Places the cursor.
   void at(int row, int column);
   /// Reads one answer line (after the prompt was printed). False at the end of input.
   bool readLine(std::string& line);
 
-  Console& console() { return console_; }
-
  private:
+  void write(std::string_view text) override;
+  void lineEnd() override;
+  void boundary() override;
+
   Console& console_;
   KeyEvents& keys_;
 };

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/console.h"
+
 namespace cadence {
 
 /// Every byte outside printable ASCII (0x20 to 0x7E) as one '?', so text from outside
@@ -19,10 +21,10 @@ std::string printableOnly(std::string_view text);
 
 class ScreenModel {
  public:
-  static constexpr int kColumns = 80;
+  static constexpr int kColumns = kScreenColumns;
 
   /// `statusRow` is the row below the text rows: 25 on a 25-row screen, 24 on one of 24.
-  explicit ScreenModel(int statusRow = 25);
+  explicit ScreenModel(int statusRow = kStatusRow);
 
   void write(std::string_view shown);
   /// Blanks the text rows; the status row stays. The cursor goes home.

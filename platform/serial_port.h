@@ -28,7 +28,7 @@ class SerialPort {
   /// Writes every byte; throws PlatformError when the device fails.
   virtual void write(std::string_view bytes) = 0;
   /// Waits until input is waiting, keyboard input arrived (it is pumped into the key
-  /// events) or the timeout passed; a negative timeout waits without limit.
+  /// events) or the timeout passed; a negative or infinite timeout waits without limit.
   virtual Wake wait(double timeoutSeconds) = 0;
   /// Reads what is waiting without blocking; 0 when nothing is. Throws PlatformError
   /// when the device fails or hangs up.

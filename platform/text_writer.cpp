@@ -8,29 +8,25 @@ namespace {
 constexpr int kZoneWidth = 14;
 }
 
-TextWriter::TextWriter(Output output, Options options, Boundary boundary)
-    : output_(std::move(output)), options_(std::move(options)), boundary_(std::move(boundary)) {}
-
 void TextWriter::emit(std::string_view text) {
   if (text.empty()) return;
-  output_(text);
+  sink_.write(text);
   const int length = static_cast<int>(text.size());
-  if (options_.width == 0) {
+  if (width_ == 0) {
     column_ += length;
     return;
   }
   // The console wraps long items; a line filled to the last column leaves the cursor
   // waiting at column width + 1 until the next character or line end.
   int position = column_ - 1 + length;
-  if (position > options_.width) position = (position - 1) % options_.width + 1;
+  if (position > width_) position = (position - 1) % width_ + 1;
   column_ = position + 1;
 }
 
 void TextWriter::print(std::string_view text) {
   step();
-  if (options_.width > 0 && column_ > 1 &&
-      static_cast<int>(text.size()) > options_.width - column_ + 1) {
-    lineEnd();
+  if (width_ > 0 && column_ > 1 && static_cast<int>(text.size()) > width_ - column_ + 1) {
+    newLine();
   }
   emit(text);
 }
@@ -40,8 +36,8 @@ void TextWriter::printNumber(float value) { print(plainNumber(value)); }
 void TextWriter::nextZone() {
   step();
   const int next = ((column_ - 1) / kZoneWidth + 1) * kZoneWidth + 1;
-  if (options_.width > 0 && next > options_.width) {
-    lineEnd();
+  if (width_ > 0 && next > width_) {
+    newLine();
     return;
   }
   emit(std::string(static_cast<std::size_t>(next - column_), ' '));
@@ -50,7 +46,7 @@ void TextWriter::nextZone() {
 void TextWriter::toColumn(int n) {
   step();
   if (column_ > n) {
-    lineEnd();
+    newLine();
   }
   if (n > column_) emit(std::string(static_cast<std::size_t>(n - column_), ' '));
 }
@@ -62,17 +58,12 @@ void TextWriter::blanks(int n) {
 
 void TextWriter::endLine() {
   step();
-  lineEnd();
+  newLine();
 }
 
-void TextWriter::lineEnd() {
-  if (options_.writeLineEnd) {
-    options_.writeLineEnd();
-  } else {
-    output_(options_.lineEnd);
-  }
+void TextWriter::newLine() {
+  sink_.lineEnd();
   column_ = 1;
-  if (options_.afterLineEnd) options_.afterLineEnd();
 }
 
 }  // namespace cadence

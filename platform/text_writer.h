@@ -3,26 +3,30 @@
 // that print zones, column moves and (on the console only) the 80-column line fit come
 // out the same everywhere.
 
-#include <functional>
 #include <string>
 #include <string_view>
 
 namespace cadence {
 
+/// Where a text writer's output goes: the console or a file channel.
+class TextSink {
+ public:
+  /// The bytes of a text item, or the blanks that move to a column.
+  virtual void write(std::string_view text) = 0;
+  /// Ends the line: "\r\n" in a file, the console's own line end.
+  virtual void lineEnd() = 0;
+  /// The step boundary that comes before every operation of the writer (the function
+  /// keys are acted on there).
+  virtual void boundary() = 0;
+
+ protected:
+  ~TextSink() = default;
+};
+
 class TextWriter {
  public:
-  using Output = std::function<void(std::string_view)>;
-  using Boundary = std::function<void()>;
-
-  struct Options {
-    std::string lineEnd = "\r\n";
-    int width = 0;                                 ///< 0: no line fit (files); 80 on the console
-    std::function<void()> afterLineEnd = nullptr;  ///< runs after each line end
-    /// Writes a line end in place of output(lineEnd) when set (the console has its own).
-    std::function<void()> writeLineEnd = nullptr;
-  };
-
-  TextWriter(Output output, Options options, Boundary boundary = nullptr);
+  /// `width` 0: no line fit (files); 80 on the console.
+  TextWriter(TextSink& sink, int width) : sink_(sink), width_(width) {}
 
   /// Prints a text item; on the console an item that does not fit in the rest of the
   /// line starts on the next line, unless the cursor is at column 1.
@@ -45,14 +49,11 @@ class TextWriter {
 
  private:
   void emit(std::string_view text);
-  void step() {
-    if (boundary_) boundary_();
-  }
-  void lineEnd();
+  void step() { sink_.boundary(); }
+  void newLine();
 
-  Output output_;
-  Options options_;
-  Boundary boundary_;
+  TextSink& sink_;
+  int width_;
   int column_ = 1;
 };
 

@@ -3,31 +3,12 @@
 // step of the run is an operation on one Run.
 
 #include "platform/file_channel.h"
-#include "platform/platform_settings.h"
 #include "platform/port_channel.h"
 #include "platform/screen.h"
+#include "platform/services.h"
 #include "state/run_state.h"
 
 namespace cadence {
-
-class Clock;
-class Console;
-class Files;
-class KeyEvents;
-class Pause;
-class SerialPort;
-class Tone;
-
-struct Services {
-  Console& console;
-  KeyEvents& keys;
-  SerialPort& serial;
-  Files& files;
-  Clock& clock;
-  Tone& tone;
-  Pause& pause;
-  PlatformSettings platform;
-};
 
 class Run {
  public:

@@ -6,10 +6,26 @@
 
 namespace cadence {
 
+namespace {
+
+class MonotonicClock : public Clock {
+ public:
+  double now() override { return monotonicSeconds(); }
+};
+
+}  // namespace
+
+double monotonicSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+Clock& monotonicClock() {
+  static MonotonicClock clock;
+  return clock;
+}
+
 double PosixClock::now() {
-  const double raw =
-      std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-  return time_.reading(raw, continueCount(), continuePending);
+  return time_.reading(monotonicSeconds(), continueCount(), continuePending);
 }
 
 }  // namespace cadence

@@ -13,6 +13,13 @@
 
 namespace cadence {
 
+/// Seconds on the system's monotonic clock, the time that passed stops and all: the one
+/// place the program reads it. Never decreases; the system time is never read or set.
+double monotonicSeconds();
+
+/// The monotonic clock as a Clock, for the deadlines of the adapters' own waits.
+Clock& monotonicClock();
+
 /// The arithmetic of leaving stops out, apart from the system calls so a test can
 /// play it through.
 class StopFreeTime {
@@ -53,9 +60,10 @@ class StopFreeTime {
   double shown_ = 0;  // the previous reading returned
 };
 
+/// The window clock: monotonicSeconds() with the stops left out.
 class PosixClock : public Clock {
  public:
-  /// Never decreases; the system time is never read or set.
+  /// Never decreases.
   double now() override;
 
  private:

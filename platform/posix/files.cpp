@@ -12,8 +12,9 @@
 #include <cerrno>
 
 #include "platform/errors.h"
-#include "platform/posix/deadline.h"
 #include "platform/posix/unique_fd.h"
+#include "platform/posix/wait.h"
+#include "platform/posix/write_all.h"
 
 namespace cadence {
 
@@ -21,6 +22,7 @@ namespace {
 
 constexpr mode_t kFileMode = 0644;
 constexpr std::size_t kFlushAt = 4096;
+constexpr std::size_t kReadChunk = 8192;
 const char* const kInUse = "File in use by another program";
 const char* const kNotAFile = "Not a regular file";
 // How long the open of a file that another program holds waits for it, at most.
@@ -72,12 +74,12 @@ int openBeneath(int directory, const std::string& rest, int flags) {
 // An exclusive lock on the open file (as the serial port is locked): at once, or
 // waiting a few seconds for another program to let it go.
 bool takeLock(int fd, bool wait) {
-  const Deadline deadline(wait ? kLockWait : 0.0);
+  const Deadline deadline = deadlineIn(wait ? kLockWait : 0.0);
   for (;;) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK || !wait || deadline.passed()) return false;
-    sleepUntil(Deadline(kLockStep));
+    sleepUntil(deadlineIn(kLockStep));
   }
 }
 
@@ -192,18 +194,11 @@ class PosixOutputFile : public OutputFile {
 
  private:
   void flush() {
-    std::size_t done = 0;
-    while (done < buffer_.size()) {
-      const ssize_t n = ::write(fd_.get(), buffer_.data() + done, buffer_.size() - done);
-      if (n > 0) {
-        done += static_cast<std::size_t>(n);
-      } else if (n < 0 && errno == EINTR) {
-        continue;
-      } else {
-        const int error = n < 0 ? errno : ENOSPC;
-        buffer_.erase(0, done);
-        fileFailure(error, place_);
-      }
+    std::string_view rest = buffer_;
+    const int error = writeAvailable(fd_.get(), rest);
+    if (error != 0) {
+      buffer_.erase(0, buffer_.size() - rest.size());
+      fileFailure(error, place_);
     }
     buffer_.clear();
   }
@@ -270,8 +265,6 @@ PosixFiles::Location PosixFiles::locate(const std::string& path) const {
   where.place = where.place + " (" + printable(where.real) + ")";
   return where;
 }
-
-std::string PosixFiles::resolve(const std::string& path) const { return locate(path).real; }
 
 std::unique_ptr<OutputFile> PosixFiles::open(const std::string& named, OpenMode mode,
                                              FileLock lock) {
@@ -350,7 +343,7 @@ std::string PosixFiles::readAll(const std::string& named) {
   if (!S_ISREG(info.st_mode)) throw PlatformError(kNotAFile, path);
 
   std::string content;
-  char chunk[8192];
+  char chunk[kReadChunk];
   for (;;) {
     const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
     if (n > 0) {

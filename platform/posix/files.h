@@ -12,15 +12,11 @@ namespace cadence {
 
 class PosixFiles : public Files {
  public:
-  explicit PosixFiles(PlatformSettings settings) : settings_(std::move(settings)) {}
+  /// Reads the drives' directories from `settings`, which outlive it.
+  explicit PosixFiles(const PlatformSettings& settings) : settings_(settings) {}
 
   std::unique_ptr<OutputFile> open(const std::string& path, OpenMode mode, FileLock lock) override;
   std::string readAll(const std::string& path) override;
-
-  /// The path on this machine; throws PlatformError("Disk not ready") when the drive's
-  /// directory is missing, "Bad file name" for a control byte or a drive that is not one
-  /// letter. A drive path may use '\' between names.
-  std::string resolve(const std::string& path) const;
 
  private:
   struct Location {
@@ -29,9 +25,12 @@ class PosixFiles : public Files {
     std::string real;   ///< the path on this machine
     std::string place;  ///< the name for messages
   };
+  /// Where a path lies; throws PlatformError("Disk not ready") when the drive's directory
+  /// is missing, "Bad file name" for a control byte or a drive that is not one letter. A
+  /// drive path may use '\' between names.
   Location locate(const std::string& path) const;
 
-  PlatformSettings settings_;
+  const PlatformSettings& settings_;
 };
 
 }  // namespace cadence

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/console.h"
+
 namespace cadence {
 
 class ScreenModel;
@@ -21,14 +23,14 @@ inline constexpr std::string_view kEraseBelow = "\x1b[J";  // ED, cursor to the 
 std::string cursorTo(int row, int column);
 
 /// Rows 1 to the row above the status line scroll (DECSTBM).
-std::string scrollTextRows(int statusRow = 25);
+std::string scrollTextRows(int statusRow = kStatusRow);
 
 /// Blanks the text rows one by one, leaving the status row alone, and homes the cursor.
-std::string clearRows1To24(int statusRow = 25);
+std::string clearRows1To24(int statusRow = kStatusRow);
 
 /// Puts the terminal back for the shell: the whole screen scrolls again and the cursor
 /// sits on a fresh line below the status line.
-std::string screenRestore(int statusRow = 25);
+std::string screenRestore(int statusRow = kStatusRow);
 
 /// Draws the whole screen as the model holds it (after the shell wrote over it) and puts
 /// the cursor back where it was. `terminalRows` above the status row are blanked too.

@@ -9,15 +9,15 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 
 #include "platform/errors.h"
 #include "platform/line_settings.h"
-#include "platform/posix/deadline.h"
 #include "platform/posix/line_termios.h"
 #include "platform/posix/signals.h"
 #include "platform/posix/terminal.h"
+#include "platform/posix/wait.h"
+#include "platform/posix/write_all.h"
 
 namespace cadence {
 
@@ -30,6 +30,9 @@ const char* const kDirectory = "Is a directory, not a terminal device";
 const char* const kNotATerminal = "Not a terminal device";
 // How long one write may wait for the driver to take bytes again.
 constexpr double kWriteStall = 5.0;
+// A character's time on the line in bit times (start bit, eight data bits, stop bit), for
+// the bound of a drain at close.
+constexpr double kBitTimesPerCharacter = 10.0;
 // What a drain at close may take beyond the queued characters' own time on the line.
 constexpr double kDrainMargin = 0.2;
 constexpr double kDrainStep = 0.005;
@@ -171,10 +174,10 @@ bool PosixSerialPort::drainOutput() {
   int queued = 0;
   if (::ioctl(fd_.get(), TIOCOUTQ, &queued) != 0 || queued <= 0) return true;
   if (baud_ == 0) return false;
-  // Ten bit times a character, plus a margin; a wedged line gets no more than that.
-  const Deadline deadline(queued * 10.0 / baud_ + kDrainMargin);
+  // The queued characters' line time plus a margin; a wedged line gets no more than that.
+  const Deadline deadline = deadlineIn(queued * kBitTimesPerCharacter / baud_ + kDrainMargin);
   while (!deadline.passed()) {
-    sleepUntil(Deadline(kDrainStep));
+    sleepUntil(deadlineIn(kDrainStep));
     if (::ioctl(fd_.get(), TIOCOUTQ, &queued) != 0 || queued <= 0) return true;
   }
   return false;
@@ -204,38 +207,24 @@ void PosixSerialPort::close() {
 
 void PosixSerialPort::write(std::string_view bytes) {
   if (!fd_.valid()) fail("Device unavailable");
-  const char* next = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd_.get(), next, left);
-    if (n > 0) {
-      next += n;
-      left -= static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd out{fd_.get(), POLLOUT, 0};
-      const int ready = pollUntil(&out, 1, Deadline(kWriteStall), true);
-      if (ready == 0) fail("Device timeout");
-      if (ready < 0) fail(kIoError);
-      continue;  // writable, or hung up: the next write tells which
-    }
-    fail(n < 0 && errno == EIO ? kHungUp : kIoError);
+  for (;;) {
+    const int error = writeAvailable(fd_.get(), bytes);
+    if (error == 0) return;
+    if (error != EAGAIN) fail(error == EIO ? kHungUp : kIoError);
+    pollfd out{fd_.get(), POLLOUT, 0};
+    const int ready = pollUntil(&out, 1, deadlineIn(kWriteStall), true);
+    if (ready == 0) fail("Device timeout");
+    if (ready < 0) fail(kIoError);
+    // Writable, or hung up: the next write tells which.
   }
 }
 
 SerialPort::Wake PosixSerialPort::wait(double timeoutSeconds) {
   if (!fd_.valid()) fail("Device unavailable");
   watchKeyboard();
-  // Milliseconds, rounded up so that a wait never ends before its time.
-  int timeout = -1;
-  if (timeoutSeconds >= 0) {
-    const double ms = std::ceil(timeoutSeconds * 1000.0);
-    timeout = ms > 86'400'000.0 ? 86'400'000 : static_cast<int>(ms);
-  }
   epoll_event events[2];
-  const int ready = ::epoll_pwait(waitSet_.get(), events, 2, timeout, waitMask());
+  const int ready =
+      ::epoll_pwait(waitSet_.get(), events, 2, waitMilliseconds(timeoutSeconds), waitMask());
   if (ready < 0) {
     if (errno != EINTR) fail(kIoError);
     terminal_.pump();  // the signal's flag: F10, Interrupted or a stop

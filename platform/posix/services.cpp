@@ -13,8 +13,12 @@ PosixPlatform::PosixPlatform(PlatformSettings settings)
       terminal_(keys_),
       serial_(terminal_),
       files_(settings_),
-      tone_([this] { terminal_.bell(); }) {
+      tone_(terminal_) {
   keys_.setSource(&terminal_);
+}
+
+Services PosixPlatform::services() {
+  return Services{terminal_, keys_, serial_, files_, clock_, tone_, terminal_, settings_};
 }
 
 namespace {

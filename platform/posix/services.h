@@ -1,6 +1,6 @@
 #pragma once
-// The services of the program on a Linux machine, built once in main and handed out as
-// the interfaces the run is written against.
+// The services of the program on a Linux machine, built once in main and handed to the
+// run as the interfaces it is written against.
 
 #include <string>
 
@@ -11,6 +11,7 @@
 #include "platform/posix/serial_port.h"
 #include "platform/posix/terminal.h"
 #include "platform/posix/tone.h"
+#include "platform/services.h"
 
 namespace cadence {
 
@@ -21,18 +22,12 @@ class PosixPlatform {
   PosixPlatform(const PosixPlatform&) = delete;
   PosixPlatform& operator=(const PosixPlatform&) = delete;
 
-  KeyEvents& keys() { return keys_; }
-  Console& console() { return terminal_; }
-  SerialPort& serial() { return serial_; }
-  Files& files() { return files_; }
-  Clock& clock() { return clock_; }
-  Tone& tone() { return tone_; }
-  Pause& pause() { return terminal_; }
-  const PlatformSettings& settings() const { return settings_; }
+  /// The services of a run, all of them this platform's; the platform outlives the run.
+  Services services();
   PosixTerminal& terminal() { return terminal_; }
 
  private:
-  PlatformSettings settings_;
+  const PlatformSettings settings_;  // the one copy; the services and the files refer to it
   KeyEvents keys_;
   PosixTerminal terminal_;
   PosixSerialPort serial_;  // closed before the terminal is put back

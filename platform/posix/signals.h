@@ -2,10 +2,10 @@
 // The signals the program acts on: SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP and SIGCONT.
 //
 // Their handlers only set flags. While the flags live, these signals are blocked except
-// inside the waits of the platform layer, which all go through ppoll() with waitMask():
-// a signal is delivered there, the wait returns EINTR, and the step boundary looks at the
-// flags. A signal that comes between a look at the flags and the start of a wait thus
-// cannot be missed: it stays pending and ends the wait at once.
+// inside the waits of the platform layer, which all go through ppoll() or epoll_pwait()
+// with waitMask() (see wait.h): a signal is delivered there, the wait returns EINTR, and
+// the step boundary looks at the flags. A signal that comes between a look at the flags and the
+// start of a wait thus cannot be missed: it stays pending and ends the wait at once.
 //
 // A terminating signal that was ignored when the program started (nohup) stays ignored.
 // SIGPIPE is ignored, so a reader of the output that went away shows as a write error
@@ -52,8 +52,8 @@ long continueCount();
 /// True when a SIGCONT waits to be let in: the process was continued outside a wait.
 bool continuePending();
 
-/// The signal mask for ppoll() in every wait: the handled signals unblocked. nullptr
-/// (keep the current mask) while no SignalFlags exists.
+/// The signal mask for ppoll() and epoll_pwait() in every wait: the handled signals unblocked.
+/// nullptr (keep the current mask) while no SignalFlags exists.
 const sigset_t* waitMask();
 
 }  // namespace cadence

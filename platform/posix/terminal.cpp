@@ -2,7 +2,6 @@
 
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,30 +12,28 @@
 #include "platform/errors.h"
 #include "platform/key_events.h"
 #include "platform/line_editor.h"
-#include "platform/posix/deadline.h"
+#include "platform/posix/clock.h"
 #include "platform/posix/screen_codes.h"
+#include "platform/posix/wait.h"
 #include "platform/posix/write_all.h"
 
 namespace cadence {
 
 namespace {
 
-// pump() runs thousands of times a second; the keyboard is looked at this often.
-constexpr long long kPollInterval = 2'000'000;  // nanoseconds
+// pump() runs thousands of times a second; the keyboard is looked at this often (the
+// waits poll it beside the port anyway). Four milliseconds is the rate the coarse clock
+// this used to read gave on a kernel of 250 ticks a second.
+constexpr double kPollInterval = 0.004;  // seconds
 constexpr std::size_t kTypeAheadKeys = LineEditor::kLongest + 1;
 constexpr std::size_t kReadChunk = 256;
 // Once the program is ending, a write waits this long for a terminal that takes nothing.
 constexpr double kStalledWait = 1.0;  // seconds
-// The row the program puts the status line on; a 24-row screen has it one row higher.
-constexpr int kStatusRow = 25;
-constexpr int kColumns = 80;
-constexpr int kFewestRows = 24;
-
-long long coarseNow() {
-  timespec now;
-  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-  return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
-}
+// The smallest terminal that shows the screen: one of exactly kTextRows rows has the
+// status line one row higher, on its last row.
+constexpr int kFewestRows = kTextRows;
+// How much of a piped stdin one read takes.
+constexpr std::size_t kPlainReadChunk = 4096;
 
 // The terminal that std::exit and std::terminate put back on their way out.
 PosixTerminal* active = nullptr;
@@ -68,7 +65,7 @@ PosixTerminal::Layout layoutFor(int output) {
   winsize size{};
   if (::ioctl(output, TIOCGWINSZ, &size) == 0) layout.rows = size.ws_row;
   // A size of 0 is a terminal that does not know its size; it gets the screen.
-  if ((size.ws_col > 0 && size.ws_col < kColumns) ||
+  if ((size.ws_col > 0 && size.ws_col < kScreenColumns) ||
       (size.ws_row > 0 && size.ws_row < kFewestRows)) {
     layout.notice = terminalTooSmall(size.ws_col, size.ws_row);
     return layout;
@@ -118,7 +115,7 @@ void PosixTerminal::restore() {
 void PosixTerminal::send(std::string_view bytes) {
   if (outputDead_) return;
   const unsigned redraws = redraws_;
-  Deadline deadline(ending_ ? kStalledWait : -1.0);
+  Deadline deadline = deadlineIn(ending_ ? kStalledWait : -1.0);
   for (;;) {
     const int error = writeAvailable(out_, bytes);
     if (error == 0) return;
@@ -142,7 +139,7 @@ void PosixTerminal::send(std::string_view bytes) {
     // the program is ending and its output must not hold it up.
     if (signals_.terminatingPending() && !ending_) {
       ending_ = true;
-      deadline = Deadline(kStalledWait);
+      deadline = deadlineIn(kStalledWait);
     }
     if (signals_.stopPending()) {
       actOnStops();
@@ -302,10 +299,10 @@ void PosixTerminal::takeKeys(const char* bytes, std::size_t count) {
 void PosixTerminal::keyboardGone() { raiseInterrupt(SIGHUP); }
 
 bool PosixTerminal::pumpNow() {
-  nextPoll_ = coarseNow() + kPollInterval;
+  nextPoll_ = monotonicSeconds() + kPollInterval;
   // Without a keyboard the poll only lets pending signals in.
   pollfd in{keyboardFd(), POLLIN, 0};
-  const int ready = pollUntil(&in, 1, Deadline(0), false);
+  const int ready = pollUntil(&in, 1, deadlineIn(0), false);
   if (signalWaiting()) actOnSignals();
   if (ready <= 0 || !keyboard_) return false;
   char buffer[kReadChunk];
@@ -320,13 +317,13 @@ bool PosixTerminal::pumpNow() {
 
 void PosixTerminal::pump() {
   if (signalWaiting()) actOnSignals();
-  if (coarseNow() >= nextPoll_) pumpNow();
+  if (monotonicSeconds() >= nextPoll_) pumpNow();
 }
 
 // ---- waits ----
 
 void PosixTerminal::wait(double seconds) {
-  const Deadline deadline(seconds);
+  const Deadline deadline = deadlineIn(seconds);
   const bool hadKeyboard = keyboard_;
   dropKeysTypedBefore();
   if (hadKeyboard && !keyboard_) {
@@ -372,7 +369,7 @@ void PosixTerminal::dropKeysTypedBefore() {
   // begins was typed before: its function keys stay latched, the rest is dropped.
   while (keyboard_) {
     pollfd in{input_, POLLIN, 0};
-    if (pollUntil(&in, 1, Deadline(0), false) <= 0) break;
+    if (pollUntil(&in, 1, deadlineIn(0), false) <= 0) break;
     char buffer[kReadChunk];
     const std::size_t n = readKeyboard(buffer, sizeof buffer);
     if (n == 0) break;
@@ -388,7 +385,7 @@ void PosixTerminal::waitAnyKey() {
     // A terminating signal is an answer here too: the program is ending anyway.
     if (signals_.takeTerminating() != 0) return;
     pollfd in{input_, POLLIN, 0};
-    if (pollUntil(&in, 1, Deadline(-1), false) < 0) {
+    if (pollUntil(&in, 1, deadlineIn(-1), false) < 0) {
       if (errno == EINTR) continue;
       return;
     }
@@ -436,7 +433,7 @@ bool PosixTerminal::editLine(std::string& line) {
       return false;
     }
     pollfd in{input_, POLLIN, 0};
-    if (pollUntil(&in, 1, Deadline(-1), false) < 0) {
+    if (pollUntil(&in, 1, deadlineIn(-1), false) < 0) {
       if (errno != EINTR) keyboard_ = false;  // EINTR: the signal is acted on at the top
       continue;
     }
@@ -463,11 +460,11 @@ bool PosixTerminal::readPlainLine(std::string& line) {
     if (signalWaiting()) actOnSignals();  // F10 or Interrupted
     // Wait in poll, where signals get in; a read blocks with them held back.
     pollfd in{input_, POLLIN, 0};
-    if (pollUntil(&in, 1, Deadline(-1), false) < 0) {
+    if (pollUntil(&in, 1, deadlineIn(-1), false) < 0) {
       if (errno != EINTR) plainInputEnded_ = true;
       continue;
     }
-    char buffer[4096];
+    char buffer[kPlainReadChunk];
     const ssize_t n = ::read(input_, buffer, sizeof buffer);
     if (n > 0) {
       plainInput_.feed(buffer, static_cast<std::size_t>(n));

@@ -65,7 +65,7 @@ class PosixTerminal : public Console, public KeySource, public Pause {
   bool interactive() const override { return inputIsTerminal_ && outputIsTerminal_; }
   void waitAnyKey() override;
 
-  /// The step boundary: acts on signals at every call; at most every couple of
+  /// The step boundary: acts on signals at every call; at most every few
   /// milliseconds it lets pending signals in and reads the keyboard.
   void pump() override;
 
@@ -87,7 +87,7 @@ class PosixTerminal : public Console, public KeySource, public Pause {
   /// How stdout is driven, fixed at start.
   struct Layout {
     bool screen = false;  // VT100 sequences, a status line and a redraw after a stop
-    int statusRow = 25;
+    int statusRow = kStatusRow;
     int rows = 0;        // of the terminal, 0 when unknown
     std::string notice;  // the line a terminal too small for the screen gets first
   };
@@ -108,7 +108,6 @@ class PosixTerminal : public Console, public KeySource, public Pause {
   bool keyEndsTheWait();
   /// Reads what was typed before a wait began, so that it cannot end the wait.
   void dropKeysTypedBefore();
-  bool pollKeyboardNow();
   void takeKeys(const char* bytes, std::size_t count);
   void keyboardGone();
   bool editLine(std::string& line);
@@ -130,7 +129,7 @@ class PosixTerminal : public Console, public KeySource, public Pause {
   ScreenModel model_;
   int deferredSignal_ = 0;  // to act on at the next step boundary
   bool finished_ = false;   // restore() ran for good
-  long long nextPoll_ = 0;  // coarse monotonic nanoseconds
+  double nextPoll_ = 0;     // when pump() next reads the keyboard, monotonic seconds
   SignalFlags signals_;
   TerminalModeGuard mode_;
   KeyDecoder decoder_;

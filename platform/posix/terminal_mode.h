@@ -8,6 +8,8 @@
 #include <functional>
 #include <string_view>
 
+#include "platform/console.h"
+
 namespace cadence {
 
 class TerminalModeGuard {
@@ -17,7 +19,7 @@ class TerminalModeGuard {
 
   /// `keyboard` is a descriptor that is a terminal, or -1 for one that is not (it is then
   /// left alone). `screen` writes to a terminal whose status line is on `statusRow`.
-  TerminalModeGuard(int keyboard, ScreenOutput screen, int statusRow = 25)
+  TerminalModeGuard(int keyboard, ScreenOutput screen, int statusRow = kStatusRow)
       : keyboard_(keyboard), screen_(std::move(screen)), statusRow_(statusRow) {}
   ~TerminalModeGuard() { restore(); }
   TerminalModeGuard(const TerminalModeGuard&) = delete;

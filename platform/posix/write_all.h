@@ -1,17 +1,15 @@
 #pragma once
-// Plain descriptor output shared by the console, the terminal mode and the bell.
+// Descriptor output shared by the console, the serial port and the files.
 
 #include <string_view>
 
 namespace cadence {
 
-/// Writes every byte, going on after signals and waiting out a descriptor that is
-/// non-blocking and full. Returns 0, or the errno of the failure.
-int writeAll(int fd, std::string_view bytes);
-
-/// Writes what the descriptor takes, going on after signals; `bytes` keeps what is left.
-/// On a non-blocking descriptor it never waits. Returns 0 once all went, EAGAIN when the
-/// descriptor is full, or the errno of the failure.
+/// The one loop that writes bytes to a descriptor: writes what it takes, going on after
+/// signals; `bytes` keeps what is left. On a non-blocking descriptor it never waits, so
+/// each caller waits for room as its own device needs. Returns 0 once all went, EAGAIN
+/// when the descriptor is full, or the errno of the failure (ENOSPC for a write that took
+/// nothing).
 int writeAvailable(int fd, std::string_view& bytes);
 
 /// A descriptor of its own, non-blocking, on the same terminal or pipe as `fd`, so that

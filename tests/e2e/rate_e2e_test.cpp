@@ -64,7 +64,7 @@ struct RateE2eTest : ::testing::Test {
   PosixSerialPort serial{terminal};
   PosixFiles files{settings};
   PosixClock clock;
-  PosixTone tone{null.out};
+  PosixTone tone{terminal};
   cadence::Run run{Services{terminal, keys, serial, files, clock, tone, terminal, settings}};
 
   RateE2eTest() {

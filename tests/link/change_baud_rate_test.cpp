@@ -20,7 +20,7 @@ struct ChangeBaudRateTest : ::testing::Test {
   RunState& s = p.run.state;
 
   ChangeBaudRateTest() {
-    p.run.services.platform.com2 = "/dev/test-com2";
+    p.settings.com2 = "/dev/test-com2";
     prepareLikeTheRun(p.run, "11");
   }
 

@@ -16,8 +16,8 @@ struct FixtureExchangeTest : ::testing::Test {
   FakePlatform p;
   FixtureExchangeTest() {
     prepareLikeTheRun(p.run, "11");
-    p.run.services.platform.com1 = "/dev/test-com1";
-    p.run.services.platform.com2 = "/dev/test-com2";
+    p.settings.com1 = "/dev/test-com1";
+    p.settings.com2 = "/dev/test-com2";
   }
   void replyWith(std::optional<std::string> reply) {
     p.serial.module = [reply](const std::string&, unsigned) { return reply; };

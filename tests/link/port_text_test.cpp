@@ -13,8 +13,8 @@ struct PortTextTest : ::testing::Test {
   FakePlatform p;
   PortTextTest() {
     prepareLikeTheRun(p.run, "11");
-    p.run.services.platform.com1 = "/dev/test-com1";
-    p.run.services.platform.com2 = "/dev/test-com2";
+    p.settings.com1 = "/dev/test-com1";
+    p.settings.com2 = "/dev/test-com2";
   }
 };
 

@@ -108,12 +108,5 @@ TEST(KeyDecoder, SequenceSplitAcrossReadsDecodesTheSame) {
   EXPECT_FALSE(decoder.pending());
 }
 
-TEST(KeyDecoder, ResetDropsAPartialSequence) {
-  KeyDecoder decoder;
-  decode("\x1b[2", decoder);
-  decoder.reset();
-  EXPECT_EQ(decode("1~", decoder), (std::vector<Key>{ch('1'), ch('~')}));
-}
-
 }  // namespace
 }  // namespace cadence

@@ -19,8 +19,8 @@ struct PortChannelTest : ::testing::Test {
   std::vector<double> f10At;  // clock readings at which the F10 handler ran
 
   PortChannelTest() {
-    p.run.services.platform.com2 = "/dev/test-com2";
-    p.run.services.platform.com1 = "/dev/test-com1";
+    p.settings.com2 = "/dev/test-com2";
+    p.settings.com1 = "/dev/test-com1";
   }
 
   void replyWith(std::string reply) {
@@ -87,7 +87,7 @@ TEST_F(PortChannelTest, ReadFieldGivesUpAfterTheReplyTimeoutWithWhatArrived) {
   for (const Case& c :
        {Case{"!00", 3.0, "!00"}, Case{std::nullopt, 3.0, ""}, Case{"  >1.2  ", 0.5, ">1.2"}}) {
     FakePlatform fresh;
-    fresh.run.services.platform.replyTimeout = c.timeout;
+    fresh.settings.replyTimeout = c.timeout;
     fresh.serial.module = [&c](const std::string&, unsigned) { return c.reply; };
     fresh.run.ModulePort.open("com2:9600,n,8,1,rs,ds,cs,cd");
     fresh.run.ModulePort.send("$002");

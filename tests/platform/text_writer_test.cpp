@@ -10,15 +10,31 @@
 namespace cadence {
 namespace {
 
+// Records what a writer sends, with its own line end.
+struct Recorder : TextSink {
+  Recorder(std::string& into, const char* lineEnding) : out(into), ending(lineEnding) {}
+  void write(std::string_view text) override { out += text; }
+  void lineEnd() override {
+    out += ending;
+    ++lineEnds;
+  }
+  void boundary() override { ++steps; }
+  std::string& out;
+  const char* ending;
+  int steps = 0;
+  int lineEnds = 0;
+};
+
 struct TextWriterTest : ::testing::Test {
   std::string consoleOut;
   std::string fileOut;
-  int steps = 0;
-  int lineEnds = 0;
+  Recorder consoleSink{consoleOut, "\n"};
+  Recorder fileSink{fileOut, "\r\n"};
+  int& steps = consoleSink.steps;
+  int& lineEnds = consoleSink.lineEnds;
 
-  TextWriter console{[this](std::string_view t) { consoleOut += t; },
-                     TextWriter::Options{"\n", 80, [this] { ++lineEnds; }}, [this] { ++steps; }};
-  TextWriter file{[this](std::string_view t) { fileOut += t; }, TextWriter::Options{"\r\n", 0}};
+  TextWriter console{consoleSink, 80};
+  TextWriter file{fileSink, 0};
 
   static std::string blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
 };

@@ -281,7 +281,7 @@ TEST_F(PrepareRunTest, AKeyHandlerThatFailsAtTheDataFileOpenEndsTheProgram) {
 // adapter ends the program through the fatal report, naming the setting and its device,
 // and no file has been opened or emptied.
 TEST_F(PrepareRunTest, AMissingPortDeviceEndsTheRunBeforeTheDataFileIsOpened) {
-  p.run.services.platform.com2 = "/dev/ttyUSB7";
+  p.settings.com2 = "/dev/ttyUSB7";
   p.files.files["c:n7cadenc.dat"] = "an earlier run's lines\r\n";
   p.serial.failCheck = "Device unavailable";
   p.console.answers = dialogAnswers("11", "2", "1", "y");

@@ -30,10 +30,9 @@ using testing::writeFile;
 struct PosixFilesTest : ::testing::Test {
   PosixFilesTest() {
     std::filesystem::create_directory(dir / "floppy");
-    PlatformSettings s;
-    s.driveA = dir / "floppy";
-    s.driveC = dir.path().string();
-    files = std::make_unique<PosixFiles>(s);
+    settings.driveA = dir / "floppy";
+    settings.driveC = dir.path().string();
+    files = std::make_unique<PosixFiles>(settings);
   }
 
   void write(const std::string& path, OpenMode mode, const std::string& bytes) {
@@ -52,6 +51,7 @@ struct PosixFilesTest : ::testing::Test {
   }
 
   TempDir dir;
+  PlatformSettings settings;  // the files read it as long as they live
   std::unique_ptr<PosixFiles> files;
 };
 
@@ -169,10 +169,9 @@ struct HostileNameTest : ::testing::Test {
     writeFile(root / "c/x", "keep");
     std::filesystem::create_directory_symlink(root / "outside", root / "c/escape");
     std::filesystem::create_symlink(root / "outside/victim.dat", root / "c/link.dat");
-    PlatformSettings s;
-    s.driveA = root / "a";
-    s.driveC = root / "c";
-    files = std::make_unique<PosixFiles>(s);
+    settings.driveA = root / "a";
+    settings.driveC = root / "c";
+    files = std::make_unique<PosixFiles>(settings);
   }
 
   // Every file below the root with its content (links as links).
@@ -191,6 +190,7 @@ struct HostileNameTest : ::testing::Test {
   }
 
   TempDir root;
+  PlatformSettings settings;  // the files read it as long as they live
   std::unique_ptr<PosixFiles> files;
 };
 

@@ -1,0 +1,28 @@
+#pragma once
+// The services a run is written against, handed to it once at start: on a machine
+// PosixPlatform::services() assembles them, in tests the fakes do.
+
+namespace cadence {
+
+class Clock;
+class Console;
+class Files;
+class KeyEvents;
+class Pause;
+class SerialPort;
+class Tone;
+struct PlatformSettings;
+
+struct Services {
+  Console& console;
+  KeyEvents& keys;
+  SerialPort& serial;
+  Files& files;
+  Clock& clock;
+  Tone& tone;
+  Pause& pause;
+  /// Read once at start and held by whoever assembled the services.
+  const PlatformSettings& platform;
+};
+
+}  // namespace cadence
