@@ -17,13 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "e2e/bench.h"
+#include "support/catalogue_entries.h"
+#include "support/run_bench.h"
 
-namespace cadence::e2e {
+namespace cadence::testing {
 namespace {
-
-constexpr const char* kModuleFailure = "ERROR!! Module failure ... ABORTING";
-constexpr const char* kCompleted = "Successful run completed!";
 
 bool has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
@@ -35,9 +33,9 @@ bool exists(const std::string& path) {
 }
 
 /// Starts the tester on the bench and gives it the dialog answers.
-std::unique_ptr<TesterProcess> startRun(const Bench& bench, const Answers& answers,
-                                        std::vector<std::string> args = {}) {
-  auto tester = std::make_unique<TesterProcess>(bench.tester(std::move(args)));
+std::unique_ptr<ChildProcess> startRun(const Bench& bench, const Answers& answers,
+                                       std::vector<std::string> args = {}) {
+  auto tester = std::make_unique<ChildProcess>(bench.testerOptions(std::move(args)));
   tester->answer(answers.lines());
   return tester;
 }
@@ -49,16 +47,16 @@ TEST(FaultE2eTest, ARefusedBaudChangeAbortsWithoutSummaryAndSavesOnlyWhenAsked) 
   };
   const Case cases[] = {{{}, false}, {{"S"}, true}};
   std::vector<std::unique_ptr<Bench>> benches;
-  std::vector<std::unique_ptr<TesterProcess>> testers;
+  std::vector<std::unique_ptr<ChildProcess>> testers;
   for (const Case& c : cases) {
     benches.push_back(std::make_unique<Bench>(
         std::vector<std::string>{"--type", "50", "--instant", "--refuse-config"}));
-    testers.push_back(startRun(*benches.back(), Answers{}, c.args));
+    testers.push_back(startRun(*benches.back(), Answers::withChecksums(), c.args));
   }
 
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].args.empty() ? "plain run" : "run with S");
-    TesterProcess& tester = *testers[i];
+    ChildProcess& tester = *testers[i];
     const Bench& bench = *benches[i];
     const auto end = tester.waitExit(kRunEnd);
     ASSERT_TRUE(end) << tester.output();
@@ -79,17 +77,21 @@ TEST(FaultE2eTest, ARefusedBaudChangeAbortsWithoutSummaryAndSavesOnlyWhenAsked) 
     const std::vector<LoggedCommand> log = bench.commandLog();
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.size(), 4u);
-    EXPECT_EQ(log.back().command, "%0000400740");
+    EXPECT_EQ(log.back().command, configurationCommand("50", 0, "40"));
     EXPECT_EQ(log.back().reply, "?00");
   }
 }
 
 TEST(FaultE2eTest, ARefusedDataFormatAbortsBeforeItsEntryKeepingTheLinesMeasured) {
-  // Type 11's sixth entry sets format 01 at 19200 baud; the first five are measured.
+  // Type 11's first percent-of-span entry sets format 01 at the first baud step; the entries
+  // before it are measured.
+  const std::vector<CatalogueEntry> entries = catalogueOf("11").entries;
+  const auto refused = std::find_if(entries.begin(), entries.end(),
+                                    [](const CatalogueEntry& e) { return e.format == "pfs"; });
+  ASSERT_NE(refused, entries.end());
   Bench bench({"--type", "11", "--instant", "--refuse-format", "01"});
   Answers answers;
-  answers.moduleType = "11";
-  answers.checksum = "n";
+  answers.type = "11";
   auto tester = startRun(bench, answers);
   const auto end = tester->waitExit(kRunEnd);
   ASSERT_TRUE(end) << tester->output();
@@ -100,20 +102,20 @@ TEST(FaultE2eTest, ARefusedDataFormatAbortsBeforeItsEntryKeepingTheLinesMeasured
 
   const std::vector<LoggedCommand> log = bench.commandLog();
   ASSERT_FALSE(log.empty());
-  EXPECT_EQ(log.back().command, "%0000000701");
-  EXPECT_EQ(log.back().baud, 19200u);
+  EXPECT_EQ(log.back().command, configurationCommand("11", 0, "01"));
+  EXPECT_EQ(log.back().baud, baudTable().at(0).baud);
   const CrLfLines data = readCrLfLines(bench.dataFile());
   EXPECT_TRUE(data.complete);
-  EXPECT_EQ(resultLines(data.lines).size(), 5u);
+  EXPECT_EQ(resultLines(data.lines).size(), static_cast<std::size_t>(refused - entries.begin()));
 }
 
 TEST(FaultE2eTest, AModuleSilentAtTheBaudChangeIsAModuleFailureAfterTheReplyTimeout) {
   // The three fixture commands are answered; the configuration command is not.
   Bench bench({"--type", "50", "--instant", "--silent-after", "3"});
-  TesterOptions options = bench.tester();
+  ProcessOptions options = bench.testerOptions();
   options.env["N7_REPLY_TIMEOUT"] = "0.5";
-  TesterProcess tester(options);
-  tester.answer(Answers{}.lines());
+  ChildProcess tester(options);
+  tester.answer(Answers::withChecksums().lines());
   const auto end = tester.waitExit(kQuickEnd);
   ASSERT_TRUE(end) << "the run hangs on the silent module:\n" << tester.output();
   EXPECT_EQ(end->code(), 0);
@@ -122,17 +124,16 @@ TEST(FaultE2eTest, AModuleSilentAtTheBaudChangeIsAModuleFailureAfterTheReplyTime
 
   const std::vector<LoggedCommand> log = bench.commandLog();
   ASSERT_EQ(log.size(), 4u);
-  EXPECT_EQ(log.back().command, "%0000400740");
+  EXPECT_EQ(log.back().command, configurationCommand("50", 0, "40"));
   EXPECT_FALSE(log.back().replied);
 }
 
 /// Runs the tester through one pass with checksums against a simulator with `fault`, and
 /// expects a complete run with one result line per entry.
-void expectCompleteRunDespite(const std::string& fault, const std::string& moduleType,
-                              std::size_t entries) {
+void expectCompleteRunDespite(const std::string& fault, const std::string& moduleType) {
   Bench bench({"--type", moduleType, "--instant", fault});
-  Answers answers;
-  answers.moduleType = moduleType;
+  Answers answers = Answers::withChecksums();
+  answers.type = moduleType;
   auto tester = startRun(bench, answers);
   const auto end = tester->waitExit(kRunEnd);
   ASSERT_TRUE(end) << tester->output();
@@ -140,11 +141,11 @@ void expectCompleteRunDespite(const std::string& fault, const std::string& modul
   EXPECT_TRUE(has(tester->output(), kCompleted)) << tester->output();
   const CrLfLines data = readCrLfLines(bench.dataFile());
   EXPECT_TRUE(data.complete);
-  EXPECT_EQ(resultLines(data.lines).size(), entries);
+  EXPECT_EQ(resultLines(data.lines).size(), catalogueOf(moduleType).entries.size());
 }
 
 TEST(FaultE2eTest, NoiseBytesBeforeRepliesStillLetTheRunComplete) {
-  expectCompleteRunDespite("--noise", "50", 5);
+  expectCompleteRunDespite("--noise", "50");
 }
 
 // A comma in every data reply makes each reply two fields, so the window sends a command
@@ -152,14 +153,14 @@ TEST(FaultE2eTest, NoiseBytesBeforeRepliesStillLetTheRunComplete) {
 // pass for the next "DATA" entry's acknowledgement. Commas go into the replies to "#00",
 // which type 11 sends.
 TEST(FaultE2eTest, CommasInDataRepliesStillLetTheRunComplete) {
-  expectCompleteRunDespite("--comma", "11", 7);
+  expectCompleteRunDespite("--comma", "11");
 }
 
 TEST(FaultE2eTest, ALineHungUpInAWindowIsAFatalErrorThatKeepsEveryLineWritten) {
   // With 200 ms a reply a 2-second window holds about ten exchanges: after the seven of
   // the baud change, command 35 falls in the middle of the third window.
   Bench bench({"--type", "50", "--instant", "--turnaround", "200", "--hangup-after", "35"});
-  auto tester = startRun(bench, Answers{});
+  auto tester = startRun(bench, Answers::withChecksums());
   const auto end = tester->waitExit(kRunEnd);
   ASSERT_TRUE(end) << tester->output();
   EXPECT_EQ(end->code(), 1) << tester->output();
@@ -174,7 +175,7 @@ TEST(FaultE2eTest, ALineHungUpInAWindowIsAFatalErrorThatKeepsEveryLineWritten) {
   const CrLfLines data = readCrLfLines(bench.dataFile());
   EXPECT_TRUE(data.complete);
   const std::vector<std::string> written = resultLines(data.lines);
-  const std::vector<std::string> shown = resultLines(outputLines(tester->output()));
+  const std::vector<std::string> shown = resultLines(lfLines(tester->output()));
   EXPECT_GE(written.size(), 1u);
   EXPECT_EQ(written.size(), shown.size());
 }
@@ -199,7 +200,7 @@ TEST(FaultE2eTest, APortHeldByAnotherProgramIsReportedBusyAtOnce) {
   Bench bench({"--type", "50", "--instant"});
   PortHolder holder(bench.port());
   ASSERT_TRUE(holder.lock());
-  auto tester = startRun(bench, Answers{});
+  auto tester = startRun(bench, Answers::withChecksums());
   const auto end = tester->waitExit(kQuickEnd);
   ASSERT_TRUE(end) << "the tester waits for the port:\n" << tester->output();
   EXPECT_EQ(end->code(), 1);
@@ -222,17 +223,18 @@ TEST(FaultE2eTest, ARunAsAnOrdinaryUserReopensThePortThatTheSimulatorKeepsOpen) 
   Bench bench({"--type", "50", "--instant"});
   ASSERT_EQ(::chmod(bench.port().c_str(), 0666), 0);
   ASSERT_EQ(::chmod(bench.dir().path().c_str(), 0777), 0);
-  TesterOptions options = bench.tester();
+  ProcessOptions options = bench.testerOptions();
   options.wrapper = wrapper;
-  TesterProcess tester(options);
-  tester.answer(Answers{}.lines());
+  ChildProcess tester(options);
+  tester.answer(Answers::withChecksums().lines());
   const auto end = tester.waitExit(kRunEnd);
   ASSERT_TRUE(end) << tester.output();
   // The port is opened again for every window: a flag left on the device would make the
   // second open fail as busy.
   EXPECT_EQ(end->code(), 0) << tester.output() << tester.errors();
   EXPECT_TRUE(has(tester.output(), kCompleted)) << tester.output();
-  EXPECT_EQ(resultLines(readCrLfLines(bench.dataFile()).lines).size(), 5u);
+  EXPECT_EQ(resultLines(readCrLfLines(bench.dataFile()).lines).size(),
+            catalogueOf("50").entries.size());
 #ifdef TIOCGEXCL
   const int fd = ::open(bench.port().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(fd, 0);
@@ -252,11 +254,12 @@ TEST(FaultE2eTest, InputEndingDuringTheDialogEndsTheProgramAtOnce) {
   };
   for (const char* input : inputs) {
     SCOPED_TRACE("input \"" + std::string(input) + "\"");
-    cadence::testing::TempDir dir;
-    TesterOptions options;
+    TempDir dir;
+    ProcessOptions options;
+    options.program = testerPath();
     options.env = {{"N7_DRIVE_C", dir.path().string()}};
     options.directory = dir.path().string();
-    TesterProcess tester(options);
+    ChildProcess tester(options);
     tester.write(input);
     tester.closeInput();
     const auto end = tester.waitExit(kQuickEnd);
@@ -271,9 +274,9 @@ TEST(FaultE2eTest, InputEndingDuringTheDialogEndsTheProgramAtOnce) {
 // drive recovery) end the program at start: exit status 2, one line naming the variable,
 // no file written.
 TEST(FaultE2eTest, UnusableSettingsEndTheProgramAtStartNamingTheVariable) {
-  cadence::testing::TempDir dir;
+  TempDir dir;
   const std::string regular = dir / "regular";
-  cadence::testing::writeFile(regular, "not a device");
+  writeFile(regular, "not a device");
   std::filesystem::create_directory(dir / "folder");
   struct Case {
     std::map<std::string, std::string> env;
@@ -292,11 +295,12 @@ TEST(FaultE2eTest, UnusableSettingsEndTheProgramAtStartNamingTheVariable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.variable + "=" + c.env.begin()->second);
-    TesterOptions options;
+    ProcessOptions options;
+    options.program = testerPath();
     options.env = c.env;
     if (!c.env.count("N7_DRIVE_C")) options.env["N7_DRIVE_C"] = dir.path().string();
     options.directory = dir.path().string();
-    TesterProcess tester(options);
+    ChildProcess tester(options);
     tester.closeInput();
     const auto end = tester.waitExit(kQuickEnd);
     ASSERT_TRUE(end) << tester.output();
@@ -316,9 +320,9 @@ TEST(FaultE2eTest, UnusableSettingsEndTheProgramAtStartNamingTheVariable) {
 // not looked at (the run below never gets to a port).
 TEST(FaultE2eTest, APseudoTerminalPortPassesTheStartCheck) {
   Bench bench({"--type", "50", "--instant"});
-  TesterOptions options = bench.tester();
+  ProcessOptions options = bench.testerOptions();
   options.env["N7_COM1"] = bench.port();
-  TesterProcess tester(options);
+  ChildProcess tester(options);
   tester.closeInput();
   const auto end = tester.waitExit(kQuickEnd);
   ASSERT_TRUE(end);
@@ -328,4 +332,4 @@ TEST(FaultE2eTest, APseudoTerminalPortPassesTheStartCheck) {
 }
 
 }  // namespace
-}  // namespace cadence::e2e
+}  // namespace cadence::testing

@@ -4,49 +4,36 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "e2e/bench.h"
+#include "support/catalogue_entries.h"
+#include "support/run_bench.h"
 
-namespace cadence::e2e {
+namespace cadence::testing {
 namespace {
 
-constexpr unsigned kChangeRate = 9600;  // every exchange of a baud change
-constexpr unsigned kStepRate = 19200;   // the first baud step
-constexpr const char* kStepBaudCode = "07";
+// The module types run here, each with its entries as the catalogue holds them.
+const std::string kModuleTypesRun[] = {"11", "50"};
 
-struct Entry {
-  std::string label;
-  std::string text;
-  std::string formatCode;  // the data format a "DATA" entry sets; empty for the others
-};
+// The data format code the module is set to for a "DATA" entry's format item.
+std::string formatCodeOf(const std::string& formatItem) {
+  static const std::map<std::string, std::string> kCodes = {
+      {"eng", "00"}, {"pfs", "01"}, {"hex", "02"}, {"ohm", "03"}, {"inn", "00"}, {"out", "00"}};
+  return kCodes.at(formatItem);
+}
 
-struct ModuleCase {
-  std::string moduleType;
-  std::string typeCode;
-  std::vector<Entry> entries;
-};
-
-const ModuleCase kModules[] = {
-    {"11",
-     "00",
-     {{"SPAN CAL", "$000", ""},
-      {"CONFIG", "%", ""},
-      {"CJC STAT", "$003", ""},
-      {"CFG STAT", "$002", ""},
-      {"DATA", "#00", "00"},
-      {"DATA", "#00", "01"},
-      {"DATA", "#00", "02"}}},
-    {"50",
-     "40",
-     {{"CONFIG", "%", ""},
-      {"CFG STAT", "$002", ""},
-      {"DATA", "$006", "00"},
-      {"DATA", "#00A000", "00"},
-      {"RESET STAT", "$005", ""}}},
-};
+/// The module checksum: the sum of the character codes modulo 256, two uppercase hex digits.
+std::string checksum(const std::string& command) {
+  unsigned sum = 0;
+  for (char c : command) sum += static_cast<unsigned char>(c);
+  char hex[3];
+  std::snprintf(hex, sizeof hex, "%02X", sum % 256);
+  return hex;
+}
 
 /// One expected stretch of the log: a single exchange, or a sampling window (one or more
 /// of the same command).
@@ -57,32 +44,37 @@ struct Expected {
 };
 
 // The module's view of a run without checksums at one baud step, which the tester then
-// repeats with checksums: the baud change at 9600 with the fixture commands around the
-// configuration command, then per entry its format configuration (DATA entries) and its
-// window. The format code of the baud change is what the previous entry left, with "4" in
-// front once checksums are on; the baud change's command never carries a checksum.
-std::vector<Expected> expectedCommands(const ModuleCase& module) {
+// repeats with checksums: the baud change (at the second rate of the baud table) with the
+// fixture commands around the configuration command, then per entry its format
+// configuration (DATA entries) and its window. The format code of the baud change is what the
+// previous entry left, with "4" in front once checksums are on; the baud change's command
+// never carries a checksum.
+std::vector<Expected> expectedCommands(const ModuleCatalogue& module) {
+  // The run's one baud step is the first row of the table.
+  const std::vector<BaudStep> table = baudTable();
+  const unsigned changeRate = table.at(1).baud;
+  const BaudStep& step = table.at(0);
   std::vector<Expected> out;
   auto single = [&](unsigned baud, const std::string& command) {
     out.push_back({baud, command, false});
   };
-  const std::string configuration = "%0000" + module.typeCode + kStepBaudCode;
+  const std::string configuration = configurationCommand(module.moduleType, 0, "");
   std::string formatCode = "00";
   for (const bool checksums : {false, true}) {
     auto sum = [checksums](const std::string& command) {
       return checksums ? command + checksum(command) : command;
     };
     if (checksums) formatCode = "4" + formatCode.substr(1);
-    for (const char* fixture : {"#01A001", "#01A100", "#01A000"}) single(kChangeRate, fixture);
-    single(kChangeRate, configuration + formatCode);
-    for (const char* fixture : {"#01A001", "#01A101", "#01A000"}) single(kChangeRate, fixture);
+    for (const char* fixture : {"#01A001", "#01A100", "#01A000"}) single(changeRate, fixture);
+    single(changeRate, configuration + formatCode);
+    for (const char* fixture : {"#01A001", "#01A101", "#01A000"}) single(changeRate, fixture);
 
-    for (const Entry& entry : module.entries) {
-      const std::string base = entry.formatCode.empty() ? "00" : entry.formatCode;
+    for (const CatalogueEntry& entry : module.entries) {
+      const std::string base = entry.format.empty() ? "00" : formatCodeOf(entry.format);
       formatCode = (checksums ? "4" : "0") + base.substr(1);
-      if (entry.label == "DATA") single(kStepRate, sum(configuration + formatCode));
+      if (entry.label == "DATA") single(step.baud, sum(configuration + formatCode));
       const std::string command = entry.label == "CONFIG" ? configuration + formatCode : entry.text;
-      out.push_back({kStepRate, sum(command), true});
+      out.push_back({step.baud, sum(command), true});
     }
   }
   return out;
@@ -103,27 +95,26 @@ std::vector<std::string> describe(const std::vector<CommandRun>& runs) {
 TEST(LinkE2eTest, TheModuleReceivesEveryCommandInOrderAtItsRateWithChecksumsOnlyWhereDue) {
   // Both module types run side by side; each has its own simulator and directory.
   std::vector<std::unique_ptr<Bench>> benches;
-  std::vector<std::unique_ptr<TesterProcess>> testers;
-  for (const ModuleCase& module : kModules) {
-    benches.push_back(std::make_unique<Bench>(
-        std::vector<std::string>{"--type", module.moduleType, "--instant"}));
-    testers.push_back(std::make_unique<TesterProcess>(benches.back()->tester()));
+  std::vector<std::unique_ptr<ChildProcess>> testers;
+  for (const std::string& moduleType : kModuleTypesRun) {
+    benches.push_back(
+        std::make_unique<Bench>(std::vector<std::string>{"--type", moduleType, "--instant"}));
+    testers.push_back(std::make_unique<ChildProcess>(benches.back()->testerOptions()));
     Answers answers;
-    answers.moduleType = module.moduleType;
-    answers.checksum = "n";
+    answers.type = moduleType;
+    answers.port = "2";  // typed out, where the other runs take the default
     testers.back()->answer(answers.lines());
   }
 
-  for (std::size_t i = 0; i < std::size(kModules); ++i) {
-    const ModuleCase& module = kModules[i];
+  for (std::size_t i = 0; i < std::size(kModuleTypesRun); ++i) {
+    const ModuleCatalogue module = catalogueOf(kModuleTypesRun[i]);
     SCOPED_TRACE("module type " + module.moduleType);
-    TesterProcess& tester = *testers[i];
+    ChildProcess& tester = *testers[i];
     const Bench& bench = *benches[i];
     const auto end = tester.waitExit(kRunEnd);
     ASSERT_TRUE(end) << "the run did not end:\n" << tester.output();
     EXPECT_EQ(end->code(), 0) << tester.output() << tester.errors();
-    EXPECT_NE(tester.output().find("Successful run completed!"), std::string::npos)
-        << tester.output();
+    EXPECT_NE(tester.output().find(kCompleted), std::string::npos) << tester.output();
 
     const std::vector<Expected> expected = expectedCommands(module);
     const std::vector<CommandRun> runs = commandRuns(bench.commandLog());
@@ -140,11 +131,11 @@ TEST(LinkE2eTest, TheModuleReceivesEveryCommandInOrderAtItsRateWithChecksumsOnly
     EXPECT_TRUE(data.complete);
     EXPECT_EQ(data.lines.size(), 2 + 2 * (2 + module.entries.size()));
     EXPECT_EQ(resultLines(data.lines).size(), 2 * module.entries.size());
-    const std::string summary = cadence::testing::readFile(bench.summaryFile());
+    const std::string summary = readFile(bench.summaryFile());
     EXPECT_NE(summary.find("N7" + module.moduleType + " "), std::string::npos) << summary;
     EXPECT_NE(summary.find("N7" + module.moduleType + "Chksm"), std::string::npos) << summary;
   }
 }
 
 }  // namespace
-}  // namespace cadence::e2e
+}  // namespace cadence::testing

@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "e2e/run_records.h"
 #include "link/catalogue.h"
 #include "link/prepare_command.h"
 #include "measure/result_line.h"
@@ -27,11 +26,11 @@
 #include "platform/posix/terminal.h"
 #include "platform/posix/tone.h"
 #include "run/prepare_run.h"
-#include "sim/sim_harness.h"
 #include "state/run.h"
-#include "support/temp_dir.h"
+#include "support/catalogue_entries.h"
+#include "support/run_bench.h"
 
-namespace cadence::e2e {
+namespace cadence::testing {
 namespace {
 
 /// /dev/null for the console: the run's screen output is not what this test looks at, and
@@ -55,10 +54,9 @@ PlatformSettings settingsFor(const std::string& port, const std::string& driveC)
 /// A run over the POSIX services that the program's main builds, on the simulator's line,
 /// prepared as run preparation leaves it.
 struct RateE2eTest : ::testing::Test {
-  cadence::testing::TempDir dir;
-  simtest::Simulator simulator{{"--type", "50", "--log", dir / "commands.log"}};
+  Bench bench{{"--type", "50"}};
   NullDevice null;
-  PlatformSettings settings = settingsFor(simulator.port(), dir.path().string());
+  PlatformSettings settings = settingsFor(bench.port(), bench.dir().path().string());
   KeyEvents keys;
   PosixTerminal terminal{keys, null.in, null.out};
   PosixSerialPort serial{terminal};
@@ -87,28 +85,26 @@ struct Measured {
 };
 
 TEST_F(RateE2eTest, TheWindowCountsEveryExchangeAndNeverBeatsTheLineAtFastAndSlowRates) {
-  struct Step {
-    float baudIndex;
-    unsigned baud;
-  };
   // Entries 1 and 2 of type 50 ("CONFIG" and "CFG STAT") need no configuration exchange,
-  // and their command/reply pairs differ in length.
-  const Step steps[] = {{1, 19200}, {4, 2400}};
+  // and their command/reply pairs differ in length. Baud steps 1 and 4: the fastest rate and
+  // a slow one.
+  const std::vector<BaudStep> table = baudTable();
   std::vector<Measured> measured;
   std::vector<float> counts;
-  for (const Step& step : steps) {
-    run.state.baudIndex = step.baudIndex;
+  for (const int baudStep : {1, 4}) {
+    run.state.baudIndex = static_cast<float>(baudStep);
     ASSERT_TRUE(selectCatalogue(run.state));
     for (run.state.commandIndex = 1; run.state.commandIndex <= 2; run.state.commandIndex += 1) {
       prepareCommand(run);
       runSamplingWindow(run);
-      measured.push_back({step.baud, run.state.commandToSend, run.state.samplesPerSec});
+      measured.push_back({table.at(static_cast<std::size_t>(baudStep - 1)).baud,
+                          run.state.commandToSend, run.state.samplesPerSec});
       counts.push_back(run.state.sampleCount);
       writeResultLine(run);
     }
   }
 
-  const std::vector<LoggedCommand> log = readCommandLog(dir / "commands.log");
+  const std::vector<LoggedCommand> log = bench.commandLog();
   const double window = run.state.settings.windowSeconds;
   for (std::size_t i = 0; i < measured.size(); ++i) {
     const Measured& m = measured[i];
@@ -140,4 +136,4 @@ TEST_F(RateE2eTest, TheWindowCountsEveryExchangeAndNeverBeatsTheLineAtFastAndSlo
 }
 
 }  // namespace
-}  // namespace cadence::e2e
+}  // namespace cadence::testing

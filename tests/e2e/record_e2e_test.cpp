@@ -10,24 +10,20 @@
 #include <thread>
 #include <vector>
 
-#include "e2e/bench.h"
+#include "support/run_bench.h"
 
-namespace cadence::e2e {
+namespace cadence::testing {
 namespace {
 
 TEST(RecordE2eTest, ARunKilledInAWindowLeavesEveryResultLineShownSoFarComplete) {
   Bench bench({"--type", "50", "--instant"});
-  cadence::testing::writeFile(bench.configurationFile(), kPresetLine);
-  TesterProcess tester(bench.tester({"P"}));
+  writeFile(bench.configurationFile(), kDefaultConfiguration);
+  ChildProcess tester(bench.testerOptions({"P"}));
   tester.closeInput();
 
   // Two result lines shown: the third entry's window (two seconds) is under way.
   const bool twoShown = tester.waitForOutputWhere(
-      [](const std::string& out) {
-        const std::string complete = out.substr(0, out.rfind('\n') + 1);
-        return resultLines(outputLines(complete)).size() >= 2;
-      },
-      kRunEnd);
+      [](const std::string& out) { return shownResultLines(out).size() >= 2; }, kRunEnd);
   ASSERT_TRUE(twoShown) << tester.output();
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   tester.kill(SIGKILL);
@@ -37,7 +33,7 @@ TEST(RecordE2eTest, ARunKilledInAWindowLeavesEveryResultLineShownSoFarComplete) 
 
   const CrLfLines data = readCrLfLines(bench.dataFile());
   EXPECT_TRUE(data.complete) << "the file ends inside a line";
-  const std::vector<std::string> shown = resultLines(outputLines(tester.output()));
+  const std::vector<std::string> shown = resultLines(lfLines(tester.output()));
   EXPECT_EQ(resultLines(data.lines), shown);
   // Title, duration, heading and column line come first.
   EXPECT_EQ(data.lines.size(), 4 + shown.size());
@@ -47,20 +43,20 @@ TEST(RecordE2eTest, ARunKilledInAWindowLeavesEveryResultLineShownSoFarComplete) 
 // file is left exactly as it was.
 TEST(RecordE2eTest, AFullDiskEndsTheRunWithDiskFull) {
   Bench bench({"--type", "50", "--instant"});
-  cadence::testing::writeFile(bench.dataFile(), filler(1024));
-  Answers answers;
+  writeFile(bench.dataFile(), filler(1024));
+  Answers answers = Answers::withChecksums();
   answers.overwrite = "n";  // append to the file there
-  TesterOptions options = bench.tester();
+  ProcessOptions options = bench.testerOptions();
   options.wrapper = fileSizeLimitWrapper(2);
-  TesterProcess tester(options);
+  ChildProcess tester(options);
   tester.answer(answers.lines());
   const auto end = tester.waitExit(kQuickEnd);
   ASSERT_TRUE(end) << tester.output();
   EXPECT_EQ(end->code(), 1) << tester.output();
   EXPECT_NE(tester.output().find("Disk full"), std::string::npos) << tester.output();
-  EXPECT_EQ(tester.output().find("Successful run completed!"), std::string::npos);
-  EXPECT_EQ(cadence::testing::readFile(bench.dataFile()), filler(1024));
+  EXPECT_EQ(tester.output().find(kCompleted), std::string::npos);
+  EXPECT_EQ(readFile(bench.dataFile()), filler(1024));
 }
 
 }  // namespace
-}  // namespace cadence::e2e
+}  // namespace cadence::testing

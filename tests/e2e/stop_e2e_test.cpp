@@ -14,18 +14,14 @@
 #include <thread>
 #include <vector>
 
-#include "e2e/bench.h"
+#include "support/run_bench.h"
 
-namespace cadence::e2e {
+namespace cadence::testing {
 namespace {
 
 // Three-second windows: a two-second stop early in one is most of what the window
 // would count if the stop were not left out.
 const std::string kThreeSecondWindows = "\"50\",\"2\",\"c\",\"O\",3,1\r\n";
-
-std::vector<std::string> shownResults(const std::string& output) {
-  return resultLines(outputLines(output.substr(0, output.rfind('\n') + 1)));
-}
 
 double rateOf(const std::string& resultLine) {
   const std::size_t start = resultLine.find_first_of("0123456789");
@@ -44,7 +40,7 @@ struct StoppedRun {
   const char* name;
   int signal;  // 0: the run that is not stopped, for comparison
   std::unique_ptr<Bench> bench;
-  std::unique_ptr<TesterProcess> tester;
+  std::unique_ptr<ChildProcess> tester;
   bool stoppedInTheWindow = false;
 };
 
@@ -54,15 +50,15 @@ TEST(StopE2eTest, AWindowThatSpansAStopRecordsTheRateOfTheTimeItRan) {
   // The three run side by side, so the one that is not stopped sees the same load.
   for (StoppedRun& run : runs) {
     run.bench = std::make_unique<Bench>(std::vector<std::string>{"--type", "50"});
-    cadence::testing::writeFile(run.bench->configurationFile(), kThreeSecondWindows);
-    run.tester = std::make_unique<TesterProcess>(run.bench->tester({"P"}));
+    writeFile(run.bench->configurationFile(), kThreeSecondWindows);
+    run.tester = std::make_unique<ChildProcess>(run.bench->testerOptions({"P"}));
     run.tester->closeInput();
   }
   // The first result line is out: the second entry's window has begun.
   for (StoppedRun& run : runs) {
     if (run.signal == 0) continue;
     const bool shown = run.tester->waitForOutputWhere(
-        [](const std::string& out) { return !shownResults(out).empty(); }, kRunEnd);
+        [](const std::string& out) { return !shownResultLines(out).empty(); }, kRunEnd);
     ASSERT_TRUE(shown) << run.name << "\n" << run.tester->output();
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -74,7 +70,7 @@ TEST(StopE2eTest, AWindowThatSpansAStopRecordsTheRateOfTheTimeItRan) {
     // Whatever it wrote before it stopped; the second window must still have been running.
     run.tester->waitForOutputWhere([](const std::string&) { return false; }, Seconds(0.2));
     run.stoppedInTheWindow =
-        isStopped(run.tester->pid()) && shownResults(run.tester->output()).size() == 1;
+        isStopped(run.tester->pid()) && shownResultLines(run.tester->output()).size() == 1;
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(1800));
   for (StoppedRun& run : runs)
@@ -83,9 +79,9 @@ TEST(StopE2eTest, AWindowThatSpansAStopRecordsTheRateOfTheTimeItRan) {
   std::vector<double> rates;
   for (StoppedRun& run : runs) {
     const bool shown = run.tester->waitForOutputWhere(
-        [](const std::string& out) { return shownResults(out).size() >= 2; }, kRunEnd);
+        [](const std::string& out) { return shownResultLines(out).size() >= 2; }, kRunEnd);
     ASSERT_TRUE(shown) << run.name << "\n" << run.tester->output();
-    rates.push_back(rateOf(shownResults(run.tester->output())[1]));
+    rates.push_back(rateOf(shownResultLines(run.tester->output())[1]));
   }
   ASSERT_TRUE(runs[1].stoppedInTheWindow) << "SIGSTOP did not stop the second window";
   // Left in, the two seconds stopped would make the rate a third of the other run's or less.
@@ -99,4 +95,4 @@ TEST(StopE2eTest, AWindowThatSpansAStopRecordsTheRateOfTheTimeItRan) {
 }
 
 }  // namespace
-}  // namespace cadence::e2e
+}  // namespace cadence::testing

@@ -7,9 +7,8 @@
 
 #include <functional>
 
-#include "e2e/terminal_bench.h"
-// After the terminal bench, whose includes the simulator harness needs.
-#include "e2e/bench.h"
+#include "support/catalogue_entries.h"
+#include "support/terminal_bench.h"
 
 namespace cadence::testing {
 namespace {
@@ -64,22 +63,22 @@ struct TerminalDrive : TerminalBench {
 // emptied, and the data file can then only come from a retry on drive C:.
 TEST_F(TerminalDrive, NoFloppyShowsTheNoticeThenWritesOnDriveC) {
   startSimulator();
-  const std::string driveC = dir.path().string();
-  HeldFile held(dir / "n7cadenc.dat");
+  const std::string driveC = dir().path().string();
+  HeldFile held(path("n7cadenc.dat"));
   startTester("S", AfterExit::Hold);
   answer(floppy());
   const auto notice = waitForNotice();
   ASSERT_TRUE(notice) << tester->screenText();
   expectDriveNotice(*notice);
-  EXPECT_EQ(readFile(dir / "n7cadenc.dat"), HeldFile::kHeld) << "a held file was emptied";
+  EXPECT_EQ(readFile(path("n7cadenc.dat")), HeldFile::kHeld) << "a held file was emptied";
 
   held.release();
   expectScreenShows(kDurationLine, 10);
   tester->send("F10");
   ASSERT_EQ(tester->waitExit(), 0) << tester->screenText();
-  EXPECT_EQ(crlfLines(readFile(driveC + "/n7cadenc.dat")).at(0), kTitle);
-  EXPECT_FALSE(std::filesystem::exists(dir / "no-floppy"));
-  EXPECT_EQ(file("n7cdm.cfg"), kSavedSettings) << "the drive is stored as c";
+  EXPECT_EQ(splitCrLfLines(readFile(driveC + "/n7cadenc.dat")).lines.at(0), kTitle);
+  EXPECT_FALSE(std::filesystem::exists(path("no-floppy")));
+  EXPECT_EQ(file("n7cdm.cfg"), kDefaultConfiguration) << "the drive is stored as c";
 }
 
 // With no floppy and the data file on C: held by another program the notice repeats until
@@ -87,7 +86,7 @@ TEST_F(TerminalDrive, NoFloppyShowsTheNoticeThenWritesOnDriveC) {
 // seven baud steps and no entry follows.
 TEST_F(TerminalDrive, NoDriveAtAllRepeatsTheNoticeUntilF10WritesAnEmptyBlock) {
   startSimulator();
-  HeldFile held(dir / "n7cadenc.dat");
+  HeldFile held(path("n7cadenc.dat"));
   startTester("", AfterExit::Hold);
   Answers a = floppy();
   a.steps = "";
@@ -113,9 +112,9 @@ TEST_F(TerminalDrive, NoDriveAtAllRepeatsTheNoticeUntilF10WritesAnEmptyBlock) {
   tester->send("F10");
   ASSERT_EQ(tester->waitExit(), 0) << tester->screenText();
   expectScreenShows(kCanceled);
-  EXPECT_EQ(readFile(dir / "n7cadenc.dat"), HeldFile::kHeld);
+  EXPECT_EQ(readFile(path("n7cadenc.dat")), HeldFile::kHeld);
   std::string zeros;
-  for (int step = 0; step < 7; ++step) zeros += "     0";
+  for (std::size_t step = 0; step < baudTable().size(); ++step) zeros += "     0";
   const auto blocks = summaryBlocks(file("n7cdm123.wk1"));
   ASSERT_EQ(blocks.size(), 1u) << file("n7cdm123.wk1");
   EXPECT_EQ(blocks[0],
@@ -174,53 +173,54 @@ void cancelInTheFirstWindow(TerminalBench& bench) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, TerminalFatal,
-    ::testing::Values(
-        FatalCase{"MissingConfigurationFile",
-                  {},
-                  noArrangement,
-                  [](TerminalBench& b) { b.startTester("P", AfterExit::Shell); },
-                  [](TerminalBench&) {
-                    return std::vector<std::string>{"File not found", "n7cdm.cfg"};
-                  },
-                  false},
-        // The summary file fills the disk: the block does not fit and goes again.
-        FatalCase{"SummaryFileOnAFullDisk", kType50,
-                  [](TerminalBench& b) {
-                    writeFile(b.dir / "n7cdm123.wk1", e2e::filler(1024));
-                    b.shellPrefix = e2e::fileSizeLimit(2);
-                  },
-                  cancelInTheFirstWindow,
-                  [](TerminalBench& b) {
-                    EXPECT_EQ(readFile(b.dir / "n7cdm123.wk1"), e2e::filler(1024));
-                    return std::vector<std::string>{kCanceled, "Disk full", "n7cdm123.wk1"};
-                  },
-                  true},
-        FatalCase{"DataFileOnAFullDisk", kType50,
-                  [](TerminalBench& b) {
-                    writeFile(b.dir / "n7cadenc.dat", e2e::filler(1024));
-                    b.shellPrefix = e2e::fileSizeLimit(2);
-                  },
-                  [](TerminalBench& b) {
-                    Answers append;
-                    append.overwrite = "n";
-                    startAndAnswer(b, append);
-                  },
-                  [](TerminalBench& b) {
-                    EXPECT_EQ(readFile(b.dir / "n7cadenc.dat"), e2e::filler(1024));
-                    return std::vector<std::string>{"Disk full", "n7cadenc.dat"};
-                  },
-                  true},
-        FatalCase{"SerialLineHangsUpInAWindow",
-                  // Line emulation: about a second into the first window.
-                  {"--type", "50", "--hangup-after", "100"},
-                  noArrangement,
-                  [](TerminalBench& b) {
-                    startAndAnswer(b, {});
-                    PauseSkipper skipper(*b.tester);
-                    ASSERT_TRUE(b.tester->waitFor("Testing N750 module at 19200 baud", 20));
-                  },
-                  [](TerminalBench& b) { return std::vector<std::string>{b.sim->port()}; },
-                  true}),
+    ::testing::Values(FatalCase{"MissingConfigurationFile",
+                                {},
+                                noArrangement,
+                                [](TerminalBench& b) { b.startTester("P", AfterExit::Shell); },
+                                [](TerminalBench&) {
+                                  return std::vector<std::string>{"File not found", "n7cdm.cfg"};
+                                },
+                                false},
+                      // The summary file fills the disk: the block does not fit and goes again.
+                      FatalCase{
+                          "SummaryFileOnAFullDisk", kType50,
+                          [](TerminalBench& b) {
+                            writeFile(b.path("n7cdm123.wk1"), filler(1024));
+                            b.shellPrefix = fileSizeLimit(2);
+                          },
+                          cancelInTheFirstWindow,
+                          [](TerminalBench& b) {
+                            EXPECT_EQ(readFile(b.path("n7cdm123.wk1")), filler(1024));
+                            return std::vector<std::string>{kCanceled, "Disk full", "n7cdm123.wk1"};
+                          },
+                          true},
+                      FatalCase{"DataFileOnAFullDisk", kType50,
+                                [](TerminalBench& b) {
+                                  writeFile(b.path("n7cadenc.dat"), filler(1024));
+                                  b.shellPrefix = fileSizeLimit(2);
+                                },
+                                [](TerminalBench& b) {
+                                  Answers append;
+                                  append.overwrite = "n";
+                                  startAndAnswer(b, append);
+                                },
+                                [](TerminalBench& b) {
+                                  EXPECT_EQ(readFile(b.path("n7cadenc.dat")), filler(1024));
+                                  return std::vector<std::string>{"Disk full", "n7cadenc.dat"};
+                                },
+                                true},
+                      FatalCase{"SerialLineHangsUpInAWindow",
+                                // Line emulation: about a second into the first window.
+                                {"--type", "50", "--hangup-after", "100"},
+                                noArrangement,
+                                [](TerminalBench& b) {
+                                  startAndAnswer(b, {});
+                                  PauseSkipper skipper(*b.tester);
+                                  ASSERT_TRUE(
+                                      b.tester->waitFor("Testing N750 module at 19200 baud", 20));
+                                },
+                                [](TerminalBench& b) { return std::vector<std::string>{b.port()}; },
+                                true}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // A module that refuses the baud change's configuration command ends the run in order.
@@ -242,12 +242,12 @@ TEST_P(TerminalModuleFailure, AbortsWithoutASummaryBlock) {
   ASSERT_EQ(tester->waitExit(), 0) << tester->screenText();
   skipper.stop();
   const Screen rows = tester->screen();
-  EXPECT_NE(rowOf(rows, "ERROR!! Module failure ... ABORTING"), 0) << TmuxSession::numbered(rows);
+  EXPECT_NE(rowOf(rows, kModuleFailure), 0) << TmuxSession::numbered(rows);
   EXPECT_EQ(rowOf(rows, kCanceled), 0) << TmuxSession::numbered(rows);
-  EXPECT_EQ(rowOf(rows, "Successful run completed!"), 0) << TmuxSession::numbered(rows);
+  EXPECT_EQ(rowOf(rows, kCompleted), 0) << TmuxSession::numbered(rows);
   EXPECT_FALSE(exists("n7cdm123.wk1"));
   if (c.savesConfiguration) {
-    EXPECT_EQ(file("n7cdm.cfg"), kSavedSettings);
+    EXPECT_EQ(file("n7cdm.cfg"), kDefaultConfiguration);
   } else {
     EXPECT_FALSE(exists("n7cdm.cfg"));
   }

@@ -4,7 +4,8 @@
 #include <iostream>
 #include <regex>
 
-#include "e2e/terminal_bench.h"
+#include "support/catalogue_entries.h"
+#include "support/terminal_bench.h"
 
 namespace cadence::testing {
 namespace {
@@ -60,7 +61,7 @@ TEST_P(TerminalCancelKey, InTheFirstPassWritesOneBlockOfWhatWasMeasured) {
   tester->send(GetParam().key);
   ASSERT_EQ(tester->waitExit(), 0) << tester->screenText();
   expectScreenShows(kCanceled);
-  EXPECT_FALSE(tester->waitFor("Successful run completed!", 0));
+  EXPECT_FALSE(tester->waitFor(kCompleted, 0));
 
   const auto blocks = summaryBlocks(file("n7cdm123.wk1"));
   ASSERT_EQ(blocks.size(), 1u) << file("n7cdm123.wk1");
@@ -129,7 +130,7 @@ TEST_F(TerminalKeys, F10InASavingRunWritesTheConfiguration) {
   ASSERT_NE(canceled, 0) << TmuxSession::numbered(rows);
   EXPECT_EQ(rows[static_cast<std::size_t>(canceled)], "Writing config file")
       << TmuxSession::numbered(rows);
-  EXPECT_EQ(file("n7cdm.cfg"), kSavedSettings);
+  EXPECT_EQ(file("n7cdm.cfg"), kDefaultConfiguration);
   EXPECT_EQ(summaryBlocks(file("n7cdm123.wk1")).size(), 1u) << file("n7cdm123.wk1");
 }
 
@@ -137,8 +138,7 @@ TEST_F(TerminalKeys, F10InASavingRunWritesTheConfiguration) {
 // after each of its seven exchanges. F10 in the first pause ends the run at once.
 TEST_F(TerminalKeys, F10DuringABaudChangePauseIsActedOnAtOnce) {
   startRun();
-  const auto firstCommand =
-      tester->waitUntil([&](const Screen&) { return !simCommands().empty(); });
+  const auto firstCommand = tester->waitUntil([&](const Screen&) { return !commandLog().empty(); });
   ASSERT_TRUE(firstCommand) << "the baud change never began\n" << tester->screenText();
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   const auto pressed = Clock::now();
@@ -148,10 +148,11 @@ TEST_F(TerminalKeys, F10DuringABaudChangePauseIsActedOnAtOnce) {
   const double seconds = duration<double>(Clock::now() - pressed).count();
   EXPECT_LT(seconds, 6.0) << "F10 waited for the remaining pauses";
   expectScreenShows(kCanceled);
-  const auto commands = simCommands();
+  const std::vector<LoggedCommand> commands = commandLog();
   EXPECT_LT(commands.size(), 7u) << "the baud change went on after F10";
-  for (const std::string& command : commands)
-    EXPECT_NE(command.find("\t9600\t"), std::string::npos) << command;
+  const unsigned changeRate = baudTable().at(1).baud;  // every exchange of a baud change
+  for (const LoggedCommand& command : commands)
+    EXPECT_EQ(command.baud, changeRate) << command.command;
 }
 
 // F10 ends a sampling window that waits without limit for a reply that a silent module never
@@ -168,9 +169,9 @@ TEST_F(TerminalKeys, F10EndsAWindowWaitingOnASilentModule) {
   }
   // The window is stuck once the simulator has stopped answering and nothing more arrives.
   const auto stuck = tester->waitUntil([&](const Screen&) {
-    const std::size_t before = simCommands().size();
+    const std::size_t before = commandLog().size();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    return before >= 20 && simCommands().size() == before;
+    return before >= 20 && commandLog().size() == before;
   });
   ASSERT_TRUE(stuck) << "the window never waited on the silent module\n" << tester->screenText();
 
@@ -195,10 +196,11 @@ TEST_F(TerminalKeys, F9InAWindowWritesTheConfigurationOnceAfterItsResultLine) {
   PauseSkipper skipper(*tester);
   waitForRows(" CONFIG ", 1);
   // The CONFIG line is on the screen before its file line is written and the hold ends;
-  // press only once the next window is sending its command.
+  // press only once the next window (CFG STAT's) is sending its command.
+  const std::string next = catalogueOf("50").entries.at(1).text;
   ASSERT_TRUE(tester->waitUntil([&](const Screen&) {
-    const auto commands = simCommands();
-    return !commands.empty() && commands.back().find("\t$002\t") != std::string::npos;
+    const std::vector<LoggedCommand> commands = commandLog();
+    return !commands.empty() && commands.back().command == next;
   }));
   tester->send("F9");
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -216,7 +218,7 @@ TEST_F(TerminalKeys, F9InAWindowWritesTheConfigurationOnceAfterItsResultLine) {
   EXPECT_EQ(rows[static_cast<std::size_t>(cfgStat)], "Writing config file")
       << TmuxSession::numbered(rows);
   EXPECT_EQ(rowsWith(tester->screen(), "Writing config file"), 1) << tester->screenText();
-  EXPECT_EQ(file("n7cdm.cfg"), kSavedSettings);
+  EXPECT_EQ(file("n7cdm.cfg"), kDefaultConfiguration);
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "e2e/terminal_bench.h"
 #include "platform/screen_model.h"
+#include "support/terminal_bench.h"
 
 namespace cadence::testing {
 namespace {
@@ -21,9 +21,9 @@ struct TerminalRobust : TerminalBench {};
 TEST_F(TerminalRobust, CtrlZThenFgShowsTheScreenAsItWas) {
   startSimulator();
   tester = std::make_unique<TmuxSession>("export PS1='bench$ '; exec /bin/sh -i",
-                                         dir.path().string(), testerSettings());
+                                         dir().path().string(), exported());
   ASSERT_TRUE(tester->waitFor("bench$")) << tester->screenText();
-  tester->typeLine(CADENCE_BINARY_DIR "/cadencemeter");
+  tester->typeLine(testerPath());
   answer({});
   // The baud change's pauses keep this screen for seconds.
   ASSERT_TRUE(tester->waitFor(kDurationLine)) << tester->screenText();
@@ -87,7 +87,7 @@ TEST_F(TerminalRobust, CtrlCEndsARunWhoseOutputIsStoppedAndTheFilesAreWritten) {
   ::close(pane);
   ASSERT_EQ(status, 0) << tester->screenText();
   EXPECT_EQ(summaryBlocks(file("n7cdm123.wk1")).size(), 1u) << file("n7cdm123.wk1");
-  EXPECT_EQ(file("n7cdm.cfg"), kSavedSettings);
+  EXPECT_EQ(file("n7cdm.cfg"), kDefaultConfiguration);
 }
 
 // A terminal that cannot show the 80x25 screen, or one of no known type, gets the plain

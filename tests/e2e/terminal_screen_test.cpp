@@ -4,7 +4,8 @@
 
 #include <regex>
 
-#include "e2e/terminal_bench.h"
+#include "support/catalogue_entries.h"
+#include "support/terminal_bench.h"
 
 namespace cadence::testing {
 namespace {
@@ -28,7 +29,7 @@ TEST_F(TerminalScreen, StatusLineStaysWhileTheRunScrollsAndTheShellGetsTheTermin
   const auto scrolled = tester->waitUntil(
       [](const Screen& rows) {
         return rowOf(rows, "Checksum Enabled Mode") != 0 && rowOf(rows, kDurationLine) < 3 &&
-               rowOf(rows, "Successful run completed!") == 0;
+               rowOf(rows, kCompleted) == 0;
       },
       30);
   ASSERT_TRUE(scrolled) << "the run never scrolled\n" << tester->screenText();
@@ -37,7 +38,7 @@ TEST_F(TerminalScreen, StatusLineStaysWhileTheRunScrollsAndTheShellGetsTheTermin
   EXPECT_EQ(rowsWith(*scrolled, "Press F10 to QUIT"), 1) << TmuxSession::numbered(*scrolled);
 
   ASSERT_EQ(tester->waitExit(40), 0) << tester->screenText();
-  expectScreenShows("Successful run completed!");
+  expectScreenShows(kCompleted);
   expectTerminalRestored(*tester, true);
 }
 
@@ -57,7 +58,7 @@ struct TerminalPreparedScreen : TerminalBench, ::testing::WithParamInterface<Pre
 TEST_P(TerminalPreparedScreen, ShowsNoticeDurationAndStatusLine) {
   const PreparedScreenCase& c = GetParam();
   startSimulator();
-  if (c.preset) writeFile(dir / "n7cdm.cfg", kSavedSettings);
+  if (c.preset) writeFile(path("n7cdm.cfg"), kDefaultConfiguration);
   startTester(c.arguments);
   if (!c.preset) answer({});
   ASSERT_TRUE(tester->waitFor(kDurationLine)) << tester->screenText();
@@ -102,6 +103,22 @@ void expectResultLine(const std::string& row, const ResultLine& expected) {
   EXPECT_TRUE(row[49] == '!' || row[49] == '>');
 }
 
+// The result lines of a module type's first pass at the first baud step: `labels` as the
+// screen shows them, each with its entry's command (a "CONFIG" entry's the configuration
+// command).
+std::vector<ResultLine> firstPassLines(const std::string& moduleType,
+                                       const std::vector<std::string>& labels) {
+  const std::vector<CatalogueEntry> entries = catalogueOf(moduleType).entries;
+  EXPECT_EQ(labels.size(), entries.size());
+  std::vector<ResultLine> lines;
+  for (std::size_t i = 0; i < labels.size() && i < entries.size(); ++i) {
+    const CatalogueEntry& entry = entries[i];
+    lines.push_back({labels[i], entry.label == "CONFIG" ? configurationCommand(moduleType, 0, "00")
+                                                        : entry.text});
+  }
+  return lines;
+}
+
 // The rows of one baud step, from its heading: heading, empty, column line, empty, results.
 void expectBaudStep(const Screen& rows, const std::string& heading,
                     const std::vector<ResultLine>& results) {
@@ -134,16 +151,12 @@ TEST_F(TerminalRun, Type50ShowsInAndOutOnTheConsoleAndPairedTagsInTheFile) {
   ASSERT_EQ(tester->waitExit(), 0) << tester->screenText();
 
   expectBaudStep(rows, "       Testing N750 module at 19200 baud",
-                 {{"CONFIG", "%0000400700"},
-                  {"CFG STAT", "$002"},
-                  {"DATA IN", "$006"},
-                  {"DATA OUT", "#00A000"},
-                  {"RESET STAT", "$005"}});
+                 firstPassLines("50", {"CONFIG", "CFG STAT", "DATA IN", "DATA OUT", "RESET STAT"}));
   EXPECT_EQ(rows[static_cast<std::size_t>(rowOf(rows, checksumHeading) - 2)], "")
       << "no empty line between the baud steps\n"
       << TmuxSession::numbered(rows);
 
-  const std::vector<std::string> data = crlfLines(file("n7cadenc.dat"));
+  const std::vector<std::string> data = splitCrLfLines(file("n7cadenc.dat")).lines;
   ASSERT_GE(data.size(), 9u) << file("n7cadenc.dat");
   EXPECT_EQ(data[0], kTitle);
   EXPECT_EQ(data[2], "       Testing N750 module at 19200 baud");
@@ -167,17 +180,12 @@ TEST_F(TerminalRun, Type11ShowsHexOnTheConsoleWhereTheFileHasHEX) {
   ASSERT_EQ(tester->waitExit(), 0) << tester->screenText();
 
   expectBaudStep(rows, "       Testing N711 module at 19200 baud",
-                 {{"SPAN CAL", "$000"},
-                  {"CONFIG", "%0000000700"},
-                  {"CJC STAT", "$003"},
-                  {"CFG STAT", "$002"},
-                  {"DATA  Eng", "#00"},
-                  {"DATA  %FS", "#00"},
-                  {"DATA  Hex", "#00"}});
+                 firstPassLines("11", {"SPAN CAL", "CONFIG", "CJC STAT", "CFG STAT", "DATA  Eng",
+                                       "DATA  %FS", "DATA  Hex"}));
 
   const std::string data = file("n7cadenc.dat");
   std::vector<std::string> tags;
-  for (const std::string& line : crlfLines(data))
+  for (const std::string& line : splitCrLfLines(data).lines)
     if (line.size() > 34 && line.substr(19, 4) == "DATA") tags.push_back(line.substr(19, 15));
   EXPECT_EQ(tags,
             (std::vector<std::string>{"DATA  Eng      ", "DATA  %FS      ", "DATA  HEX      "}))

@@ -7,19 +7,22 @@
 #include <iostream>
 #include <memory>
 
-#include "sim_harness.h"
+#include "support/run_files.h"
+#include "support/simulator.h"
+#include "support/temp_dir.h"
 
+namespace cadence::testing {
 namespace {
 
-using namespace simtest;
 using std::chrono::duration;
+using std::chrono::milliseconds;
 
 struct Exchange {
   std::string command;
   std::string reply;  // with its line end; empty: no reply
 };
 
-struct N7simTest : testing::Test {
+struct N7simTest : ::testing::Test {
   TempDir dir;
   std::string logPath = dir.file("sim.log");
 
@@ -35,11 +38,12 @@ struct N7simTest : testing::Test {
     for (const auto& e : exchanges) {
       if (e.reply.empty()) {
         port.send(e.command);
-        EXPECT_EQ(port.exchange("$000"), "!00\r") << "after " << testing::PrintToString(e.command);
+        EXPECT_EQ(port.exchange("$000"), "!00\r")
+            << "after " << ::testing::PrintToString(e.command);
       } else {
         port.send(e.command);
         EXPECT_EQ(port.readUntil(e.reply.back()), e.reply)
-            << "command " << testing::PrintToString(e.command);
+            << "command " << ::testing::PrintToString(e.command);
       }
     }
   }
@@ -48,14 +52,14 @@ struct N7simTest : testing::Test {
   static std::vector<double> timeExchanges(PortClient& port, const std::string& command,
                                            int count) {
     std::vector<double> ends;
-    const auto begin = Clock::now();
+    const auto begin = SteadyClock::now();
     for (int i = 0; i < count; ++i) {
       const std::string reply = port.exchange(command);
       if (reply.empty() || reply.back() != '\r') {
-        ADD_FAILURE() << "exchange " << i << " got " << testing::PrintToString(reply);
+        ADD_FAILURE() << "exchange " << i << " got " << ::testing::PrintToString(reply);
         break;
       }
-      ends.push_back(duration<double>(Clock::now() - begin).count());
+      ends.push_back(duration<double>(SteadyClock::now() - begin).count());
     }
     return ends;
   }
@@ -125,7 +129,7 @@ TEST_F(N7simTest, FaultOptionsShapeReplies) {
       {{"--type", "21"}, {{"$002", "!00300600\r"}, {"$006", "!00+050.00\r"}}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.args));
+    SCOPED_TRACE(::testing::PrintToString(c.args));
     std::vector<std::string> args = c.args;
     args.push_back("--instant");
     auto sim = start(args);
@@ -157,9 +161,9 @@ TEST_F(N7simTest, HangupAfterClosesTheLineAndExits) {
   EXPECT_EQ(port.exchange("$002"), "!00000600\r");
   EXPECT_TRUE(port.waitForHangup(milliseconds(2000)));
 
-  const auto status = sim->process().waitExit(milliseconds(2000));
+  const auto status = sim->process().waitExit(Seconds(2));
   ASSERT_TRUE(status.has_value());
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+  EXPECT_EQ(status->code(), 0);
   struct stat st {};
   EXPECT_NE(::lstat(link.c_str(), &st), 0) << "link left behind";
 }
@@ -172,9 +176,9 @@ TEST_F(N7simTest, NoiseComesOnlyBeforeDataRepliesAndNeverBreaksTheField) {
   std::size_t noiseBytes = 0;
   for (int i = 0; i < 30; ++i) {
     const std::string got = port.exchange("#00");
-    ASSERT_TRUE(got.ends_with("\r")) << testing::PrintToString(got);
+    ASSERT_TRUE(got.ends_with("\r")) << ::testing::PrintToString(got);
     const std::size_t data = got.rfind('>');
-    ASSERT_NE(data, std::string::npos) << testing::PrintToString(got);
+    ASSERT_NE(data, std::string::npos) << ::testing::PrintToString(got);
     const std::string noise = got.substr(0, data);
     for (char c : noise) {
       const auto code = static_cast<unsigned char>(c);
@@ -290,7 +294,7 @@ TEST_F(N7simTest, JitteredThinkTimeNeverFallsBelowTheTurnaroundLessTheJitter) {
       {{"--turnaround=3.5", "--jitter=1.5"}, 0.002 + 10 * 10.0 / 19200},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.args));
+    SCOPED_TRACE(::testing::PrintToString(c.args));
     auto sim = start(c.args);
     PortClient port(sim->port(), 19200);
     std::vector<double> ends = timeExchanges(port, "$002", 30);
@@ -314,25 +318,25 @@ TEST_F(N7simTest, LinkIsReplacedAndRemovedOnStop) {
     }
     const auto status = sim.process().stop(sig);
     ASSERT_TRUE(status.has_value());
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    EXPECT_EQ(status->code(), 0);
     EXPECT_FALSE(std::filesystem::is_symlink(link));
   }
   // Anything but a link is left alone.
   std::ofstream(link) << "keep";
   ChildProcess refused(simulatorPath(), {"--link", link});
-  const auto status = refused.waitExit(milliseconds(3000));
+  const auto status = refused.waitExit(Seconds(3));
   ASSERT_TRUE(status.has_value());
-  EXPECT_EQ(WEXITSTATUS(*status), 1);
+  EXPECT_EQ(status->code(), 1);
   EXPECT_EQ(readLines(link), std::vector<std::string>{"keep"});
 }
 
 TEST(N7simOptionsTest, HelpVersionAndUsageErrors) {
   {
     ChildProcess help(simulatorPath(), {"--help"});
-    const std::string text = help.drain(false, milliseconds(3000));
-    const auto status = help.waitExit(milliseconds(3000));
+    const auto status = help.waitExit(Seconds(3));
     ASSERT_TRUE(status.has_value());
-    EXPECT_EQ(WEXITSTATUS(*status), 0);
+    EXPECT_EQ(status->code(), 0);
+    const std::string& text = help.output();
     for (const char* option :
          {"--link", "--type", "--instant", "--turnaround", "--jitter", "--seed", "--log",
           "--refuse-config", "--refuse-format", "--silent-after", "--hangup-after", "--crlf",
@@ -341,10 +345,10 @@ TEST(N7simOptionsTest, HelpVersionAndUsageErrors) {
   }
   {
     ChildProcess version(simulatorPath(), {"--instant", "--version"});
-    EXPECT_EQ(version.drain(false, milliseconds(3000)), "n7sim " CADENCE_VERSION "\n");
-    const auto status = version.waitExit(milliseconds(3000));
+    const auto status = version.waitExit(Seconds(3));
     ASSERT_TRUE(status.has_value());
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    EXPECT_EQ(status->code(), 0);
+    EXPECT_EQ(version.output(), "n7sim " CADENCE_VERSION "\n");
   }
   const std::vector<std::vector<std::string>> bad = {
       {"--type", "14"},
@@ -366,15 +370,16 @@ TEST(N7simOptionsTest, HelpVersionAndUsageErrors) {
       {"--version=2"},
   };
   for (const auto& args : bad) {
-    SCOPED_TRACE(testing::PrintToString(args));
+    SCOPED_TRACE(::testing::PrintToString(args));
     ChildProcess run(simulatorPath(), args);
-    const std::string err = run.drain(true, milliseconds(3000));
-    const auto status = run.waitExit(milliseconds(3000));
+    const auto status = run.waitExit(Seconds(3));
     ASSERT_TRUE(status.has_value());
-    EXPECT_EQ(WEXITSTATUS(*status), 2);
+    EXPECT_EQ(status->code(), 2);
+    const std::string& err = run.errors();
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_EQ(run.drain(false, milliseconds(100)), "");
+    EXPECT_EQ(run.output(), "");
   }
 }
 
 }  // namespace
+}  // namespace cadence::testing

@@ -1,7 +1,7 @@
-// The tester binary run as a child process: answers fed through a pipe on stdin, stdout and
-// stderr collected, the platform settings given as environment variables, the working
-// directory of the test's choosing. The destructor kills and reaps a tester still running,
-// so a failing test never leaves one behind.
+// A program run as a child process by the tests: its stdin on a pipe the test writes to, its
+// stdout and stderr collected, the N7_* settings of the test's choosing in its environment,
+// the working directory of the test's choosing. The destructor kills and reaps a child still
+// running, so a failing test never leaves one behind.
 #pragma once
 
 #include <fcntl.h>
@@ -11,9 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -23,13 +23,10 @@
 
 extern char** environ;
 
-namespace cadence::e2e {
+namespace cadence::testing {
 
 using Seconds = std::chrono::duration<double>;
 using SteadyClock = std::chrono::steady_clock;
-
-/// The tester binary of this build.
-inline std::string testerPath() { return CADENCE_BINARY_DIR "/cadencemeter"; }
 
 /// The first executable of that name in the usual system directories, or empty.
 inline std::string systemTool(const std::string& name) {
@@ -40,34 +37,40 @@ inline std::string systemTool(const std::string& name) {
   return {};
 }
 
-struct TesterOptions {
+struct ProcessOptions {
+  std::string program;                     ///< the path of the program
   std::vector<std::string> args;           ///< the command line after the program name
   std::map<std::string, std::string> env;  ///< N7_* settings; inherited N7_* are dropped
-  std::string directory;                   ///< working directory (summary, configuration)
-  std::vector<std::string> wrapper;        ///< a program that runs the tester (setpriv ...)
+  std::string directory;                   ///< working directory; empty: the test's own
+  std::vector<std::string> wrapper;        ///< a program that runs the program (setpriv ...)
 };
 
-/// How the tester ended: the raw wait status and the processor time it used.
-struct TesterExit {
+/// How a child ended: the raw wait status and the processor time it used.
+struct ExitStatus {
   int status = 0;
   double cpuSeconds = 0;
 
   bool exited() const { return WIFEXITED(status); }
+  /// The exit code, -1 when the child did not exit by itself.
   int code() const { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
   bool killedBy(int sig) const { return WIFSIGNALED(status) && WTERMSIG(status) == sig; }
 };
 
-class TesterProcess {
+class ChildProcess {
  public:
-  explicit TesterProcess(const TesterOptions& options) {
-    // A tester that ended early must fail the test, not kill it while answers are written.
+  /// Runs `program` with `args`, in the test's directory and environment (less N7_*).
+  ChildProcess(const std::string& program, const std::vector<std::string>& args)
+      : ChildProcess(ProcessOptions{program, args, {}, {}, {}}) {}
+
+  explicit ChildProcess(const ProcessOptions& options) {
+    // A child that ended early must fail the test, not kill it while its input is written.
     ::signal(SIGPIPE, SIG_IGN);
     int in[2], out[2], err[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
       throw std::runtime_error("pipe failed");
 
     std::vector<std::string> argv = options.wrapper;
-    argv.push_back(testerPath());
+    argv.push_back(options.program);
     argv.insert(argv.end(), options.args.begin(), options.args.end());
     std::vector<std::string> envp;
     for (char** e = environ; *e; ++e)
@@ -99,7 +102,7 @@ class TesterProcess {
     stderr_ = err[0];
   }
 
-  ~TesterProcess() {
+  ~ChildProcess() {
     if (!exit_) {
       ::kill(pid_, SIGKILL);
       int status = 0;
@@ -108,12 +111,12 @@ class TesterProcess {
     for (int fd : {stdin_, stdout_, stderr_})
       if (fd >= 0) ::close(fd);
   }
-  TesterProcess(const TesterProcess&) = delete;
-  TesterProcess& operator=(const TesterProcess&) = delete;
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
 
   pid_t pid() const { return pid_; }
 
-  /// Writes the answer lines, each ended by a line feed, then ends stdin.
+  /// Writes the lines, each ended by a line feed, then ends stdin.
   void answer(const std::vector<std::string>& lines) {
     std::string text;
     for (const auto& line : lines) text += line + "\n";
@@ -126,7 +129,7 @@ class TesterProcess {
     while (done < text.size() && stdin_ >= 0) {
       const ssize_t n = ::write(stdin_, text.data() + done, text.size() - done);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return;  // the tester has gone; its exit status tells why
+      if (n <= 0) return;  // the child has gone; its exit status tells why
       done += static_cast<std::size_t>(n);
     }
   }
@@ -137,18 +140,17 @@ class TesterProcess {
   }
 
   /// Waits until stdout holds `text`; false if it does not within `timeout` or the
-  /// tester ends without writing it.
+  /// child ends without writing it.
   bool waitForOutput(const std::string& text, Seconds timeout) {
     return waitForOutputWhere(
         [&text](const std::string& out) { return out.find(text) != std::string::npos; }, timeout);
   }
 
   /// Waits until `ready` holds for stdout; false if it does not within `timeout` or the
-  /// tester ends first.
+  /// child ends first.
   template <class Predicate>
   bool waitForOutputWhere(Predicate ready, Seconds timeout) {
-    const auto deadline =
-        SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(timeout);
+    const auto deadline = deadlineIn(timeout);
     while (!ready(output_)) {
       if (!collect(deadline)) return ready(output_);
     }
@@ -156,9 +158,8 @@ class TesterProcess {
   }
 
   /// Waits for the end, collecting output meanwhile; nothing if it runs past `timeout`.
-  std::optional<TesterExit> waitExit(Seconds timeout) {
-    const auto deadline =
-        SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(timeout);
+  std::optional<ExitStatus> waitExit(Seconds timeout) {
+    const auto deadline = deadlineIn(timeout);
     while (!exit_) {
       int status = 0;
       rusage usage{};
@@ -167,7 +168,7 @@ class TesterProcess {
         const double cpu =
             static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
             static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-        exit_ = TesterExit{status, cpu};
+        exit_ = ExitStatus{status, cpu};
         break;
       }
       if (SteadyClock::now() >= deadline) return std::nullopt;
@@ -181,11 +182,21 @@ class TesterProcess {
 
   void kill(int sig) { ::kill(pid_, sig); }
 
+  /// Sends `sig` and waits for the end; nothing if it does not end within `timeout`.
+  std::optional<ExitStatus> stop(int sig = SIGTERM, Seconds timeout = Seconds(3)) {
+    if (!exit_) kill(sig);
+    return waitExit(timeout);
+  }
+
   /// Everything written to stdout so far (the console of a tester without a terminal).
   const std::string& output() const { return output_; }
   const std::string& errors() const { return errors_; }
 
  private:
+  static SteadyClock::time_point deadlineIn(Seconds timeout) {
+    return SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(timeout);
+  }
+
   // Reads what arrives on stdout or stderr before `deadline`; false once both have ended
   // or the deadline has passed.
   bool collect(SteadyClock::time_point deadline) {
@@ -226,7 +237,7 @@ class TesterProcess {
   int stderr_ = -1;
   std::string output_;
   std::string errors_;
-  std::optional<TesterExit> exit_;
+  std::optional<ExitStatus> exit_;
 };
 
-}  // namespace cadence::e2e
+}  // namespace cadence::testing
