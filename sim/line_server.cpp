@@ -47,7 +47,7 @@ LineServer::LineServer(const Options& options, PseudoTerminal& line, ExchangeLog
       needClock_(options.lineEmulation || log != nullptr || !thinkTime_.alwaysZero()),
       needBaud_(options.lineEmulation || log != nullptr),
       responder_(replyRulesOf(options)),
-      noise_(static_cast<std::uint32_t>(::getpid()) * 2654435761u) {
+      noise_(static_cast<std::uint32_t>(options.seed * 2654435761u)) {
   reply_.reserve(64);
   for (auto& out : queue_) out.wire.reserve(64);
 }

@@ -11,7 +11,7 @@ std::uint32_t NoiseSource::next() {
 
 void NoiseSource::appendTo(std::string& wire) {
   const std::uint32_t count = 2 + next() % 4;
-  for (std::uint32_t i = 0; i < count; ++i) {
+  for (std::uint32_t i = 0; i + 1 < count; ++i) {
     switch (next() % 5) {
       case 0: wire.push_back('\0'); break;
       case 1: wire.push_back('\n'); break;
@@ -20,6 +20,7 @@ void NoiseSource::appendTo(std::string& wire) {
       default: wire.push_back(static_cast<char>(0x80u + next() % 0x80u)); break;
     }
   }
+  wire.push_back(static_cast<char>(0x80u + next() % 0x80u));
 }
 
 }  // namespace n7sim
