@@ -9,8 +9,6 @@
 
 namespace cadence {
 
-float exchangeCountAsNumber(std::uint64_t exchanges) { return static_cast<float>(exchanges); }
-
 void runSamplingWindow(Run& run) {
   RunState& s = run.state;
   s.sampleCount = 0;
@@ -37,7 +35,8 @@ void runSamplingWindow(Run& run) {
     if (static_cast<float>(now - zero) >= window) break;
   }
   const float elapsed = static_cast<float>(clock.now() - zero);
-  s.sampleCount = exchangeCountAsNumber(exchanges);
+  // Converted once: the nearest single-precision number, as the run state holds counts.
+  s.sampleCount = static_cast<float>(exchanges);
   s.samplesPerSec = s.sampleCount / elapsed;
   s.rateCell(tableIndex(s.baudIndex, 8), tableIndex(s.commandIndex, 13)) = s.samplesPerSec;
 }

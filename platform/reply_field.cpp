@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 namespace cadence {
 
@@ -27,6 +30,28 @@ constexpr std::array<unsigned char, 256> kByteClass = [] {
 unsigned char byteAt(const char* bytes, std::size_t i) {
   return static_cast<unsigned char>(bytes[i]);
 }
+
+// How many bytes from the start are text that ends no run and begins a field: eight at a
+// time while no byte of the eight can be anything else (below '!', a comma or a quote),
+// then byte by byte.
+std::size_t textRun(const char* bytes, std::size_t size) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighs = 0x8080808080808080;
+  std::size_t j = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; j + 8 <= size; j += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes + j, sizeof word);
+      const std::uint64_t comma = word ^ (kOnes * ',');
+      const std::uint64_t quote = word ^ (kOnes * '"');
+      const std::uint64_t flagged =
+          ((word - kOnes * '!') & ~word) | ((comma - kOnes) & ~comma) | ((quote - kOnes) & ~quote);
+      if ((flagged & kHighs) != 0) break;
+    }
+  }
+  while (j < size && kByteClass[byteAt(bytes, j)] == 0) ++j;
+  return j;
+}
 }  // namespace
 
 void ReplyField::finish() {
@@ -41,8 +66,7 @@ std::size_t ReplyField::feed(const char* bytes, std::size_t size) {
     // The usual reply, whole in these bytes: text without blanks, commas or quotes, then
     // its CR. Taken at once; anything else goes the long way below.
     const std::size_t end = std::min(size, kMaxLength);
-    std::size_t j = 0;
-    while (j < end && kByteClass[byteAt(bytes, j)] == 0) ++j;
+    const std::size_t j = textRun(bytes, end);
     if (j > 0 && j < end && bytes[j] == kCr) {
       text_.append(bytes, j);
       state_ = State::Complete;

@@ -227,14 +227,14 @@ void PosixSerialPort::write(std::string_view bytes) {
 
 SerialPort::Wake PosixSerialPort::wait(double timeoutSeconds) {
   if (!fd_.valid()) fail("Device unavailable");
-  watchKeyboard();
+  const bool watched = watchedKeyboard_ == terminal_.keyboardFd();
+  if (!watched) watchKeyboard();
   // Milliseconds, rounded up so that a wait never ends before its time.
   int timeout = -1;
   if (timeoutSeconds >= 0) {
     const double ms = std::ceil(timeoutSeconds * 1000.0);
     timeout = ms > 86'400'000.0 ? 86'400'000 : static_cast<int>(ms);
   }
-  const bool watched = watchedKeyboard_ == terminal_.keyboardFd();
   epoll_event events[2];
   const int ready = ::epoll_pwait(waitSet_.get(), events, 2, timeout, waitMask());
   Wake wake = Wake::Timeout;
@@ -253,7 +253,8 @@ SerialPort::Wake PosixSerialPort::wait(double timeoutSeconds) {
     wake = input ? Wake::Input : key ? Wake::Key : Wake::Timeout;
   }
   // This wait looked at the keyboard and let the signals in: the step boundary that
-  // follows it need not poll for them again.
+  // follows it need not poll for them again. (A keyboard that just came into the wait set
+  // was not watched for long enough to count.)
   if (watched) terminal_.keyboardWatched();
   return wake;
 }
