@@ -13,6 +13,7 @@
 // Output: tab-separated "row", "detail" and "figure" lines that bench/run.sh turns into
 // its table and its machine-readable line.
 
+#include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -106,11 +107,35 @@ long highWaterKiB(pid_t pid) {
   return 0;
 }
 
+// A pseudo-terminal that nobody answers on, for a port that must be a terminal device
+// but is never used; the master side stays open while the object lives.
+class IdleLine {
+ public:
+  IdleLine() {
+    int slave = -1;
+    char name[256];
+    if (::openpty(&master_, &slave, name, nullptr, nullptr) != 0)
+      throw std::runtime_error("openpty failed");
+    ::close(slave);
+    path_ = name;
+  }
+  ~IdleLine() { ::close(master_); }
+  IdleLine(const IdleLine&) = delete;
+  IdleLine& operator=(const IdleLine&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  int master_ = -1;
+  std::string path_;
+};
+
 void startup(int starts) {
   Scratch scratch;
+  // The tester checks its port before the first prompt; the dialog never reaches it.
+  const IdleLine line;
   std::vector<double> times;
   for (int i = 0; i < starts; ++i) {
-    bench::ConsoleChild tester = startTester(scratch, "/dev/null");
+    bench::ConsoleChild tester = startTester(scratch, line.path());
     const double seen = tester.waitFor("? ", 0, 10);
     if (seen < 0) fail("no first prompt", tester);
     times.push_back((seen - tester.started()) * 1e3);

@@ -54,9 +54,9 @@ say() { printf 'bench: %s\n' "$*" >&2; }
 source "$root/scripts/ensure_tools.sh"
 ensure_tools bench
 if [[ -f "$build/CMakeCache.txt" ]]; then
-  cmake -S "$root" -B "$build" >/dev/null
+  cmake -S "$root" -B "$build" -DCADENCE_BENCH=ON >/dev/null
 else
-  cmake -S "$root" -B "$build" -G Ninja >/dev/null
+  cmake -S "$root" -B "$build" -G Ninja -DCADENCE_BENCH=ON >/dev/null
 fi
 cmake --build "$build" --target cadencemeter n7sim window_bench console_bench >&2
 

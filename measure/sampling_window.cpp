@@ -1,5 +1,7 @@
 #include "measure/sampling_window.h"
 
+#include <cstdint>
+
 #include "link/checksum.h"
 #include "link/configuration_command.h"
 #include "link/port_text.h"
@@ -16,20 +18,26 @@ void runSamplingWindow(Run& run) {
   if (s.settings.checksumOn == 1) appendChecksum(s);
 
   // Everything above happens before the window's zero; inside the loop only the
-  // exchange, the count, one clock reading and the key checks of the port operations.
+  // exchange, the count, one clock reading and the key check before each send.
   cadence::PortChannel& port = run.ModulePort;
+  port.frame(s.commandToSend);
   Clock& clock = run.services.clock;
   const float window = s.settings.windowSeconds;
+  // Counted whole: a single-precision count would stop growing at 2^24 exchanges.
+  std::uint64_t exchanges = 0;
   const double zero = clock.now();
   for (;;) {
-    port.send(s.commandToSend);
+    port.sendFramed();
     port.waitForInput();
     // A reply cut short by the reply timeout still counts, with what had arrived.
     port.readField(s.sampleReply);
-    s.sampleCount += 1;
-    if (static_cast<float>(clock.now() - zero) >= window) break;
+    ++exchanges;
+    const double now = clock.now();
+    if (static_cast<float>(now - zero) >= window) break;
   }
   const float elapsed = static_cast<float>(clock.now() - zero);
+  // Converted once: the nearest single-precision number, as the run state holds counts.
+  s.sampleCount = static_cast<float>(exchanges);
   s.samplesPerSec = s.sampleCount / elapsed;
   s.rateCell(tableIndex(s.baudIndex, kRateTableRows),
              tableIndex(s.commandIndex, kRateTableColumns)) = s.samplesPerSec;

@@ -1,7 +1,5 @@
 #include "platform/key_events.h"
 
-#include "platform/key_source.h"
-
 namespace cadence {
 
 void KeyEvents::arm(FunctionKey key, Handler handler) { slot(key).handler = std::move(handler); }
@@ -34,8 +32,7 @@ bool KeyEvents::dueKey(FunctionKey key) const {
 
 bool KeyEvents::due() const { return dueKey(FunctionKey::F10) || dueKey(FunctionKey::F9); }
 
-void KeyEvents::service() {
-  if (source_) source_->pump();
+void KeyEvents::runDue() {
   // F10 first: a cancel outranks a configuration write that waits beside it.
   while (due()) {
     FunctionKey key = dueKey(FunctionKey::F10) ? FunctionKey::F10 : FunctionKey::F9;

@@ -8,9 +8,9 @@
 
 #include <functional>
 
-namespace cadence {
+#include "platform/key_source.h"
 
-class KeySource;
+namespace cadence {
 
 enum class FunctionKey { F9 = 0, F10 = 1 };
 
@@ -33,7 +33,10 @@ class KeyEvents {
 
   /// The step boundary: pulls in waiting input, then runs the handler of every
   /// pending key that is armed and not held.
-  void service();
+  void service() {
+    if (source_) source_->pump();
+    if (slots_[0].pending || slots_[1].pending) runDue();
+  }
   /// True when a press waits that service() would act on now.
   bool due() const;
 
@@ -48,6 +51,7 @@ class KeyEvents {
   Slot& slot(FunctionKey key) { return slots_[static_cast<int>(key)]; }
   const Slot& slot(FunctionKey key) const { return slots_[static_cast<int>(key)]; }
   bool dueKey(FunctionKey key) const;
+  void runDue();
 
   Slot slots_[2];
   KeySource* source_ = nullptr;

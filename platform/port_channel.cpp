@@ -58,9 +58,19 @@ void PortChannel::discardUntilQuiet(double quietSeconds, double limitSeconds) {
 }
 
 void PortChannel::send(std::string_view command) {
-  keys_.service();
+  frame(command);
+  sendFramed();
+}
+
+void PortChannel::frame(std::string_view command) {
   outgoing_.assign(command);
   outgoing_ += '\r';
+}
+
+void PortChannel::sendFramed() {
+  // The one look at the keys per exchange: presses are latched, and a wait that a key
+  // wakes acts on it at once, so this is the last point before a command goes out.
+  keys_.service();
   device_.write(outgoing_);
 }
 
@@ -84,7 +94,6 @@ void PortChannel::feedField() {
 
 void PortChannel::waitForInput() {
   for (;;) {
-    keys_.service();
     // What the field skips (the LF of a reply that ended in CR LF, NULs, blanks) is not
     // the start of a reply: the wait goes on until the reply itself begins, so the
     // reply timeout of the read that follows never covers the module's think time.
@@ -95,21 +104,22 @@ void PortChannel::waitForInput() {
 }
 
 bool PortChannel::readField(std::string& field) {
-  keys_.service();
-  const Deadline deadline(clock_, platform_.replyTimeout);
-  for (;;) {
-    feedField();
-    if (field_.complete()) {
-      field = field_.take();
-      return true;
-    }
-    const double left = deadline.left();
-    if (left <= 0) {
-      field = field_.takePartial();
-      return false;
-    }
-    waitPass(left);
+  feedField();
+  if (!field_.complete()) {
+    // Only a field still on its way needs the clock.
+    const Deadline deadline(clock_, platform_.replyTimeout);
+    do {
+      const double left = deadline.left();
+      if (left <= 0) {
+        field_.takePartial(field);
+        return false;
+      }
+      waitPass(left);
+      feedField();
+    } while (!field_.complete());
   }
+  field_.take(field);
+  return true;
 }
 
 }  // namespace cadence

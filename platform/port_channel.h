@@ -31,13 +31,21 @@ class PortChannel {
   /// Discards input until the line has been quiet for `quietSeconds`, waiting at most
   /// `limitSeconds` in all; key presses are acted on meanwhile.
   void discardUntilQuiet(double quietSeconds, double limitSeconds);
-  /// Sends the command followed by one carriage return.
+  /// Sends the command followed by one carriage return. Pending function keys are acted
+  /// on first, so that no command goes out once F10 has been acted on.
   void send(std::string_view command);
-  /// Waits without limit until a reply begins to arrive, acting on function keys on
-  /// every pass. Line feeds, NULs and blanks before the reply do not end the wait.
+  /// Frames a command (the command and one carriage return) for sendFramed(), which
+  /// sends it again and again without copying it.
+  void frame(std::string_view command);
+  /// Sends the command last framed, as send() does.
+  void sendFramed();
+  /// Waits without limit until a reply begins to arrive. A key press that wakes the wait
+  /// is acted on at once, so F10 ends it; a press that came before the wait is acted on
+  /// at the next send. Line feeds, NULs and blanks before the reply do not end the wait.
   void waitForInput();
   /// Reads one reply field into `field`, waiting at most the reply timeout for it to
-  /// complete. Returns false on a timeout; `field` then holds what had arrived.
+  /// complete. Returns false on a timeout; `field` then holds what had arrived. A key
+  /// press that wakes the wait is acted on at once.
   bool readField(std::string& field);
 
  private:

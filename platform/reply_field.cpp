@@ -1,6 +1,10 @@
 #include "platform/reply_field.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 namespace cadence {
 
@@ -8,6 +12,46 @@ namespace {
 constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 constexpr char kQuote = '"';
+
+// What each byte is to the field, as bits: it ends a run of text in a plain field, in a
+// quoted one; it is something other than text before the field begins.
+constexpr unsigned char kEndsPlain = 1;
+constexpr unsigned char kEndsQuoted = 2;
+constexpr unsigned char kNotTextBefore = 4;
+constexpr std::array<unsigned char, 256> kByteClass = [] {
+  std::array<unsigned char, 256> classes{};
+  for (const char c : {kCr, kLf, '\0'}) classes[static_cast<unsigned char>(c)] = 7;
+  classes[','] = kEndsPlain | kNotTextBefore;
+  classes[kQuote] = kEndsQuoted | kNotTextBefore;
+  classes[' '] = classes['\t'] = kNotTextBefore;
+  return classes;
+}();
+
+unsigned char byteAt(const char* bytes, std::size_t i) {
+  return static_cast<unsigned char>(bytes[i]);
+}
+
+// How many bytes from the start are text that ends no run and begins a field: eight at a
+// time while no byte of the eight can be anything else (below '!', a comma or a quote),
+// then byte by byte.
+std::size_t textRun(const char* bytes, std::size_t size) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighs = 0x8080808080808080;
+  std::size_t j = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; j + 8 <= size; j += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes + j, sizeof word);
+      const std::uint64_t comma = word ^ (kOnes * ',');
+      const std::uint64_t quote = word ^ (kOnes * '"');
+      const std::uint64_t flagged =
+          ((word - kOnes * '!') & ~word) | ((comma - kOnes) & ~comma) | ((quote - kOnes) & ~quote);
+      if ((flagged & kHighs) != 0) break;
+    }
+  }
+  while (j < size && kByteClass[byteAt(bytes, j)] == 0) ++j;
+  return j;
+}
 }  // namespace
 
 void ReplyField::finish() {
@@ -18,15 +62,28 @@ void ReplyField::finish() {
 }
 
 std::size_t ReplyField::feed(const char* bytes, std::size_t size) {
+  if (state_ == State::Leading && !afterLineFeed_) {
+    // The usual reply, whole in these bytes: text without blanks, commas or quotes, then
+    // its CR. Taken at once; anything else goes the long way below.
+    const std::size_t end = std::min(size, kMaxLength);
+    const std::size_t j = textRun(bytes, end);
+    if (j > 0 && j < end && bytes[j] == kCr) {
+      text_.append(bytes, j);
+      state_ = State::Complete;
+      return j + 1;
+    }
+  }
   std::size_t i = 0;
   while (i < size && state_ != State::Complete) {
+    // A byte of text begins a plain field; the run below takes it with the rest.
+    if (state_ == State::Leading && (kByteClass[byteAt(bytes, i)] & kNotTextBefore) == 0)
+      state_ = State::Plain;
     if (state_ == State::Plain || state_ == State::Quoted) {
       // The text of a field comes in runs of ordinary bytes: take a run at once.
-      const char close = state_ == State::Plain ? ',' : kQuote;
+      const unsigned char ends = state_ == State::Plain ? kEndsPlain : kEndsQuoted;
       const std::size_t end = std::min(size, i + (kMaxLength - text_.size()));
       std::size_t j = i;
-      while (j < end && bytes[j] != kCr && bytes[j] != kLf && bytes[j] != '\0' && bytes[j] != close)
-        ++j;
+      while (j < end && (kByteClass[byteAt(bytes, j)] & ends) == 0) ++j;
       if (j > i) {
         text_.append(bytes + i, j - i);
         afterLineFeed_ = false;
@@ -45,15 +102,12 @@ std::size_t ReplyField::feed(const char* bytes, std::size_t size) {
     afterLineFeed_ = false;
     switch (state_) {
       case State::Leading:
+        // Text does not come here: it began a plain field above. Blanks before the field
+        // and a CR right after a line feed are skipped.
         if (crEnds || c == ',') {
           finish();
-        } else if (c == ' ' || c == '\t' || c == kCr) {
-          // blanks before the field, or a CR right after a line feed
         } else if (c == kQuote) {
           state_ = State::Quoted;
-        } else {
-          state_ = State::Plain;
-          text_ += c;
         }
         break;
       case State::Plain:
@@ -84,16 +138,33 @@ std::size_t ReplyField::feed(const char* bytes, std::size_t size) {
 }
 
 std::string ReplyField::take() {
-  std::string out(text_);  // a copy: text_ keeps its room for the next field
-  text_.clear();
-  state_ = State::Leading;
-  afterLineFeed_ = false;
+  std::string out;
+  take(out);
   return out;
 }
 
+ReplyField::ReplyField() { text_.reserve(kMaxLength); }
+
+void ReplyField::take(std::string& into) {
+  // A swap of buffers. The field keeps room for its longest text, so after the first take
+  // `into` has such room of its own too, and from then on no take copies or allocates:
+  // the two strings only trade their buffers.
+  into.swap(text_);
+  text_.clear();
+  if (text_.capacity() < kMaxLength) text_.reserve(kMaxLength);
+  state_ = State::Leading;
+  afterLineFeed_ = false;
+}
+
 std::string ReplyField::takePartial() {
+  std::string out;
+  takePartial(out);
+  return out;
+}
+
+void ReplyField::takePartial(std::string& into) {
   if (state_ == State::Plain) finish();
-  return take();
+  take(into);
 }
 
 }  // namespace cadence

@@ -15,6 +15,8 @@ class ReplyField {
   /// length, so a noisy line cannot grow memory without bound.
   static constexpr std::size_t kMaxLength = 255;
 
+  ReplyField();
+
   /// Consumes bytes until the field is complete; returns how many were consumed.
   /// Bytes after the end are left for the next field.
   std::size_t feed(const char* bytes, std::size_t size);
@@ -25,8 +27,12 @@ class ReplyField {
   bool started() const { return state_ != State::Leading; }
   /// The field's text; starts a new field.
   std::string take();
+  /// The same into `into`, by swapping buffers: no copy, and both strings keep room for
+  /// the longest field.
+  void take(std::string& into);
   /// The text gathered so far (for a field cut short by a timeout); starts a new field.
   std::string takePartial();
+  void takePartial(std::string& into);
 
  private:
   enum class State { Leading, Plain, Quoted, AfterQuote, Complete };

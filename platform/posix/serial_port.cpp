@@ -221,21 +221,31 @@ void PosixSerialPort::write(std::string_view bytes) {
 
 SerialPort::Wake PosixSerialPort::wait(double timeoutSeconds) {
   if (!fd_.valid()) fail("Device unavailable");
-  watchKeyboard();
+  const bool watched = watchedKeyboard_ == terminal_.keyboardFd();
+  if (!watched) watchKeyboard();
   epoll_event events[2];
   const int ready =
       ::epoll_pwait(waitSet_.get(), events, 2, waitMilliseconds(timeoutSeconds), waitMask());
+  Wake wake = Wake::Timeout;
   if (ready < 0) {
     if (errno != EINTR) fail(kIoError);
     terminal_.pump();  // the signal's flag: F10, Interrupted or a stop
-    return Wake::Key;
+    wake = Wake::Key;
+  } else {
+    bool input = false;
+    bool key = false;
+    // A hang-up or error counts as input: read() reports it.
+    for (int i = 0; i < ready; ++i) (events[i].data.fd == fd_.get() ? input : key) = true;
+    // Keys that came together with input are latched here and acted on at the next step
+    // boundary; a module that always answers at once cannot hide them.
+    if (key) terminal_.pumpNow();
+    wake = input ? Wake::Input : key ? Wake::Key : Wake::Timeout;
   }
-  if (ready == 0) return Wake::Timeout;
-  // A hang-up or error counts as input: read() reports it.
-  for (int i = 0; i < ready; ++i)
-    if (events[i].data.fd == fd_.get()) return Wake::Input;
-  terminal_.pumpNow();
-  return Wake::Key;
+  // This wait looked at the keyboard and let the signals in: the step boundary that
+  // follows it need not poll for them again. (A keyboard that just came into the wait set
+  // was not watched for long enough to count.)
+  if (watched) terminal_.keyboardWatched();
+  return wake;
 }
 
 std::size_t PosixSerialPort::read(char* buffer, std::size_t size) {

@@ -317,6 +317,12 @@ bool PosixTerminal::pumpNow() {
 
 void PosixTerminal::pump() {
   if (signalWaiting()) actOnSignals();
+  if (keyboardWatched_) {
+    // A wait of the serial port has just looked: inside a sampling window there is one
+    // every exchange, so the window makes no poll of its own.
+    keyboardWatched_ = false;
+    return;
+  }
   if (monotonicSeconds() >= nextPoll_) pumpNow();
 }
 

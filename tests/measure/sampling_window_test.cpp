@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+
 #include "link/checksum.h"
 #include "link/prepared_run.h"
 
@@ -185,6 +188,55 @@ TEST_F(SamplingWindowTest, F10WhileWaitingForASilentModuleEndsTheWindow) {
   EXPECT_THROW(runSamplingWindow(p.run), Cancelled);
   EXPECT_EQ(p.serial.sent.size(), 1u);
   EXPECT_EQ(s.rateAt(1, 1), 7);
+}
+
+// A module that answers every command at once, keeping nothing: for windows of millions of
+// exchanges.
+class InstantModule : public SerialPort {
+ public:
+  void check(const std::string&) override {}
+  void open(const LineSettings&) override { open_ = true; }
+  void close() override { open_ = false; }
+  bool isOpen() const override { return open_; }
+  void write(std::string_view) override { ++commands; }
+  Wake wait(double) override { return Wake::Input; }
+  std::size_t read(char* buffer, std::size_t size) override {
+    if (commands == answered || size < 4) return 0;
+    ++answered;
+    std::memcpy(buffer, "!00\r", 4);
+    return 4;
+  }
+  std::uint64_t commands = 0;
+  std::uint64_t answered = 0;
+
+ private:
+  bool open_ = false;
+};
+
+TEST(SamplingWindowCountTest, AWindowOfMoreThan2To24ExchangesCountsEveryOne) {
+  // Each exchange moves the clock on by 2^-20 s, its one reading. In a window of 17 s the
+  // reading one step short of 17 s already shows as 17 in single precision (a tie, rounded
+  // to even), so the window ends after 17 * 2^20 - 1 exchanges: beyond 2^24, where a
+  // single-precision count would have stopped growing.
+  FakePlatform p;
+  InstantModule module;
+  cadence::Run run(
+      Services{p.console, p.keys, module, p.files, p.clock, p.tone, p.pause, p.settings});
+  prepareLikeTheRun(run, "11");
+  run.state.entryLabel = "CFG STAT";
+  run.state.entryText = "$002";
+  run.state.settings.windowSeconds = 17;
+  p.clock.time = 0;
+  p.clock.stepPerReading = 1.0 / (1 << 20);
+  runSamplingWindow(run);
+  constexpr std::uint64_t kExchanges = (17u << 20) - 1;
+  static_assert(kExchanges > (1u << 24));
+  EXPECT_EQ(module.commands, kExchanges);
+  EXPECT_EQ(run.state.sampleCount, static_cast<float>(kExchanges));
+  // The divisor is the reading after the one that ended the loop.
+  const float elapsed = static_cast<float>((kExchanges + 1) * p.clock.stepPerReading);
+  EXPECT_EQ(run.state.samplesPerSec, static_cast<float>(kExchanges) / elapsed);
+  EXPECT_EQ(run.state.sampleReply, "!00");
 }
 
 }  // namespace

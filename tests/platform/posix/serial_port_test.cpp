@@ -1,6 +1,7 @@
 #include "platform/posix/serial_port.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "platform/errors.h"
 #include "platform/key_events.h"
@@ -314,6 +316,36 @@ TEST(PosixSerialKeyboard, AKeyEndsTheWaitAndIsLatched) {
     EXPECT_TRUE(keys.due());
     keys.service();
     EXPECT_TRUE(cancelled);
+  }
+  ::close(output[0]);
+  ::close(output[1]);
+}
+
+TEST(PosixSerialKeyboard, AKeyThatComesWithInputIsLatchedByTheWait) {
+  // A module that always answers at once keeps the port ready at every wait: a key that
+  // arrives beside a reply must still be read, to be acted on before the next command.
+  PtyPair line;
+  PtyPair keyboard;
+  int output[2];
+  ASSERT_EQ(::pipe(output), 0);
+  KeyEvents keys;
+  keys.arm(FunctionKey::F10, [] {});
+  {
+    PosixTerminal terminal(keys, keyboard.slave(), output[1]);
+    PosixSerialPort port(terminal);
+    LineSettings s;
+    s.device = line.path();
+    s.baud = 9600;
+    port.open(s);
+    line.send("!00\r");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the reply lands first
+    keyboard.send("\x1b[21~");
+    pollfd typed{keyboard.slave(), POLLIN, 0};
+    ASSERT_EQ(::poll(&typed, 1, 5000), 1);
+    // The key is there before the wait begins: whatever the wait reports (the port comes
+    // first when the reply is there too), the key has been read and latched.
+    EXPECT_NE(port.wait(1), SerialPort::Wake::Timeout);
+    EXPECT_TRUE(keys.due());
   }
   ::close(output[0]);
   ::close(output[1]);
