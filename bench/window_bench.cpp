@@ -63,7 +63,8 @@ class Tester {
       : platform_(settings),
         run_(cadence::Services{platform_.console(), platform_.keys(), platform_.serial(),
                                platform_.files(), platform_.clock(), platform_.tone(),
-                               platform_.pause(), settings}) {
+                               platform_.pause(), platform_.results(), platform_.wallClock(),
+                               settings}) {
     cadence::RunState& s = run_.state;
     s.title = cadence::kTitle;
     s.settings.moduleType = "11";

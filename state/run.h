@@ -15,8 +15,10 @@ class Console;
 class Files;
 class KeyEvents;
 class Pause;
+class ResultsFiles;
 class SerialPort;
 class Tone;
+class WallClock;
 
 struct Services {
   Console& console;
@@ -26,6 +28,8 @@ struct Services {
   Clock& clock;
   Tone& tone;
   Pause& pause;
+  ResultsFiles& results;  ///< the results folder; written only when platform.resultsFolder is set
+  WallClock& wallClock;
   PlatformSettings platform;
 };
 

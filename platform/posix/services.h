@@ -8,9 +8,11 @@
 #include "platform/platform_settings.h"
 #include "platform/posix/clock.h"
 #include "platform/posix/files.h"
+#include "platform/posix/results_files.h"
 #include "platform/posix/serial_port.h"
 #include "platform/posix/terminal.h"
 #include "platform/posix/tone.h"
+#include "platform/posix/wall_clock.h"
 
 namespace cadence {
 
@@ -27,6 +29,8 @@ class PosixPlatform {
   Files& files() { return files_; }
   Clock& clock() { return clock_; }
   Tone& tone() { return tone_; }
+  ResultsFiles& results() { return results_; }
+  WallClock& wallClock() { return wallClock_; }
   Pause& pause() { return terminal_; }
   const PlatformSettings& settings() const { return settings_; }
   PosixTerminal& terminal() { return terminal_; }
@@ -37,6 +41,8 @@ class PosixPlatform {
   PosixTerminal terminal_;
   PosixSerialPort serial_;  // closed before the terminal is put back
   PosixFiles files_;
+  PosixResultsFiles results_;
+  PosixWallClock wallClock_;
   PosixClock clock_;
   PosixTone tone_;
 };
