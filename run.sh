@@ -3,7 +3,8 @@
 # pseudo-terminal, points both COM1 and COM2 at it (each unless N7_COM1 or N7_COM2 is already
 # set), runs build/cadencemeter in this terminal with the given arguments, and ends the
 # simulator when the tester ends. Either answer to the port question reaches the simulator, so
-# the demo never falls back to a default device such as the machine's own console.
+# the demo never falls back to a default device such as the machine's own console. The results
+# tables and the report go to results/ under the current directory unless N7_RESULTS is set.
 #
 #   ./run.sh [tester arguments...]
 #   N7SIM_ARGS="--type 21 --instant" ./run.sh P
@@ -85,6 +86,11 @@ for com in COM1 COM2; do
     say "$var is already set to ${!var}; the simulator on $port is not used for $com"
   fi
 done
+
+if [[ -z "${N7_RESULTS:-}" ]]; then
+  export N7_RESULTS="$PWD/results"
+fi
+say "results tables and report go to $N7_RESULTS"
 
 [[ -n "$interrupted" ]] && exit "$interrupted"
 set +e

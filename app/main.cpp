@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "measure/results_output.h"
 #include "platform/command_line.h"
 #include "platform/posix/services.h"
 #include "run/run_driver.h"
@@ -28,7 +29,8 @@ constexpr const char* kUsage =
     "\n"
     "Environment: N7_COM1, N7_COM2 (serial devices, default /dev/ttyS0, /dev/ttyS1),\n"
     "N7_DRIVE_A, N7_DRIVE_C (directories of drives A: and C:, default /media/floppy\n"
-    "and the current directory), N7_REPLY_TIMEOUT (seconds a reply may take, default 3).\n";
+    "and the current directory), N7_REPLY_TIMEOUT (seconds a reply may take, default 3),\n"
+    "N7_RESULTS (folder for the results tables and the report; unset: none written).\n";
 
 }  // namespace
 
@@ -49,5 +51,11 @@ int main(int argc, char** argv) {
   }
   cadence::PosixPlatform platform(std::move(settings));
   cadence::Run run(platform.services());
-  return cadence::runProgram(run, cadence::commandLineText(argc, argv));
+  const int status = cadence::runProgram(run, cadence::commandLineText(argc, argv));
+  // A results file that failed is told after everything else, on the restored terminal.
+  if (const std::string note = cadence::resultsFailureLine(run); !note.empty()) {
+    platform.terminal().restore();
+    std::fprintf(stderr, "cadencemeter: %s\n", note.c_str());
+  }
+  return status;
 }

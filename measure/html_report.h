@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "measure/window_record.h"
+#include "state/window_record.h"
 
 namespace cadence {
 

@@ -5,6 +5,7 @@
 #include "link/checksum.h"
 #include "link/configuration_command.h"
 #include "link/port_text.h"
+#include "measure/window_figures.h"
 #include "platform/clock.h"
 #include "state/run.h"
 
@@ -16,9 +17,11 @@ void runSamplingWindow(Run& run) {
   openModulePort(run, s.baudIndex);
   s.commandToSend = s.entryLabel == "CONFIG" ? configurationCommand(run, s.baudIndex) : s.entryText;
   if (s.settings.checksumOn == 1) appendChecksum(s);
+  startWindowFigures(run);
 
   // Everything above happens before the window's zero; inside the loop only the
-  // exchange, the count, one clock reading and the key check before each send.
+  // exchange, the count, one clock reading (its difference to the one before counted as
+  // the exchange's time) and the key check before each send.
   cadence::PortChannel& port = run.ModulePort;
   port.frame(s.commandToSend);
   Clock& clock = run.services.clock;
@@ -26,13 +29,15 @@ void runSamplingWindow(Run& run) {
   // Counted whole: a single-precision count would stop growing at 2^24 exchanges.
   std::uint64_t exchanges = 0;
   const double zero = clock.now();
+  LatencyHistogram& times = s.results.exchangeTimes;
+  double previous = zero;
   for (;;) {
     port.sendFramed();
     port.waitForInput();
     // A reply cut short by the reply timeout still counts, with what had arrived.
     port.readField(s.sampleReply);
     ++exchanges;
-    const double now = clock.now();
+    const double now = times.recordLap(previous, clock.now());
     if (static_cast<float>(now - zero) >= window) break;
   }
   const float elapsed = static_cast<float>(clock.now() - zero);
@@ -41,6 +46,7 @@ void runSamplingWindow(Run& run) {
   s.samplesPerSec = s.sampleCount / elapsed;
   s.rateCell(tableIndex(s.baudIndex, kRateTableRows),
              tableIndex(s.commandIndex, kRateTableColumns)) = s.samplesPerSec;
+  endWindowFigures(run, elapsed);
 }
 
 }  // namespace cadence

@@ -11,10 +11,11 @@ struct PlatformSettings {
   std::string driveA = "/media/floppy";
   std::string driveC = ".";
   double replyTimeout = 3.0;  ///< seconds one reply read may wait
+  std::string resultsFolder;  ///< where the results tables and the report go; empty: nowhere
 };
 
 /// Builds the settings from a lookup of environment variables (N7_COM1, N7_COM2,
-/// N7_DRIVE_A, N7_DRIVE_C, N7_REPLY_TIMEOUT). A value that cannot be used sets
+/// N7_DRIVE_A, N7_DRIVE_C, N7_REPLY_TIMEOUT, N7_RESULTS). A value that cannot be used sets
 /// `error` to one line naming the variable.
 template <class Lookup>
 PlatformSettings platformSettingsFrom(Lookup lookup, std::string& error);

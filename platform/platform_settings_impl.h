@@ -21,6 +21,7 @@ PlatformSettings platformSettingsFrom(Lookup lookup, std::string& error) {
   take("N7_COM2", s.com2);
   take("N7_DRIVE_A", s.driveA);
   take("N7_DRIVE_C", s.driveC);
+  take("N7_RESULTS", s.resultsFolder);
   if (const char* v = lookup("N7_REPLY_TIMEOUT")) {
     std::string text(v);
     double value = 0;

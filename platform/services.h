@@ -9,8 +9,10 @@ class Console;
 class Files;
 class KeyEvents;
 class Pause;
+class ResultsFiles;
 class SerialPort;
 class Tone;
+class WallClock;
 struct PlatformSettings;
 
 struct Services {
@@ -21,6 +23,8 @@ struct Services {
   Clock& clock;
   Tone& tone;
   Pause& pause;
+  ResultsFiles& results;  ///< the results folder; written only when platform.resultsFolder is set
+  WallClock& wallClock;
   /// Read once at start and held by whoever assembled the services.
   const PlatformSettings& platform;
 };

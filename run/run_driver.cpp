@@ -4,6 +4,7 @@
 #include "link/change_baud_rate.h"
 #include "link/prepare_command.h"
 #include "measure/result_line.h"
+#include "measure/results_output.h"
 #include "measure/sampling_window.h"
 #include "measure/summary.h"
 #include "platform/errors.h"
@@ -38,6 +39,7 @@ void runCommand(Run& run) {
   prepareCommand(run);
   runSamplingWindow(run);
   writeResultLine(run);
+  recordWindow(run);
 }
 
 void runPass(Run& run) {
@@ -61,6 +63,7 @@ void runPass(Run& run) {
   }
   keys.service();
   writeSummary(run);
+  writeReport(run);
 }
 
 void finishRun(Run& run) {
@@ -83,26 +86,34 @@ void runPasses(Run& run) {
 }
 
 int runProgram(Run& run, const std::string& commandLine) {
+  bool moduleFailed = false;
   try {
     try {
       startRun(run, commandLine);
+      beginResults(run);
       runPasses(run);
       finishRun(run);
     } catch (const ModuleFailure&) {
+      moduleFailed = true;
       abortOnModuleFailure(run);
     }
   } catch (const RunEnd& end) {
     run.services.keys.disarmAll();
     run.closeAllChannelsQuietly();
+    endResults(run, moduleFailed ? "module failure" : "cancelled");
     return end.exitStatus;
   } catch (const PlatformError& error) {
-    return reportFatalError(run, error);
+    const int status = reportFatalError(run, error);
+    endResults(run, std::string("fatal: ") + error.what() + " in " + error.place());
+    return status;
   } catch (const Interrupted& interrupted) {
     run.services.keys.disarmAll();
     run.closeAllChannelsQuietly();
+    endResults(run, "interrupted");
     return 128 + interrupted.signal;
   }
   run.services.keys.disarmAll();
+  endResults(run, "completed");
   return 0;
 }
 

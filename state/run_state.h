@@ -5,6 +5,8 @@
 #include <array>
 #include <string>
 
+#include "state/run_results.h"
+
 namespace cadence {
 
 /// The baud steps a run can measure: the rows of the baud table, fastest first.
@@ -78,6 +80,9 @@ struct RunState {
 
   /// The pass under way has its summary block already: a cancel then writes no second one.
   bool passSummaryWritten = false;
+
+  /// Beside the rates: exchange times, line errors and the record the results files show.
+  RunResults results;
 
   float& rateCell(int baudStep, int command) {
     return RateTable[static_cast<std::size_t>(kRateTableColumns * baudStep + command)];

@@ -13,12 +13,14 @@ PosixPlatform::PosixPlatform(PlatformSettings settings)
       terminal_(keys_),
       serial_(terminal_),
       files_(settings_),
+      results_(settings_.resultsFolder),
       tone_(terminal_) {
   keys_.setSource(&terminal_);
 }
 
 Services PosixPlatform::services() {
-  return Services{terminal_, keys_, serial_, files_, clock_, tone_, terminal_, settings_};
+  return Services{terminal_, keys_,     serial_,  files_,     clock_,
+                  tone_,     terminal_, results_, wallClock_, settings_};
 }
 
 namespace {
@@ -40,6 +42,10 @@ std::string unusableSetting(const PlatformSettings& s) {
     return "N7_DRIVE_C " + quoted(s.driveC) + " is not an existing directory";
   if (::access(s.driveC.c_str(), W_OK | X_OK) != 0)
     return "N7_DRIVE_C " + quoted(s.driveC) + " is a directory this program cannot write to";
+  if (!s.resultsFolder.empty()) {
+    const std::string problem = makeResultsFolder(s.resultsFolder);
+    if (!problem.empty()) return "N7_RESULTS " + quoted(s.resultsFolder) + " " + problem;
+  }
   // Only a port that was set is looked at: the default devices may be the machine's own
   // console, and a run uses one port only.
   const std::pair<const char*, const std::string*> ports[] = {{"N7_COM1", &s.com1},

@@ -8,9 +8,11 @@
 #include "platform/platform_settings.h"
 #include "platform/posix/clock.h"
 #include "platform/posix/files.h"
+#include "platform/posix/results_files.h"
 #include "platform/posix/serial_port.h"
 #include "platform/posix/terminal.h"
 #include "platform/posix/tone.h"
+#include "platform/posix/wall_clock.h"
 #include "platform/services.h"
 
 namespace cadence {
@@ -32,6 +34,8 @@ class PosixPlatform {
   PosixTerminal terminal_;
   PosixSerialPort serial_;  // closed before the terminal is put back
   PosixFiles files_;
+  PosixResultsFiles results_;
+  PosixWallClock wallClock_;
   PosixClock clock_;
   PosixTone tone_;
 };

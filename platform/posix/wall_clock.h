@@ -3,10 +3,16 @@
 // (the run's start time in the results table).
 
 #include "platform/local_time.h"
+#include "platform/wall_clock.h"
 
 namespace cadence {
 
 /// Now, with the offset from UTC that the local time zone (TZ) gives for this moment.
 LocalTime localTimeNow();
+
+class PosixWallClock : public WallClock {
+ public:
+  LocalTime now() override { return localTimeNow(); }
+};
 
 }  // namespace cadence

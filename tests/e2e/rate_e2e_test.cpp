@@ -22,9 +22,11 @@
 #include "platform/platform_settings.h"
 #include "platform/posix/clock.h"
 #include "platform/posix/files.h"
+#include "platform/posix/results_files.h"
 #include "platform/posix/serial_port.h"
 #include "platform/posix/terminal.h"
 #include "platform/posix/tone.h"
+#include "platform/posix/wall_clock.h"
 #include "run/prepare_run.h"
 #include "state/run.h"
 #include "support/catalogue_entries.h"
@@ -63,7 +65,10 @@ struct RateE2eTest : ::testing::Test {
   PosixFiles files{settings};
   PosixClock clock;
   PosixTone tone{terminal};
-  cadence::Run run{Services{terminal, keys, serial, files, clock, tone, terminal, settings}};
+  PosixResultsFiles results{""};
+  PosixWallClock wallClock;
+  cadence::Run run{
+      Services{terminal, keys, serial, files, clock, tone, terminal, results, wallClock, settings}};
 
   RateE2eTest() {
     keys.setSource(&terminal);

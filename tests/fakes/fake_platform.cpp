@@ -254,7 +254,8 @@ void FakePause::wait(double seconds) {
 // ---- the whole platform
 
 FakePlatform::FakePlatform()
-    : run(Services{console, keys, serial, files, clock, tone, pause, settings}) {
+    : run(Services{console, keys, serial, files, clock, tone, pause, results, wallClock,
+                   settings}) {
   keys.setSource(&keySource);
 }
 

@@ -21,8 +21,10 @@
 #include "platform/line_settings.h"
 #include "platform/pause.h"
 #include "platform/platform_settings.h"
+#include "platform/results_files.h"
 #include "platform/serial_port.h"
 #include "platform/tone.h"
+#include "platform/wall_clock.h"
 #include "state/run.h"
 
 namespace cadence::testing {
@@ -114,6 +116,10 @@ class FakeSerialPort : public SerialPort {
   void write(std::string_view bytes) override;
   Wake wait(double timeoutSeconds) override;
   std::size_t read(char* buffer, std::size_t size) override;
+  AdapterFacts adapterFacts() const override { return facts; }
+  std::optional<LineErrorCounts> lineErrorCounts() const override {
+    return open_ ? lineErrors : std::nullopt;
+  }
 
   struct Sent {
     std::string command;
@@ -127,7 +133,9 @@ class FakeSerialPort : public SerialPort {
   std::optional<std::string> failOpen;   ///< message of a failing open
   std::optional<std::string> failCheck;  ///< message of a failing device check
   int checks = 0;
-  std::optional<std::size_t> hangUpAfter;  ///< commands after which reads fail
+  std::optional<std::size_t> hangUpAfter;     ///< commands after which reads fail
+  AdapterFacts facts;                         ///< what the adapter tells about itself
+  std::optional<LineErrorCounts> lineErrors;  ///< the driver's counters, while open
 
  private:
   FakeClock& clock_;
@@ -175,6 +183,25 @@ class FakePause : public Pause {
   FakeKeySource& keys_;
 };
 
+/// The results folder in memory: plain names in the files of a FakeFiles, whose failOpen,
+/// spaceLeft and onWrite act on them as on the data drives' files. Every open is listed.
+class FakeResultsFiles : public ResultsFiles {
+ public:
+  std::unique_ptr<OutputFile> open(const std::string& name, OpenMode mode) override {
+    opens.push_back(name);
+    return files.open(name, mode, FileLock::None);
+  }
+  FakeFiles files;
+  std::vector<std::string> opens;
+};
+
+/// A wall clock that stands still: 2026-12-24T06:10:51+01:00 unless a test moves it.
+class FakeWallClock : public WallClock {
+ public:
+  LocalTime now() override { return time; }
+  LocalTime time{1798089051, 3600};
+};
+
 /// All fakes and a Run over them.
 struct FakePlatform {
   FakePlatform();
@@ -186,6 +213,8 @@ struct FakePlatform {
   FakeFiles files;
   FakeTone tone;
   FakePause pause{clock, keySource};
+  FakeResultsFiles results;
+  FakeWallClock wallClock;
   PlatformSettings settings;
   Run run;
 };

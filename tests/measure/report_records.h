@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "measure/window_record.h"
+#include "state/window_record.h"
 
 namespace cadence::testing {
 

@@ -220,8 +220,8 @@ TEST(SamplingWindowCountTest, AWindowOfMoreThan2To24ExchangesCountsEveryOne) {
   // single-precision count would have stopped growing.
   FakePlatform p;
   InstantModule module;
-  cadence::Run run(
-      Services{p.console, p.keys, module, p.files, p.clock, p.tone, p.pause, p.settings});
+  cadence::Run run(Services{p.console, p.keys, module, p.files, p.clock, p.tone, p.pause, p.results,
+                            p.wallClock, p.settings});
   prepareLikeTheRun(run, "11");
   run.state.entryLabel = "CFG STAT";
   run.state.entryText = "$002";

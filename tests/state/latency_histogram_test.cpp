@@ -1,4 +1,4 @@
-#include "measure/latency_histogram.h"
+#include "state/latency_histogram.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "measure/window_record.h"
+#include "state/window_record.h"
 
 namespace cadence {
 
@@ -60,6 +60,15 @@ class LatencyHistogram {
   /// a negative difference counts as 0.
   void recordSeconds(double seconds) {
     record(seconds > 0 ? static_cast<std::uint64_t>(seconds * 1e9 + 0.5) : 0);
+  }
+
+  /// Counts the time from `previous` to `now`, two consecutive clock readings, as one
+  /// exchange, and makes `now` the previous reading. Returns `now`, so the one reading an
+  /// exchange makes serves the window's end test too.
+  double recordLap(double& previous, double now) {
+    recordSeconds(now - previous);
+    previous = now;
+    return now;
   }
 
   /// Empties the histogram; clears only the buckets between the smallest and the largest

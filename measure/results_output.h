@@ -1,0 +1,37 @@
+#pragma once
+// The results files beside the data file, in the results folder when one is set: the
+// window table (<name>.csv, a row per window, written as each window ends), the runs table
+// (<name>-runs.csv, a row per run, written when the run ends) and the report (<name>.html,
+// rewritten at the end of each pass and of the run). <name> is the data file's name.
+//
+// They never cost a measurement: a file that fails is noted, left alone for the rest of
+// the run, and named in one line once the program's own closing message is out. Without a
+// results folder nothing here writes anything.
+
+#include <string>
+
+namespace cadence {
+
+class Run;
+
+/// At the start of the passes: takes the start time and the run's facts, and starts the
+/// window table: a new one when the data file is overwritten (mode "O"), rows added to the
+/// one there when it is appended to, the header only when that file is new or empty.
+void beginResults(Run& run);
+
+/// After a window's result line: its record joins the run's, its row the window table
+/// (flushed at once, so a run that is killed keeps every finished row).
+void recordWindow(Run& run);
+
+/// The report of this run so far, written whole in place of the last one.
+void writeReport(Run& run);
+
+/// At the end of a run that began its results, once: `ending` goes into the run's facts,
+/// its row into the runs table (the header only when that file is new or empty) and the
+/// report is written a last time.
+void endResults(Run& run, const std::string& ending);
+
+/// One line naming each results file that failed and why; empty when none did.
+std::string resultsFailureLine(const Run& run);
+
+}  // namespace cadence

@@ -1,0 +1,66 @@
+#include "measure/window_figures.h"
+
+#include <charconv>
+
+#include "link/line_time.h"
+#include "platform/serial_port.h"
+#include "state/run.h"
+
+namespace cadence {
+
+namespace {
+
+unsigned baudOf(const std::string& rateText) {
+  unsigned baud = 0;
+  std::from_chars(rateText.data(), rateText.data() + rateText.size(), baud);
+  return baud;
+}
+
+}  // namespace
+
+void startWindowFigures(Run& run) {
+  RunResults& r = run.state.results;
+  r.exchangeTimes.reset();
+  r.lineErrorsBefore = run.services.serial.lineErrorCounts();
+  r.lineErrorsAfter.reset();
+  if (!r.adapterKnown) {
+    r.record.facts.adapter = run.services.serial.adapterFacts();
+    r.adapterKnown = true;
+  }
+}
+
+void endWindowFigures(Run& run, double windowSeconds) {
+  RunResults& r = run.state.results;
+  r.windowSeconds = windowSeconds;
+  r.lineErrorsAfter = run.services.serial.lineErrorCounts();
+}
+
+WindowRecord windowRecord(const Run& run) {
+  const RunState& s = run.state;
+  const RunResults& r = s.results;
+  WindowRecord w;
+  w.runStart = r.record.facts.runStart;
+  w.checksumPass = s.settings.checksumOn == 1;
+  w.baud = baudOf(s.baudRow(s.baudIndex).rateText);
+  // The label the summary gets; a "DATA" entry without a format tag keeps its own.
+  w.label = s.LabelTable[static_cast<std::size_t>(tableIndex(s.commandIndex, kRateTableColumns))];
+  if (w.label.empty()) w.label = s.entryLabel;
+  w.command = s.commandToSend;
+  w.exchanges = static_cast<std::uint64_t>(s.sampleCount);
+  w.elapsedSeconds = r.windowSeconds;
+  w.rate = s.samplesPerSec;
+  w.latency = r.exchangeTimes.figures();
+  // The command goes out with its CR, the reply comes back with its end character.
+  const std::size_t characters = exchangeCharacters(s.commandToSend.size(), s.sampleReply.size());
+  const LineFigures line = lineFigures(w.baud, characters, w.rate, w.latency.p50Ms);
+  w.lineLimit = line.lineLimit;
+  w.utilisation = line.utilisation;
+  w.lineTimeMs = line.lineTimeMs;
+  w.turnaroundP50Ms = line.turnaroundP50Ms;
+  if (r.lineErrorsBefore && r.lineErrorsAfter)
+    w.lineErrors = lineErrorChange(*r.lineErrorsBefore, *r.lineErrorsAfter);
+  w.lastReply = s.sampleReply;
+  return w;
+}
+
+}  // namespace cadence

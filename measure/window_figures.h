@@ -1,0 +1,24 @@
+#pragma once
+// The figures of a sampling window beyond its rate: the exchange times the window loop
+// counts, the line's error counters around the window, and the window's record for the
+// results files, put together once the window is over.
+
+#include "state/window_record.h"
+
+namespace cadence {
+
+class Run;
+
+/// Before the window's zero, with the port open: empties the exchange times, reads the
+/// line's error counters and, at the run's first window, the adapter's facts.
+void startWindowFigures(Run& run);
+
+/// After the window's last reading: its length on the window clock and the error
+/// counters at its end, read while the port is still open.
+void endWindowFigures(Run& run, double windowSeconds);
+
+/// The record of the window just finished (its result line written, so its label is
+/// known): the run state's figures, the exchange times and the line figures at its baud.
+WindowRecord windowRecord(const Run& run);
+
+}  // namespace cadence

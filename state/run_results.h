@@ -1,0 +1,35 @@
+#pragma once
+// What a run keeps beside the rates for its results files: the exchange times of the
+// window under way, the record of every finished window, and how the files fared.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "state/latency_histogram.h"
+#include "state/window_record.h"
+
+namespace cadence {
+
+struct RunResults {
+  /// The window under way: its exchange times, the line's error counters at its start and
+  /// at its end, and its length in seconds on the window clock.
+  LatencyHistogram exchangeTimes;
+  std::optional<LineErrorCounts> lineErrorsBefore;
+  std::optional<LineErrorCounts> lineErrorsAfter;
+  double windowSeconds = 0;
+
+  /// This run: its facts and its finished windows, in the order they ran.
+  RunRecord record;
+  bool adapterKnown = false;  ///< the adapter's facts are in the record
+  bool begun = false;         ///< the start time is taken and the window table is open for rows
+  bool ended = false;         ///< the runs table has this run's row (or failed to take it)
+
+  /// A file that failed once is not written again; each failure is told once, at the end.
+  bool windowTableFailed = false;
+  bool runsTableFailed = false;
+  bool reportFailed = false;
+  std::vector<std::string> failures;
+};
+
+}  // namespace cadence
