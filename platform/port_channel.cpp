@@ -17,6 +17,7 @@ PortChannel::PortChannel(SerialPort& device, KeyEvents& keys, Clock& clock,
 
 void PortChannel::open(const std::string& portText) {
   keys_.service();
+  reply_ = {};
   LineSettings settings = parsePortText(portText, platform_);
   next_ = filled_ = 0;
   field_.take();
@@ -33,6 +34,7 @@ void PortChannel::check(const std::string& portText) {
 }
 
 void PortChannel::close() {
+  reply_ = {};
   next_ = filled_ = 0;
   field_.take();
   if (device_.isOpen()) device_.close();
@@ -74,20 +76,6 @@ void PortChannel::sendFramed() {
   device_.write(outgoing_);
 }
 
-bool PortChannel::waitPass(double timeout) {
-  switch (device_.wait(timeout)) {
-    case SerialPort::Wake::Input: readWaiting(); return true;
-    case SerialPort::Wake::Key: keys_.service(); return false;
-    case SerialPort::Wake::Timeout: return false;
-  }
-  return false;
-}
-
-void PortChannel::readWaiting() {
-  next_ = 0;
-  filled_ = device_.read(buffer_, sizeof buffer_);
-}
-
 void PortChannel::feedField() {
   if (buffered() && !field_.complete()) next_ += field_.feed(buffer_ + next_, filled_ - next_);
 }
@@ -120,6 +108,32 @@ bool PortChannel::readField(std::string& field) {
   }
   field_.take(field);
   return true;
+}
+
+bool PortChannel::exchange() {
+  // As sendFramed().
+  keys_.service();
+  device_.write(outgoing_);
+  // waitForInput(), with a look for the usual reply whole in the buffer first: it is left
+  // where it is, and the field, still fresh, is ready for the next reply.
+  for (;;) {
+    if (buffered()) {
+      if (field_.fresh()) {
+        const std::size_t length = ReplyField::plainReply(buffer_ + next_, filled_ - next_);
+        if (length != ReplyField::kNotPlain) {
+          reply_ = std::string_view(buffer_ + next_, length);
+          next_ += length + 1;
+          return true;
+        }
+      }
+      next_ += field_.feed(buffer_ + next_, filled_ - next_);
+    }
+    if (field_.started()) break;
+    waitPass(-1);
+  }
+  const bool whole = readField(replyText_);
+  reply_ = replyText_;
+  return whole;
 }
 
 }  // namespace cadence

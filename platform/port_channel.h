@@ -5,13 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/key_events.h"
 #include "platform/reply_field.h"
+#include "platform/serial_port.h"
 
 namespace cadence {
 
 class Clock;
-class KeyEvents;
-class SerialPort;
 struct PlatformSettings;
 
 class PortChannel {
@@ -47,13 +47,30 @@ class PortChannel {
   /// complete. Returns false on a timeout; `field` then holds what had arrived. A key
   /// press that wakes the wait is acted on at once.
   bool readField(std::string& field);
+  /// One exchange of a sampling window: sendFramed(), waitForInput() and readField() in
+  /// one, with the reply kept in the channel (reply()) instead of handed out. Returns
+  /// false when the reply timeout cut the reply short.
+  bool exchange();
+  /// The reply of the last exchange(); valid until the next call of the channel.
+  std::string_view reply() const { return reply_; }
 
  private:
   bool buffered() const { return next_ < filled_; }
-  void readWaiting();
+  void readWaiting() {
+    next_ = 0;
+    filled_ = device_.read(buffer_, sizeof buffer_);
+  }
   /// One pass of a wait: input that arrived is read into the buffer (true), a key press
   /// is acted on. A negative or infinite timeout (Deadline::kNoLimit) waits without limit.
-  bool waitPass(double timeout);
+  /// Inline, as a sampling window makes one every exchange.
+  bool waitPass(double timeout) {
+    switch (device_.wait(timeout)) {
+      case SerialPort::Wake::Input: readWaiting(); return true;
+      case SerialPort::Wake::Key: keys_.service(); return false;
+      case SerialPort::Wake::Timeout: return false;
+    }
+    return false;
+  }
   void feedField();
 
   SerialPort& device_;
@@ -62,6 +79,10 @@ class PortChannel {
   const PlatformSettings& platform_;
   ReplyField field_;
   std::string outgoing_;
+  // The reply of exchange(): the usual one stays in buffer_, where it arrived; any other
+  // is taken out of the field into replyText_.
+  std::string_view reply_;
+  std::string replyText_;
   char buffer_[512];
   std::size_t next_ = 0;
   std::size_t filled_ = 0;

@@ -207,6 +207,11 @@ void PosixSerialPort::close() {
 
 void PosixSerialPort::write(std::string_view bytes) {
   if (!fd_.valid()) fail("Device unavailable");
+  // A command goes whole into the driver nearly always: one system call, no loop. What
+  // is left, and a failure (which the loop's write meets again), go the long way.
+  const ssize_t taken = bytes.empty() ? 0 : ::write(fd_.get(), bytes.data(), bytes.size());
+  if (taken == static_cast<ssize_t>(bytes.size())) return;
+  if (taken > 0) bytes.remove_prefix(static_cast<std::size_t>(taken));
   for (;;) {
     const int error = writeAvailable(fd_.get(), bytes);
     if (error == 0) return;
@@ -224,8 +229,9 @@ SerialPort::Wake PosixSerialPort::wait(double timeoutSeconds) {
   const bool watched = watchedKeyboard_ == terminal_.keyboardFd();
   if (!watched) watchKeyboard();
   epoll_event events[2];
-  const int ready =
-      ::epoll_pwait(waitSet_.get(), events, 2, waitMilliseconds(timeoutSeconds), waitMask());
+  // The wait of a sampling window has no limit: no arithmetic for it.
+  const int milliseconds = timeoutSeconds < 0 ? -1 : waitMilliseconds(timeoutSeconds);
+  const int ready = ::epoll_pwait(waitSet_.get(), events, 2, milliseconds, waitMask());
   Wake wake = Wake::Timeout;
   if (ready < 0) {
     if (errno != EINTR) fail(kIoError);
