@@ -111,23 +111,23 @@ bool PortChannel::readField(std::string& field) {
 }
 
 bool PortChannel::exchange() {
-  // As sendFramed().
+  // As sendFramed(), waitForInput() and readField() one after the other. With nothing
+  // left from the reply before, the send, the wait and the read go in one call of the
+  // port, and the usual reply is taken where it arrived.
   keys_.service();
-  device_.write(outgoing_);
-  // waitForInput(), with a look for the usual reply whole in the buffer first: it is left
-  // where it is, and the field, still fresh, is ready for the next reply.
+  if (!buffered()) {
+    const SerialPort::Received received = device_.writeWaitRead(outgoing_, buffer_, sizeof buffer_);
+    next_ = 0;
+    filled_ = received.got;
+    if (received.wake == SerialPort::Wake::Input && takePlainReply()) return true;
+    if (received.wake == SerialPort::Wake::Key) keys_.service();
+  } else {
+    device_.write(outgoing_);
+  }
+  // waitForInput() and readField(), with the same look for the usual reply.
   for (;;) {
-    if (buffered()) {
-      if (field_.fresh()) {
-        const std::size_t length = ReplyField::plainReply(buffer_ + next_, filled_ - next_);
-        if (length != ReplyField::kNotPlain) {
-          reply_ = std::string_view(buffer_ + next_, length);
-          next_ += length + 1;
-          return true;
-        }
-      }
-      next_ += field_.feed(buffer_ + next_, filled_ - next_);
-    }
+    if (takePlainReply()) return true;
+    feedField();
     if (field_.started()) break;
     waitPass(-1);
   }

@@ -2,6 +2,8 @@
 // The port channel (the module port): opens the serial device from a port text, sends commands
 // framed with one CR, and reads reply fields, servicing function keys while it waits.
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -72,6 +74,25 @@ class PortChannel {
     return false;
   }
   void feedField();
+  /// The usual reply, whole at the start of the buffer, for a field that has not begun:
+  /// left in the buffer as reply(), the buffer past it (true). Bytes the same as the
+  /// last such reply's whole read need no second look.
+  [[gnu::always_inline]] bool takePlainReply() {
+    if (!buffered() || !field_.fresh()) return false;
+    const char* const bytes = buffer_ + next_;
+    const std::size_t size = filled_ - next_;
+    std::size_t length;
+    if (size == seen_.size && seen_.same(bytes)) {
+      length = size - 1;
+    } else {
+      length = ReplyField::plainReply(bytes, size);
+      if (length == ReplyField::kNotPlain) return false;
+      if (length + 1 == size) seen_.remember(bytes, size);
+    }
+    reply_ = std::string_view(bytes, length);
+    next_ += length + 1;
+    return true;
+  }
 
   SerialPort& device_;
   KeyEvents& keys_;
@@ -83,6 +104,27 @@ class PortChannel {
   // is taken out of the field into replyText_.
   std::string_view reply_;
   std::string replyText_;
+  // A read of 8 to 16 bytes (a reply and its CR) as its first and its last eight bytes,
+  // which overlap: those bytes, in reads of that size, make the same reply.
+  struct SeenReply {
+    std::size_t size = 0;  // 0: none
+    std::uint64_t head = 0;
+    std::uint64_t tail = 0;
+    static std::uint64_t word(const char* bytes) {
+      std::uint64_t w;
+      std::memcpy(&w, bytes, sizeof w);
+      return w;
+    }
+    bool same(const char* bytes) const {
+      return word(bytes) == head && word(bytes + size - 8) == tail;
+    }
+    void remember(const char* bytes, std::size_t bytesSize) {
+      if (bytesSize < 8 || bytesSize > 16) return;
+      size = bytesSize;
+      head = word(bytes);
+      tail = word(bytes + size - 8);
+    }
+  } seen_;
   char buffer_[512];
   std::size_t next_ = 0;
   std::size_t filled_ = 0;
