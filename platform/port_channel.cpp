@@ -124,6 +124,10 @@ bool PortChannel::exchange() {
   } else {
     device_.write(outgoing_);
   }
+  return finishExchange();
+}
+
+bool PortChannel::finishExchange() {
   // waitForInput() and readField(), with the same look for the usual reply.
   for (;;) {
     if (takePlainReply()) return true;

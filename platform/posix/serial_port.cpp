@@ -216,6 +216,10 @@ inline void PosixSerialPort::writeBytes(std::string_view bytes) {
   const ssize_t taken = bytes.empty() ? 0 : ::write(fd_.get(), bytes.data(), bytes.size());
   if (taken == static_cast<ssize_t>(bytes.size())) return;
   if (taken > 0) bytes.remove_prefix(static_cast<std::size_t>(taken));
+  writeRest(bytes);
+}
+
+void PosixSerialPort::writeRest(std::string_view bytes) {
   for (;;) {
     const int error = writeAvailable(fd_.get(), bytes);
     if (error == 0) return;
@@ -267,7 +271,10 @@ std::size_t PosixSerialPort::read(char* buffer, std::size_t size) {
 
 inline std::size_t PosixSerialPort::readBytes(char* buffer, std::size_t size) {
   const ssize_t n = ::read(fd_.get(), buffer, size);
-  if (n > 0) return static_cast<std::size_t>(n);
+  return n > 0 ? static_cast<std::size_t>(n) : readNothing(n);
+}
+
+std::size_t PosixSerialPort::readNothing(ssize_t n) {
   if (n < 0) {
     if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return 0;
     fail(errno == EIO ? kHungUp : kIoError);

@@ -3,6 +3,7 @@
 // polled together with the keyboard, and closed without ever hanging on a wedged line.
 
 #include <poll.h>
+#include <sys/types.h>
 
 #include <string>
 
@@ -57,6 +58,10 @@ class PosixSerialPort : public SerialPort {
   [[gnu::always_inline]] void writeBytes(std::string_view bytes);
   [[gnu::always_inline]] Wake waitFor(int milliseconds);
   [[gnu::always_inline]] std::size_t readBytes(char* buffer, std::size_t size);
+  // The rare ends of writeBytes() and readBytes(), out of line: the rest of a write the
+  // driver did not take whole, and a read that gave nothing (`n` what read() returned).
+  [[gnu::noinline]] void writeRest(std::string_view bytes);
+  [[gnu::noinline]] std::size_t readNothing(ssize_t n);
 
   PosixTerminal& terminal_;
   UniqueFd fd_;
