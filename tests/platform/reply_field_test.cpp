@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -112,11 +111,10 @@ TEST_F(ReplyFieldTest, APlainReplyIsWhatAFreshFieldMakesOfTheBytes) {
   // Lengths around the two-word look (8 to 16 characters) and the word loop beyond it.
   std::vector<std::string> replies = {"!00000600\r",        "!00000600\r!0",       "!0000060\r",
                                       "!000006000000000\r", "!0000060000000000\r", "!0\r"};
-  for (const char* odd :
-       {",", " ", "\t", "\n", std::string(1, '\0').c_str(), "\"", "\x07", "\x0e", "\xe9"}) {
+  for (const char odd : {',', ' ', '\t', '\n', '\0', '"', '\x07', '\x0e', '\xe9'}) {
     for (const std::size_t at : {0u, 1u, 5u, 8u, 9u, 12u}) {
       std::string reply = "!00000600000\r";
-      reply.insert(at, odd, odd[0] == '\0' ? 1 : std::strlen(odd));
+      reply.insert(at, 1, odd);
       replies.push_back(reply);
     }
   }
