@@ -17,6 +17,7 @@ PortChannel::PortChannel(SerialPort& device, KeyEvents& keys, Clock& clock,
 
 void PortChannel::open(const std::string& portText) {
   keys_.service();
+  reply_ = {};
   LineSettings settings = parsePortText(portText, platform_);
   next_ = filled_ = 0;
   field_.take();
@@ -33,6 +34,7 @@ void PortChannel::check(const std::string& portText) {
 }
 
 void PortChannel::close() {
+  reply_ = {};
   next_ = filled_ = 0;
   field_.take();
   if (device_.isOpen()) device_.close();
@@ -74,20 +76,6 @@ void PortChannel::sendFramed() {
   device_.write(outgoing_);
 }
 
-bool PortChannel::waitPass(double timeout) {
-  switch (device_.wait(timeout)) {
-    case SerialPort::Wake::Input: readWaiting(); return true;
-    case SerialPort::Wake::Key: keys_.service(); return false;
-    case SerialPort::Wake::Timeout: return false;
-  }
-  return false;
-}
-
-void PortChannel::readWaiting() {
-  next_ = 0;
-  filled_ = device_.read(buffer_, sizeof buffer_);
-}
-
 void PortChannel::feedField() {
   if (buffered() && !field_.complete()) next_ += field_.feed(buffer_ + next_, filled_ - next_);
 }
@@ -120,6 +108,36 @@ bool PortChannel::readField(std::string& field) {
   }
   field_.take(field);
   return true;
+}
+
+bool PortChannel::exchange() {
+  // As sendFramed(), waitForInput() and readField() one after the other. With nothing
+  // left from the reply before, the send, the wait and the read go in one call of the
+  // port, and the usual reply is taken where it arrived.
+  keys_.service();
+  if (!buffered()) {
+    const SerialPort::Received received = device_.writeWaitRead(outgoing_, buffer_, sizeof buffer_);
+    next_ = 0;
+    filled_ = received.got;
+    if (received.wake == SerialPort::Wake::Input && takePlainReply()) return true;
+    if (received.wake == SerialPort::Wake::Key) keys_.service();
+  } else {
+    device_.write(outgoing_);
+  }
+  return finishExchange();
+}
+
+bool PortChannel::finishExchange() {
+  // waitForInput() and readField(), with the same look for the usual reply.
+  for (;;) {
+    if (takePlainReply()) return true;
+    feedField();
+    if (field_.started()) break;
+    waitPass(-1);
+  }
+  const bool whole = readField(replyText_);
+  reply_ = replyText_;
+  return whole;
 }
 
 }  // namespace cadence

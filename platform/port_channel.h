@@ -2,16 +2,18 @@
 // The port channel (the module port): opens the serial device from a port text, sends commands
 // framed with one CR, and reads reply fields, servicing function keys while it waits.
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
+#include "platform/key_events.h"
 #include "platform/reply_field.h"
+#include "platform/serial_port.h"
 
 namespace cadence {
 
 class Clock;
-class KeyEvents;
-class SerialPort;
 struct PlatformSettings;
 
 class PortChannel {
@@ -47,14 +49,53 @@ class PortChannel {
   /// complete. Returns false on a timeout; `field` then holds what had arrived. A key
   /// press that wakes the wait is acted on at once.
   bool readField(std::string& field);
+  /// One exchange of a sampling window: sendFramed(), waitForInput() and readField() in
+  /// one, with the reply kept in the channel (reply()) instead of handed out. Returns
+  /// false when the reply timeout cut the reply short.
+  bool exchange();
+  /// The reply of the last exchange(); valid until the next call of the channel.
+  std::string_view reply() const { return reply_; }
 
  private:
   bool buffered() const { return next_ < filled_; }
-  void readWaiting();
+  void readWaiting() {
+    next_ = 0;
+    filled_ = device_.read(buffer_, sizeof buffer_);
+  }
   /// One pass of a wait: input that arrived is read into the buffer (true), a key press
   /// is acted on. A negative or infinite timeout (Deadline::kNoLimit) waits without limit.
-  bool waitPass(double timeout);
+  /// Inline, as a sampling window makes one every exchange.
+  bool waitPass(double timeout) {
+    switch (device_.wait(timeout)) {
+      case SerialPort::Wake::Input: readWaiting(); return true;
+      case SerialPort::Wake::Key: keys_.service(); return false;
+      case SerialPort::Wake::Timeout: return false;
+    }
+    return false;
+  }
   void feedField();
+  /// The rest of an exchange() whose reply was not taken at once; out of line, so that
+  /// the usual exchange keeps few registers.
+  [[gnu::noinline]] bool finishExchange();
+  /// The usual reply, whole at the start of the buffer, for a field that has not begun:
+  /// left in the buffer as reply(), the buffer past it (true). Bytes the same as the
+  /// last such reply's whole read need no second look.
+  [[gnu::always_inline]] bool takePlainReply() {
+    if (!buffered() || !field_.fresh()) return false;
+    const char* const bytes = buffer_ + next_;
+    const std::size_t size = filled_ - next_;
+    std::size_t length;
+    if (size == seen_.size && seen_.same(bytes)) {
+      length = size - 1;
+    } else {
+      length = ReplyField::plainReply(bytes, size);
+      if (length == ReplyField::kNotPlain) return false;
+      if (length + 1 == size) seen_.remember(bytes, size);
+    }
+    reply_ = std::string_view(bytes, length);
+    next_ += length + 1;
+    return true;
+  }
 
   SerialPort& device_;
   KeyEvents& keys_;
@@ -62,6 +103,31 @@ class PortChannel {
   const PlatformSettings& platform_;
   ReplyField field_;
   std::string outgoing_;
+  // The reply of exchange(): the usual one stays in buffer_, where it arrived; any other
+  // is taken out of the field into replyText_.
+  std::string_view reply_;
+  std::string replyText_;
+  // A read of 8 to 16 bytes (a reply and its CR) as its first and its last eight bytes,
+  // which overlap: those bytes, in reads of that size, make the same reply.
+  struct SeenReply {
+    std::size_t size = 0;  // 0: none
+    std::uint64_t head = 0;
+    std::uint64_t tail = 0;
+    static std::uint64_t word(const char* bytes) {
+      std::uint64_t w;
+      std::memcpy(&w, bytes, sizeof w);
+      return w;
+    }
+    bool same(const char* bytes) const {
+      return word(bytes) == head && word(bytes + size - 8) == tail;
+    }
+    void remember(const char* bytes, std::size_t bytesSize) {
+      if (bytesSize < 8 || bytesSize > 16) return;
+      size = bytesSize;
+      head = word(bytes);
+      tail = word(bytes + size - 8);
+    }
+  } seen_;
   char buffer_[512];
   std::size_t next_ = 0;
   std::size_t filled_ = 0;

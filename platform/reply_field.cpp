@@ -31,27 +31,6 @@ unsigned char byteAt(const char* bytes, std::size_t i) {
   return static_cast<unsigned char>(bytes[i]);
 }
 
-// How many bytes from the start are text that ends no run and begins a field: eight at a
-// time while no byte of the eight can be anything else (below '!', a comma or a quote),
-// then byte by byte.
-std::size_t textRun(const char* bytes, std::size_t size) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
-  constexpr std::uint64_t kHighs = 0x8080808080808080;
-  std::size_t j = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    for (; j + 8 <= size; j += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, bytes + j, sizeof word);
-      const std::uint64_t comma = word ^ (kOnes * ',');
-      const std::uint64_t quote = word ^ (kOnes * '"');
-      const std::uint64_t flagged =
-          ((word - kOnes * '!') & ~word) | ((comma - kOnes) & ~comma) | ((quote - kOnes) & ~quote);
-      if ((flagged & kHighs) != 0) break;
-    }
-  }
-  while (j < size && kByteClass[byteAt(bytes, j)] == 0) ++j;
-  return j;
-}
 }  // namespace
 
 void ReplyField::finish() {
@@ -61,13 +40,31 @@ void ReplyField::finish() {
   state_ = State::Complete;
 }
 
+std::size_t ReplyField::plainReplyAnyLength(const char* bytes, std::size_t size) {
+  if (size == 0 || bytes[0] == ' ' || bytes[0] == '"') return kNotPlain;
+  // The first byte below 14 or comma, eight bytes at a time while eight are there.
+  const std::size_t end = std::min(size, kMaxLength);
+  std::size_t j = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; j + 8 <= end; j += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes + j, sizeof word);
+      if (const std::uint64_t flags = flagged(word) & kHighs; flags != 0) {
+        j += static_cast<std::size_t>(std::countr_zero(flags)) / 8;
+        break;
+      }
+    }
+  }
+  while (j < end && byteAt(bytes, j) >= 14 && bytes[j] != ',') ++j;
+  if (j == 0 || j >= end || bytes[j] != kCr || bytes[j - 1] == ' ') return kNotPlain;
+  return j;
+}
+
 std::size_t ReplyField::feed(const char* bytes, std::size_t size) {
-  if (state_ == State::Leading && !afterLineFeed_) {
-    // The usual reply, whole in these bytes: text without blanks, commas or quotes, then
-    // its CR. Taken at once; anything else goes the long way below.
-    const std::size_t end = std::min(size, kMaxLength);
-    const std::size_t j = textRun(bytes, end);
-    if (j > 0 && j < end && bytes[j] == kCr) {
+  if (fresh()) {
+    // The usual reply, whole in these bytes: taken at once; anything else goes the long
+    // way below.
+    if (const std::size_t j = plainReply(bytes, size); j != kNotPlain) {
       text_.append(bytes, j);
       state_ = State::Complete;
       return j + 1;

@@ -4,7 +4,10 @@
 // after a line feed not taken as the end, NUL bytes dropped, trailing blanks removed;
 // a field that starts with a double quote yields the text between the quotes.
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace cadence {
@@ -17,6 +20,37 @@ class ReplyField {
 
   ReplyField();
 
+  /// What plainReply() gives for bytes that do not begin with such a reply.
+  static constexpr std::size_t kNotPlain = static_cast<std::size_t>(-1);
+
+  /// The usual reply, whole at the start of `bytes`: a plain field of fewer than
+  /// kMaxLength bytes that begins with neither a blank nor a quote, does not end in a
+  /// blank, holds no comma, line feed, NUL or other byte below 14 and is ended by its CR.
+  /// Returns the length of the text (the CR comes right after it), or kNotPlain. For a
+  /// fresh field, feeding such bytes gives exactly this text and consumes it with its CR.
+  /// Inline: it is the one look at each reply of a sampling window.
+  static std::size_t plainReply(const char* bytes, std::size_t size) {
+    std::size_t length = kNotPlain;
+    if constexpr (std::endian::native == std::endian::little) {
+      // The usual read: one reply of 8 to 16 characters and nothing after its CR, looked
+      // at as two words that overlap.
+      if (size - 9 <= 8 && bytes[size - 1] == '\r') {
+        std::uint64_t head;
+        std::uint64_t tail;
+        std::memcpy(&head, bytes, sizeof head);
+        std::memcpy(&tail, bytes + size - 9, sizeof tail);
+        if (((flagged(head) | flagged(tail)) & kHighs) != 0)
+          return plainReplyAnyLength(bytes, size);
+        length = size - 1;
+      } else {
+        return plainReplyAnyLength(bytes, size);
+      }
+    } else {
+      return plainReplyAnyLength(bytes, size);
+    }
+    return bytes[0] != ' ' && bytes[0] != '"' && bytes[length - 1] != ' ' ? length : kNotPlain;
+  }
+
   /// Consumes bytes until the field is complete; returns how many were consumed.
   /// Bytes after the end are left for the next field.
   std::size_t feed(const char* bytes, std::size_t size);
@@ -25,6 +59,8 @@ class ReplyField {
   /// blanks, tabs, line feeds and NULs (what a previous reply may leave behind) do not
   /// start it.
   bool started() const { return state_ != State::Leading; }
+  /// Nothing of a field has come, not even a line feed before it.
+  bool fresh() const { return state_ == State::Leading && !afterLineFeed_; }
   /// The field's text; starts a new field.
   std::string take();
   /// The same into `into`, by swapping buffers: no copy, and both strings keep room for
@@ -35,6 +71,18 @@ class ReplyField {
   void takePartial(std::string& into);
 
  private:
+  static constexpr std::uint64_t kOnes = 0x0101010101010101;
+  static constexpr std::uint64_t kHighs = 0x8080808080808080;
+  /// With the high bits of the result (kHighs), the bytes of a little-endian word that
+  /// are below 14 (CR, LF, NUL, tab, ...) or a comma. The lowest byte flagged is exact, as
+  /// borrows run only upwards from a byte that is flagged itself.
+  static std::uint64_t flagged(std::uint64_t word) {
+    const std::uint64_t comma = word ^ (kOnes * ',');
+    return ((word - kOnes * 14) & ~word) | ((comma - kOnes) & ~comma);
+  }
+  /// plainReply() for bytes of any length, and with anything after the CR.
+  static std::size_t plainReplyAnyLength(const char* bytes, std::size_t size);
+
   enum class State { Leading, Plain, Quoted, AfterQuote, Complete };
   void finish();
 

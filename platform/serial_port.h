@@ -33,6 +33,19 @@ class SerialPort {
   /// Reads what is waiting without blocking; 0 when nothing is. Throws PlatformError
   /// when the device fails or hangs up.
   virtual std::size_t read(char* buffer, std::size_t size) = 0;
+  /// What writeWaitRead() did: how the wait woke, and the bytes read (0 unless for input).
+  struct Received {
+    Wake wake;
+    std::size_t got;
+  };
+  /// The three steps of an exchange in one call, for the sampling window: write(bytes),
+  /// wait(-1) and, when that woke for input, read() into `buffer`. An adapter may take
+  /// them without the calls between them.
+  virtual Received writeWaitRead(std::string_view bytes, char* buffer, std::size_t size) {
+    write(bytes);
+    const Wake wake = wait(-1);
+    return {wake, wake == Wake::Input ? read(buffer, size) : 0};
+  }
   /// What the adapter told about itself at the last open (and at its close); empty
   /// facts where the port cannot tell.
   virtual AdapterFacts adapterFacts() const { return {}; }

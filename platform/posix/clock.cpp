@@ -1,6 +1,6 @@
 #include "platform/posix/clock.h"
 
-#include <chrono>
+#include <time.h>
 
 #include "platform/posix/signals.h"
 
@@ -16,7 +16,12 @@ class MonotonicClock : public Clock {
 }  // namespace
 
 double monotonicSeconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  // The clock and the arithmetic of std::chrono::steady_clock, without its call.
+  timespec t;
+  ::clock_gettime(CLOCK_MONOTONIC, &t);
+  constexpr long long kNanoseconds = 1000000000;
+  return static_cast<double>(static_cast<long long>(t.tv_sec) * kNanoseconds + t.tv_nsec) /
+         static_cast<double>(kNanoseconds);
 }
 
 Clock& monotonicClock() {

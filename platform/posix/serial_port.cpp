@@ -207,6 +207,19 @@ void PosixSerialPort::close() {
 
 void PosixSerialPort::write(std::string_view bytes) {
   if (!fd_.valid()) fail("Device unavailable");
+  writeBytes(bytes);
+}
+
+inline void PosixSerialPort::writeBytes(std::string_view bytes) {
+  // A command goes whole into the driver nearly always: one system call, no loop. What
+  // is left, and a failure (which the loop's write meets again), go the long way.
+  const ssize_t taken = bytes.empty() ? 0 : ::write(fd_.get(), bytes.data(), bytes.size());
+  if (taken == static_cast<ssize_t>(bytes.size())) return;
+  if (taken > 0) bytes.remove_prefix(static_cast<std::size_t>(taken));
+  writeRest(bytes);
+}
+
+void PosixSerialPort::writeRest(std::string_view bytes) {
   for (;;) {
     const int error = writeAvailable(fd_.get(), bytes);
     if (error == 0) return;
@@ -221,11 +234,14 @@ void PosixSerialPort::write(std::string_view bytes) {
 
 SerialPort::Wake PosixSerialPort::wait(double timeoutSeconds) {
   if (!fd_.valid()) fail("Device unavailable");
+  return waitFor(timeoutSeconds < 0 ? -1 : waitMilliseconds(timeoutSeconds));
+}
+
+inline SerialPort::Wake PosixSerialPort::waitFor(int milliseconds) {
   const bool watched = watchedKeyboard_ == terminal_.keyboardFd();
   if (!watched) watchKeyboard();
   epoll_event events[2];
-  const int ready =
-      ::epoll_pwait(waitSet_.get(), events, 2, waitMilliseconds(timeoutSeconds), waitMask());
+  const int ready = ::epoll_pwait(waitSet_.get(), events, 2, milliseconds, waitMask());
   Wake wake = Wake::Timeout;
   if (ready < 0) {
     if (errno != EINTR) fail(kIoError);
@@ -250,8 +266,15 @@ SerialPort::Wake PosixSerialPort::wait(double timeoutSeconds) {
 
 std::size_t PosixSerialPort::read(char* buffer, std::size_t size) {
   if (!fd_.valid()) fail("Device unavailable");
+  return readBytes(buffer, size);
+}
+
+inline std::size_t PosixSerialPort::readBytes(char* buffer, std::size_t size) {
   const ssize_t n = ::read(fd_.get(), buffer, size);
-  if (n > 0) return static_cast<std::size_t>(n);
+  return n > 0 ? static_cast<std::size_t>(n) : readNothing(n);
+}
+
+std::size_t PosixSerialPort::readNothing(ssize_t n) {
   if (n < 0) {
     if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return 0;
     fail(errno == EIO ? kHungUp : kIoError);
@@ -261,6 +284,14 @@ std::size_t PosixSerialPort::read(char* buffer, std::size_t size) {
   pollfd port{fd_.get(), POLLIN, 0};
   if (::poll(&port, 1, 0) > 0 && port.revents != 0) fail(kHungUp);
   return 0;
+}
+
+SerialPort::Received PosixSerialPort::writeWaitRead(std::string_view bytes, char* buffer,
+                                                    std::size_t size) {
+  if (!fd_.valid()) fail("Device unavailable");
+  writeBytes(bytes);
+  const Wake wake = waitFor(-1);
+  return {wake, wake == Wake::Input ? readBytes(buffer, size) : 0};
 }
 
 }  // namespace cadence

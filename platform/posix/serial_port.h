@@ -3,6 +3,7 @@
 // polled together with the keyboard, and closed without ever hanging on a wedged line.
 
 #include <poll.h>
+#include <sys/types.h>
 
 #include <string>
 
@@ -38,6 +39,7 @@ class PosixSerialPort : public SerialPort {
   void write(std::string_view bytes) override;
   Wake wait(double timeoutSeconds) override;
   std::size_t read(char* buffer, std::size_t size) override;
+  Received writeWaitRead(std::string_view bytes, char* buffer, std::size_t size) override;
   /// The device's real path, driver, latency timer, whether low-latency mode took (and
   /// why not), the rate read back and whether the driver keeps error counters; after a
   /// close also why low-latency mode could not be given back, if it could not.
@@ -51,6 +53,15 @@ class PosixSerialPort : public SerialPort {
   /// Keeps the keyboard in the wait set in step with the terminal (it goes away when
   /// the terminal does).
   void watchKeyboard();
+  // The bodies of write(), wait() and read(), which writeWaitRead() takes in one, without
+  // the calls.
+  [[gnu::always_inline]] void writeBytes(std::string_view bytes);
+  [[gnu::always_inline]] Wake waitFor(int milliseconds);
+  [[gnu::always_inline]] std::size_t readBytes(char* buffer, std::size_t size);
+  // The rare ends of writeBytes() and readBytes(), out of line: the rest of a write the
+  // driver did not take whole, and a read that gave nothing (`n` what read() returned).
+  [[gnu::noinline]] void writeRest(std::string_view bytes);
+  [[gnu::noinline]] std::size_t readNothing(ssize_t n);
 
   PosixTerminal& terminal_;
   UniqueFd fd_;

@@ -6,48 +6,45 @@
 
 namespace cadence {
 
+namespace signal_state {
+volatile sig_atomic_t terminating = 0;
+volatile sig_atomic_t stopRequested = 0;
+volatile sig_atomic_t continued = 0;
+volatile sig_atomic_t continues = 0;
+sigset_t waitMask;
+bool haveWaitMask = false;
+}  // namespace signal_state
+
 namespace {
 
 // SIGQUIT (Ctrl-\) ends the program as SIGTERM does: its default, a core dump, would
 // leave the keyboard in our mode and the scrolling region set.
 constexpr int kHandled[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGPIPE};
 
-volatile sig_atomic_t terminating = 0;
-volatile sig_atomic_t stopRequested = 0;
-volatile sig_atomic_t continued = 0;
-// Counts every SIGCONT, for the clock; unlike the flags it is never reset.
-volatile sig_atomic_t continues = 0;
-
-sigset_t currentWaitMask;
-bool haveWaitMask = false;
-
 extern "C" void noteSignal(int signo) {
   switch (signo) {
-    case SIGTSTP: stopRequested = 1; break;
+    case SIGTSTP: signal_state::stopRequested = 1; break;
     case SIGCONT:
-      continued = 1;
-      continues = continues + 1;
+      signal_state::continued = 1;
+      signal_state::continues = signal_state::continues + 1;
       break;
-    default: terminating = signo; break;
+    default: signal_state::terminating = signo; break;
   }
 }
 
 }  // namespace
 
-const sigset_t* waitMask() { return haveWaitMask ? &currentWaitMask : nullptr; }
-
-long continueCount() { return continues; }
-
 bool continuePending() {
   sigset_t pending;
-  return haveWaitMask && ::sigpending(&pending) == 0 && sigismember(&pending, SIGCONT) == 1;
+  return signal_state::haveWaitMask && ::sigpending(&pending) == 0 &&
+         sigismember(&pending, SIGCONT) == 1;
 }
 
 SignalFlags::SignalFlags() {
   static_assert(sizeof old_ / sizeof old_[0] == sizeof kHandled / sizeof kHandled[0]);
-  terminating = 0;
-  stopRequested = 0;
-  continued = 0;
+  signal_state::terminating = 0;
+  signal_state::stopRequested = 0;
+  signal_state::continued = 0;
   sigemptyset(&handled_);
   for (std::size_t i = 0; i < sizeof kHandled / sizeof kHandled[0]; ++i) {
     const int signo = kHandled[i];
@@ -66,10 +63,10 @@ SignalFlags::SignalFlags() {
     ::sigaction(signo, &action, nullptr);
   }
   ::sigprocmask(SIG_BLOCK, &handled_, &oldMask_);
-  currentWaitMask = oldMask_;
+  signal_state::waitMask = oldMask_;
   for (int signo : kHandled)
-    if (sigismember(&handled_, signo)) sigdelset(&currentWaitMask, signo);
-  haveWaitMask = true;
+    if (sigismember(&handled_, signo)) sigdelset(&signal_state::waitMask, signo);
+  signal_state::haveWaitMask = true;
 }
 
 SignalFlags::~SignalFlags() {
@@ -77,34 +74,34 @@ SignalFlags::~SignalFlags() {
   // delivered after the old dispositions were back, they could kill it after an
   // orderly end.
   const timespec now{0, 0};
-  ::ppoll(nullptr, 0, &now, &currentWaitMask);
-  haveWaitMask = false;
+  ::ppoll(nullptr, 0, &now, &signal_state::waitMask);
+  signal_state::haveWaitMask = false;
   for (std::size_t i = 0; i < sizeof kHandled / sizeof kHandled[0]; ++i)
     ::sigaction(kHandled[i], &old_[i], nullptr);
   ::sigprocmask(SIG_SETMASK, &oldMask_, nullptr);
 }
 
-bool SignalFlags::any() const { return terminating != 0 || stopRequested != 0 || continued != 0; }
+bool SignalFlags::terminatingPending() const { return signal_state::terminating != 0; }
 
-bool SignalFlags::terminatingPending() const { return terminating != 0; }
-
-bool SignalFlags::stopPending() const { return stopRequested != 0 || continued != 0; }
+bool SignalFlags::stopPending() const {
+  return signal_state::stopRequested != 0 || signal_state::continued != 0;
+}
 
 int SignalFlags::takeTerminating() {
-  const int signo = terminating;
-  terminating = 0;
+  const int signo = signal_state::terminating;
+  signal_state::terminating = 0;
   return signo;
 }
 
 bool SignalFlags::takeStop() {
-  const bool was = stopRequested != 0;
-  stopRequested = 0;
+  const bool was = signal_state::stopRequested != 0;
+  signal_state::stopRequested = 0;
   return was;
 }
 
 bool SignalFlags::takeContinue() {
-  const bool was = continued != 0;
-  continued = 0;
+  const bool was = signal_state::continued != 0;
+  signal_state::continued = 0;
   return was;
 }
 

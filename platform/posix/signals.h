@@ -16,6 +16,18 @@
 
 namespace cadence {
 
+// What the handlers set and the waits use, read inline at every step boundary and clock
+// reading; only signals.cpp writes them.
+namespace signal_state {
+extern volatile sig_atomic_t terminating;
+extern volatile sig_atomic_t stopRequested;
+extern volatile sig_atomic_t continued;
+// Counts every SIGCONT, for the clock; unlike the flags it is never reset.
+extern volatile sig_atomic_t continues;
+extern sigset_t waitMask;
+extern bool haveWaitMask;
+}  // namespace signal_state
+
 class SignalFlags {
  public:
   SignalFlags();
@@ -24,7 +36,10 @@ class SignalFlags {
   SignalFlags& operator=(const SignalFlags&) = delete;
 
   /// True when some flag is set; a few loads, cheap enough for every step boundary.
-  bool any() const;
+  bool any() const {
+    return signal_state::terminating != 0 || signal_state::stopRequested != 0 ||
+           signal_state::continued != 0;
+  }
   /// A terminating signal came and was not taken yet.
   bool terminatingPending() const;
   /// SIGTSTP or SIGCONT came and was not taken yet.
@@ -48,12 +63,14 @@ class SignalFlags {
 };
 
 /// How many SIGCONTs the handler has seen since the program started; it never goes back.
-long continueCount();
+inline long continueCount() { return signal_state::continues; }
 /// True when a SIGCONT waits to be let in: the process was continued outside a wait.
 bool continuePending();
 
 /// The signal mask for ppoll() and epoll_pwait() in every wait: the handled signals unblocked.
 /// nullptr (keep the current mask) while no SignalFlags exists.
-const sigset_t* waitMask();
+inline const sigset_t* waitMask() {
+  return signal_state::haveWaitMask ? &signal_state::waitMask : nullptr;
+}
 
 }  // namespace cadence

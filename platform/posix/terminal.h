@@ -103,6 +103,8 @@ class PosixTerminal : public Console, public KeySource, public Pause {
   void writeEcho(const std::string& echo);
   void redraw();
   bool signalWaiting() const { return signals_.any() || deferredSignal_ != 0; }
+  /// pump() past its fast path, kept out of line so that the fast path calls nothing.
+  [[gnu::noinline]] void pumpSlowly();
   void actOnSignals();
   void actOnStops();
   void stopForShell();

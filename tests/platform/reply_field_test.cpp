@@ -105,6 +105,39 @@ TEST_F(ReplyFieldTest, BytesSplitAnywhereGiveTheSameFields) {
   }
 }
 
+TEST_F(ReplyFieldTest, APlainReplyIsWhatAFreshFieldMakesOfTheBytes) {
+  // plainReply() takes a reply without the field; where it does, the field must make the
+  // same text of the same bytes, and where it declines, the field takes the long way.
+  // Lengths around the two-word look (8 to 16 characters) and the word loop beyond it.
+  std::vector<std::string> replies = {"!00000600\r",        "!00000600\r!0",       "!0000060\r",
+                                      "!000006000000000\r", "!0000060000000000\r", "!0\r"};
+  for (const char odd : {',', ' ', '\t', '\n', '\0', '"', '\x07', '\x0e', '\xe9'}) {
+    for (const std::size_t at : {0u, 1u, 5u, 8u, 9u, 12u}) {
+      std::string reply = "!00000600000\r";
+      reply.insert(at, 1, odd);
+      replies.push_back(reply);
+    }
+  }
+  replies.push_back("!0000 \r");
+  replies.push_back(std::string(ReplyField::kMaxLength - 1, 'x') + "\r");
+  replies.push_back(std::string(ReplyField::kMaxLength, 'x') + "\r");
+  for (const std::string& reply : replies) {
+    const std::size_t length = ReplyField::plainReply(reply.data(), reply.size());
+    ReplyField field;
+    const std::size_t used = field.feed(reply.data(), reply.size());
+    if (length == ReplyField::kNotPlain) continue;
+    ASSERT_TRUE(field.complete()) << ::testing::PrintToString(reply);
+    EXPECT_EQ(used, length + 1) << ::testing::PrintToString(reply);
+    EXPECT_EQ(field.take(), reply.substr(0, length)) << ::testing::PrintToString(reply);
+  }
+  // The usual replies are taken, whatever their length.
+  for (const std::string& reply :
+       {std::string("!00000600\r"), std::string("!0\r"), std::string(100, '>') + "\r",
+        std::string("\"a\"\r").substr(1), std::string("a b\"c\r")})
+    EXPECT_EQ(ReplyField::plainReply(reply.data(), reply.size()), reply.size() - 1)
+        << ::testing::PrintToString(reply);
+}
+
 TEST_F(ReplyFieldTest, FeedStopsAtTheEndOfTheField) {
   ReplyField field;
   const std::string bytes = "!00\r\n>1\r";

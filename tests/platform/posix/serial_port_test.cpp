@@ -159,6 +159,20 @@ TEST_F(PosixSerialTest, CarriesBytesBothWays) {
   EXPECT_EQ(port.read(buffer, sizeof buffer), 0u);
 }
 
+TEST_F(PosixSerialTest, WriteWaitReadSendsThenReadsWhatCame) {
+  port.open(settings());
+  line.send("!00\r");
+  char buffer[64];
+  const SerialPort::Received received = port.writeWaitRead("$002\r", buffer, sizeof buffer);
+  EXPECT_EQ(line.receive(5), "$002\r");
+  ASSERT_EQ(received.wake, SerialPort::Wake::Input);
+  // The reply may come in pieces on a pseudo-terminal; what came is its start.
+  EXPECT_EQ(std::string(buffer, received.got), std::string("!00\r").substr(0, received.got));
+  EXPECT_GT(received.got, 0u);
+  port.close();
+  EXPECT_THROW(port.writeWaitRead("$002\r", buffer, sizeof buffer), PlatformError);
+}
+
 TEST_F(PosixSerialTest, InputFromBeforeTheOpenIsDiscarded) {
   line.send("stale");
   ::usleep(20000);
@@ -314,6 +328,17 @@ TEST(PosixSerialKeyboard, AKeyEndsTheWaitAndIsLatched) {
     keyboard.send("\x1b[21~");
     EXPECT_EQ(port.wait(-1), SerialPort::Wake::Key);
     EXPECT_TRUE(keys.due());
+    keys.service();
+    EXPECT_TRUE(cancelled);
+
+    // The same in the wait of an exchange, after its command went out.
+    cancelled = false;
+    keyboard.send("\x1b[21~");
+    char buffer[16];
+    const SerialPort::Received received = port.writeWaitRead("$002\r", buffer, sizeof buffer);
+    EXPECT_EQ(received.wake, SerialPort::Wake::Key);
+    EXPECT_EQ(received.got, 0u);
+    EXPECT_EQ(line.receive(5), "$002\r");
     keys.service();
     EXPECT_TRUE(cancelled);
   }
