@@ -29,14 +29,17 @@ void runSamplingWindow(Run& run) {
   // Counted whole: a single-precision count would stop growing at 2^24 exchanges.
   std::uint64_t exchanges = 0;
   const double zero = clock.now();
-  LatencyHistogram& times = s.results.exchangeTimes;
-  double previous = zero;
-  for (;;) {
-    // A reply cut short by the reply timeout still counts, with what had arrived.
-    port.exchange();
-    ++exchanges;
-    const double now = times.recordLap(previous, clock.now());
-    if (static_cast<float>(now - zero) >= window) break;
+  {
+    // One lap an exchange; the laps go into the histogram when the recorder goes, before
+    // the figures are read below.
+    LatencyHistogram::Laps laps(s.results.exchangeTimes, zero);
+    for (;;) {
+      // A reply cut short by the reply timeout still counts, with what had arrived.
+      port.exchange();
+      const double now = laps.lap(clock.now());
+      if (static_cast<float>(now - zero) >= window) break;
+    }
+    exchanges = laps.count();
   }
   const float elapsed = static_cast<float>(clock.now() - zero);
   // The reply of the last exchange, still in the channel.

@@ -49,8 +49,7 @@ class LatencyHistogram {
 
   /// Counts one exchange time in nanoseconds.
   void record(std::uint64_t ns) {
-    const std::uint64_t tracked = ns < kLargestTrackedNs ? ns : kLargestTrackedNs;
-    counts_[latencyBucketOf(tracked)] += 1;
+    countBucket(ns);
     count_ += 1;
     min_ = ns < min_ ? ns : min_;
     max_ = ns > max_ ? ns : max_;
@@ -58,18 +57,45 @@ class LatencyHistogram {
 
   /// Counts one exchange time given in seconds (a difference of two clock readings);
   /// a negative difference counts as 0.
-  void recordSeconds(double seconds) {
-    record(seconds > 0 ? static_cast<std::uint64_t>(seconds * 1e9 + 0.5) : 0);
-  }
+  void recordSeconds(double seconds) { record(nanosecondsOf(seconds)); }
 
-  /// Counts the time from `previous` to `now`, two consecutive clock readings, as one
-  /// exchange, and makes `now` the previous reading. Returns `now`, so the one reading an
-  /// exchange makes serves the window's end test too.
-  double recordLap(double& previous, double now) {
-    recordSeconds(now - previous);
-    previous = now;
-    return now;
-  }
+  /// Records the exchanges of one window from its loop: each lap is the time between two
+  /// consecutive clock readings. The count, the smallest and the largest time are kept
+  /// in the recorder, where the loop can hold them in registers, and are added to the
+  /// histogram when the recorder goes (also when the loop is left by an exception).
+  class Laps {
+   public:
+    Laps(LatencyHistogram& histogram, double zero) : histogram_(histogram), previous_(zero) {}
+    Laps(const Laps&) = delete;
+    Laps& operator=(const Laps&) = delete;
+    ~Laps() {
+      histogram_.count_ += count_;
+      histogram_.min_ = min_ < histogram_.min_ ? min_ : histogram_.min_;
+      histogram_.max_ = max_ > histogram_.max_ ? max_ : histogram_.max_;
+    }
+
+    /// Counts the time from the previous reading to `now` and makes `now` the previous
+    /// one. Returns `now`, so the one reading an exchange makes serves the window's end
+    /// test too.
+    double lap(double now) {
+      const std::uint64_t ns = nanosecondsOf(now - previous_);
+      previous_ = now;
+      histogram_.countBucket(ns);
+      ++count_;
+      min_ = ns < min_ ? ns : min_;
+      max_ = ns > max_ ? ns : max_;
+      return now;
+    }
+    /// The laps counted so far.
+    std::uint64_t count() const { return count_; }
+
+   private:
+    LatencyHistogram& histogram_;
+    double previous_;
+    std::uint64_t count_ = 0;
+    std::uint64_t min_ = UINT64_MAX;
+    std::uint64_t max_ = 0;
+  };
 
   /// Empties the histogram; clears only the buckets between the smallest and the largest
   /// time recorded, so a window of a few exchanges does not pay for the whole array.
@@ -90,6 +116,17 @@ class LatencyHistogram {
   LatencyFigures figures() const;
 
  private:
+  /// Whole nanoseconds of a time in seconds, rounded; 0 for a negative time.
+  static std::uint64_t nanosecondsOf(double seconds) {
+    // Through a signed conversion: one instruction, where an unsigned one takes several.
+    const double ns = seconds * 1e9 + 0.5;
+    return ns >= 1 ? static_cast<std::uint64_t>(static_cast<std::int64_t>(ns)) : 0;
+  }
+  void countBucket(std::uint64_t ns) {
+    const std::uint64_t tracked = ns < kLargestTrackedNs ? ns : kLargestTrackedNs;
+    counts_[latencyBucketOf(tracked)] += 1;
+  }
+
   std::array<std::uint64_t, kBuckets> counts_{};
   std::uint64_t count_ = 0;
   std::uint64_t min_ = UINT64_MAX;

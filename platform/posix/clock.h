@@ -9,6 +9,8 @@
 // stop outside a wait (a SIGSTOP that lands between two waits) it may still be pending;
 // a reading that comes a long while after the previous one asks for that too.
 
+#include <limits>
+
 #include "platform/clock.h"
 
 namespace cadence {
@@ -32,6 +34,13 @@ class StopFreeTime {
   /// `continuePending` tells whether a SIGCONT waits to be let in.
   template <class Pending>
   double reading(double raw, long continues, Pending continuePending) {
+    // The usual reading inside a window: no stop since the last one, a short gap.
+    // (Before the first reading last_ is minus infinity, so the gap is never short.)
+    if (continues == seen_ && raw - last_ <= kLongGap) [[likely]] {
+      last_ = raw;
+      if (raw - lost_ > shown_) shown_ = raw - lost_;
+      return shown_;
+    }
     bool stopped = false;
     if (!started_) {
       started_ = true;
@@ -54,10 +63,10 @@ class StopFreeTime {
 
  private:
   bool started_ = false;
-  long seen_ = 0;     // the count of continues already accounted for
-  double last_ = 0;   // the raw time of the previous reading
-  double lost_ = 0;   // the time left out so far
-  double shown_ = 0;  // the previous reading returned
+  long seen_ = 0;  // the count of continues already accounted for
+  double last_ = -std::numeric_limits<double>::infinity();  // raw time of the previous reading
+  double lost_ = 0;                                         // the time left out so far
+  double shown_ = 0;                                        // the previous reading returned
 };
 
 /// The window clock: monotonicSeconds() with the stops left out.
