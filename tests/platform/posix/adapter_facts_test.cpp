@@ -113,18 +113,8 @@ TEST_F(AdapterFactsTest, TheAdviceNamesTheTimerFileAndAUdevRuleOnlyAboveOneMilli
 }
 
 // A pseudo-terminal keeps no serial settings and no error counters: the port says so.
-struct PtyAdapterTest : ::testing::Test {
-  PtyAdapterTest() {
-    [[maybe_unused]] int a = ::pipe(input);
-    [[maybe_unused]] int b = ::pipe(output);
-  }
-  ~PtyAdapterTest() override {
-    for (int fd : {input[0], input[1], output[0], output[1]}) ::close(fd);
-  }
-
+struct PtyAdapterTest : ::testing::Test, testing::ScriptPipes {
   PtyPair line;
-  int input[2];
-  int output[2];
   KeyEvents keys;
   PosixTerminal terminal{keys, input[0], output[1]};
   PosixSerialPort port{terminal};

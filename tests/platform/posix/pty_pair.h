@@ -13,6 +13,23 @@
 
 namespace cadence::testing {
 
+/// Two pipes that stand for stdin and stdout when they are not terminals, as when a script
+/// runs the program: input[0] is read as the keyboard, output[1] written as the screen.
+struct ScriptPipes {
+  ScriptPipes() {
+    [[maybe_unused]] int a = ::pipe(input);
+    [[maybe_unused]] int b = ::pipe(output);
+  }
+  ~ScriptPipes() {
+    for (int fd : {input[0], input[1], output[0], output[1]}) ::close(fd);
+  }
+  ScriptPipes(const ScriptPipes&) = delete;
+  ScriptPipes& operator=(const ScriptPipes&) = delete;
+
+  int input[2];
+  int output[2];
+};
+
 class PtyPair {
  public:
   PtyPair() {

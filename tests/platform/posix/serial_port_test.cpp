@@ -33,15 +33,7 @@ double secondsSince(Clock::time_point start) {
 
 // The port over a pseudo-terminal, with a terminal whose stdin and stdout are pipes
 // (no keyboard), as when the program runs from a script.
-struct PosixSerialTest : ::testing::Test {
-  PosixSerialTest() {
-    [[maybe_unused]] int a = ::pipe(input);
-    [[maybe_unused]] int b = ::pipe(output);
-  }
-  ~PosixSerialTest() override {
-    for (int fd : {input[0], input[1], output[0], output[1]}) ::close(fd);
-  }
-
+struct PosixSerialTest : ::testing::Test, testing::ScriptPipes {
   LineSettings settings(unsigned baud = 9600) const {
     LineSettings s;
     s.device = line.path();
@@ -57,8 +49,6 @@ struct PosixSerialTest : ::testing::Test {
   }
 
   PtyPair line;
-  int input[2];
-  int output[2];
   KeyEvents keys;
   PosixTerminal terminal{keys, input[0], output[1]};
   PosixSerialPort port{terminal};
