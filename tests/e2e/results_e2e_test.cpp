@@ -104,7 +104,7 @@ TEST(ResultsE2eTest, AFolderTheTesterCannotWriteCostsNothingElseAndIsToldInOneLi
   ASSERT_TRUE(end) << tester.output();
   EXPECT_EQ(end->code(), 0) << tester.output() << tester.errors();
 
-  // The measurements and the specification's files are all there.
+  // The measurements and the program's own files (data file, summary) are all there.
   const std::vector<std::string> shown = resultLines(lfLines(tester.output()));
   EXPECT_EQ(shown.size(), 5u) << tester.output();
   EXPECT_EQ(resultLines(readCrLfLines(bench.dataFile()).lines).size(), shown.size());

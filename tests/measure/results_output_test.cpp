@@ -173,14 +173,14 @@ TEST_F(ResultsOutputTest, EachEndingIsRecordedAndTheReportShowsTheWindowsSoFar) 
   }
 }
 
-// What the specification's files and the console hold after a run on these fakes.
-struct SpecificationOutputs {
+// What the program's own files and the console hold after a run on these fakes.
+struct OwnOutputs {
   std::string console, data, summary;
   int status;
-  bool operator==(const SpecificationOutputs&) const = default;
+  bool operator==(const OwnOutputs&) const = default;
 };
 
-SpecificationOutputs runOn(FakePlatform& f) {
+OwnOutputs runOn(FakePlatform& f) {
   f.console.answers = dialogAnswers("11", "2", "1", "n");
   const int status = runProgram(f.run, "");
   return {f.console.transcript, f.files.files.at("c:n7cadenc.dat"),
@@ -189,7 +189,7 @@ SpecificationOutputs runOn(FakePlatform& f) {
 
 TEST(ResultsFolderTest, UnsetItWritesNothingAndSetItChangesNoByteElsewhere) {
   FakePlatform without;
-  const SpecificationOutputs plain = runOn(without);
+  const OwnOutputs plain = runOn(without);
   EXPECT_TRUE(without.results.opens.empty());
   EXPECT_EQ(without.files.files.size(), 2u);  // the data file and the summary
 
@@ -202,7 +202,7 @@ TEST(ResultsFolderTest, UnsetItWritesNothingAndSetItChangesNoByteElsewhere) {
 
 TEST(ResultsFolderTest, AFailingFolderCostsNoMeasurementAndIsToldInOneLine) {
   FakePlatform reference;
-  const SpecificationOutputs plain = runOn(reference);
+  const OwnOutputs plain = runOn(reference);
 
   struct Case {
     const char* what;
