@@ -348,14 +348,14 @@ TEST(HtmlReportFacts, RunAndAdapterFacts) {
        {"<th scope=\"row\">Module type</th><td>12</td>",
         "<td>COM2, 2 s windows, 7 baud steps, checksums on</td>",
         "<td><code>/dev/serial/by-id/usb-adapter-if00-port0</code></td>",
-        "<td><code>/dev/ttyUSB0</code></td>", "<td>usbserial_generic</td>", "<td>16 ms</td>",
-        "<td>refused: not supported by the driver</td>",
+        "<td><code>/tmp/fixture-devices/ttyUSB0</code></td>", "<td>usbserial_generic</td>",
+        "<td>16 ms</td>", "<td>refused: not supported by the driver</td>",
         "<th scope=\"row\">Baud read back</th><td>9600</td>", "<td>kept by the driver</td>",
         "<td>2026-12-24T06:10:51+01:00</td>", "<th scope=\"row\">Run ended</th><td>completed</td>"})
     EXPECT_NE(facts.find(fact), std::string::npos) << fact;
 
   r.facts.adapter = AdapterFacts{};
-  r.facts.adapter.device = "/dev/ttyS4";
+  r.facts.adapter.device = "/tmp/fixture-devices/ttyS4";
   const std::string bare = between(renderReport(r), "<table class=\"facts\">", "</table>");
   for (const char* fact :
        {"<td>unknown</td>", "<td>\u2013 (none read)</td>", "<td>not asked for</td>",

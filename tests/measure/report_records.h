@@ -42,7 +42,7 @@ inline RunFacts reportFacts() {
   f.moduleType = "12";
   f.settings = "COM2, 2 s windows, 7 baud steps, checksums on";
   f.adapter.device = "/dev/serial/by-id/usb-adapter-if00-port0";
-  f.adapter.realPath = "/dev/ttyUSB0";
+  f.adapter.realPath = "/tmp/fixture-devices/ttyUSB0";
   f.adapter.driver = "usbserial_generic";
   f.adapter.latencyTimerMs = 16;
   f.adapter.lowLatency = false;

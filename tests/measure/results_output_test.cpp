@@ -75,7 +75,7 @@ TEST_F(ResultsOutputTest, ExchangeTimesAndLineErrorsAreThoseOfTheWindowAlone) {
   // a baud change, adds an overrun to the driver's counters.
   int turn = 0;
   p.serial.lineErrors = LineErrorCounts{};
-  p.serial.facts.device = "/dev/ttyUSB0";
+  p.serial.facts.device = "/tmp/fixture-devices/ttyUSB0";
   p.serial.facts.driver = "ftdi_sio";
   p.serial.module = [&](const std::string& command, unsigned baud) {
     p.serial.secondsPerExchange = 0.01 * (1 + turn++ % 4);
@@ -93,7 +93,7 @@ TEST_F(ResultsOutputTest, ExchangeTimesAndLineErrorsAreThoseOfTheWindowAlone) {
   EXPECT_EQ(first[kOverruns], "80");  // the baud change's exchanges fall outside
   EXPECT_EQ(first[kOverruns - 2], "0");
   const std::string run = runs()[1];
-  EXPECT_NE(run.find(",/dev/ttyUSB0,"), std::string::npos) << run;
+  EXPECT_NE(run.find(",/tmp/fixture-devices/ttyUSB0,"), std::string::npos) << run;
   EXPECT_NE(run.find(",ftdi_sio,"), std::string::npos) << run;
 }
 

@@ -160,7 +160,7 @@ TEST(ResultsTableTest, ARunRowCarriesTheAdapterFacts) {
   run.moduleType = "4017";
   run.settings = "COM2, rates 300-38400, window 10 s";
   run.adapter.device = "/dev/serial/by-id/usb-adapter-if00";
-  run.adapter.realPath = "/dev/ttyUSB0";
+  run.adapter.realPath = "/tmp/fixture-devices/ttyUSB0";
   run.adapter.driver = "ftdi_sio";
   run.adapter.latencyTimerMs = 16;
   run.adapter.lowLatency = false;
@@ -170,14 +170,15 @@ TEST(ResultsTableTest, ARunRowCarriesTheAdapterFacts) {
   run.adapter.keepsErrorCounters = true;
   run.ending = "cancelled (F10)";
   const std::string text = runsTableHeader() + runsTableRow(run);
-  EXPECT_EQ(text,
-            "run_start,program_version,module_type,settings,port_device,real_path,"
-            "baud_read_back,driver,latency_timer_ms,low_latency,low_latency_note,"
-            "error_counters,ending\r\n"
-            "2026-12-24T06:10:51+01:00,1.0.0,4017,\"COM2, rates 300-38400, window 10 s\","
-            "/dev/serial/by-id/usb-adapter-if00,/dev/ttyUSB0,9600,ftdi_sio,16,refused,"
-            "Operation not permitted; not restored at close: Input/output error,yes,"
-            "cancelled (F10)\r\n");
+  EXPECT_EQ(
+      text,
+      "run_start,program_version,module_type,settings,port_device,real_path,"
+      "baud_read_back,driver,latency_timer_ms,low_latency,low_latency_note,"
+      "error_counters,ending\r\n"
+      "2026-12-24T06:10:51+01:00,1.0.0,4017,\"COM2, rates 300-38400, window 10 s\","
+      "/dev/serial/by-id/usb-adapter-if00,/tmp/fixture-devices/ttyUSB0,9600,ftdi_sio,16,refused,"
+      "Operation not permitted; not restored at close: Input/output error,yes,"
+      "cancelled (F10)\r\n");
 
   RunFacts pty;
   pty.adapter.device = "/dev/pts/3";

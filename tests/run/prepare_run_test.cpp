@@ -281,13 +281,15 @@ TEST_F(PrepareRunTest, AKeyHandlerThatFailsAtTheDataFileOpenEndsTheProgram) {
 // adapter ends the program through the fatal report, naming the setting and its device,
 // and no file has been opened or emptied.
 TEST_F(PrepareRunTest, AMissingPortDeviceEndsTheRunBeforeTheDataFileIsOpened) {
-  p.settings.com2 = "/dev/ttyUSB7";
+  p.settings.com2 = "/tmp/fixture-devices/ttyUSB7";
   p.files.files["c:n7cadenc.dat"] = "an earlier run's lines\r\n";
   p.serial.failCheck = "Device unavailable";
   p.console.answers = dialogAnswers("11", "2", "1", "y");
   EXPECT_EQ(runProgram(p.run, ""), 1);
   const std::string& t = p.console.transcript;
-  EXPECT_NE(t.find("\nDevice unavailable in N7_COM2 (/dev/ttyUSB7)\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("\nDevice unavailable in N7_COM2 (/tmp/fixture-devices/ttyUSB7)\n"),
+            std::string::npos)
+      << t;
   EXPECT_EQ(p.serial.checks, 1);
   EXPECT_TRUE(p.files.locks.empty()) << "a file was opened";
   EXPECT_EQ(dataFile(), "an earlier run's lines\r\n");
