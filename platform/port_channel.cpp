@@ -61,19 +61,15 @@ void PortChannel::discardUntilQuiet(double quietSeconds, double limitSeconds) {
 
 void PortChannel::send(std::string_view command) {
   frame(command);
-  sendFramed();
+  // The one look at the keys per exchange: presses are latched, and a wait that a key
+  // wakes acts on it at once, so this is the last point before a command goes out.
+  keys_.service();
+  device_.write(outgoing_);
 }
 
 void PortChannel::frame(std::string_view command) {
   outgoing_.assign(command);
   outgoing_ += '\r';
-}
-
-void PortChannel::sendFramed() {
-  // The one look at the keys per exchange: presses are latched, and a wait that a key
-  // wakes acts on it at once, so this is the last point before a command goes out.
-  keys_.service();
-  device_.write(outgoing_);
 }
 
 void PortChannel::feedField() {
@@ -111,9 +107,9 @@ bool PortChannel::readField(std::string& field) {
 }
 
 bool PortChannel::exchange() {
-  // As sendFramed(), waitForInput() and readField() one after the other. With nothing
-  // left from the reply before, the send, the wait and the read go in one call of the
-  // port, and the usual reply is taken where it arrived.
+  // As a send of the framed command, waitForInput() and readField() one after the other. With
+  // nothing left from the reply before, the send, the wait and the read go in one call of the port,
+  // and the usual reply is taken where it arrived.
   keys_.service();
   if (!buffered()) {
     const SerialPort::Received received = device_.writeWaitRead(outgoing_, buffer_, sizeof buffer_);

@@ -36,11 +36,9 @@ class PortChannel {
   /// Sends the command followed by one carriage return. Pending function keys are acted
   /// on first, so that no command goes out once F10 has been acted on.
   void send(std::string_view command);
-  /// Frames a command (the command and one carriage return) for sendFramed(), which
-  /// sends it again and again without copying it.
+  /// Frames a command (the command and one carriage return) for exchange(), which sends
+  /// it again and again without copying it.
   void frame(std::string_view command);
-  /// Sends the command last framed, as send() does.
-  void sendFramed();
   /// Waits without limit until a reply begins to arrive. A key press that wakes the wait
   /// is acted on at once, so F10 ends it; a press that came before the wait is acted on
   /// at the next send. Line feeds, NULs and blanks before the reply do not end the wait.
@@ -49,9 +47,9 @@ class PortChannel {
   /// complete. Returns false on a timeout; `field` then holds what had arrived. A key
   /// press that wakes the wait is acted on at once.
   bool readField(std::string& field);
-  /// One exchange of a sampling window: sendFramed(), waitForInput() and readField() in
-  /// one, with the reply kept in the channel (reply()) instead of handed out. Returns
-  /// false when the reply timeout cut the reply short.
+  /// One exchange of a sampling window: send() of the framed command, waitForInput() and
+  /// readField() in one, with the reply kept in the channel (reply()) instead of handed out.
+  /// Returns false when the reply timeout cut the reply short.
   bool exchange();
   /// The reply of the last exchange(); valid until the next call of the channel.
   std::string_view reply() const { return reply_; }

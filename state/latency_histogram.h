@@ -50,9 +50,7 @@ class LatencyHistogram {
   /// Counts one exchange time in nanoseconds.
   void record(std::uint64_t ns) {
     countBucket(ns);
-    count_ += 1;
-    min_ = ns < min_ ? ns : min_;
-    max_ = ns > max_ ? ns : max_;
+    addCounts(1, ns, ns);
   }
 
   /// Counts one exchange time given in seconds (a difference of two clock readings);
@@ -68,11 +66,7 @@ class LatencyHistogram {
     Laps(LatencyHistogram& histogram, double zero) : histogram_(histogram), previous_(zero) {}
     Laps(const Laps&) = delete;
     Laps& operator=(const Laps&) = delete;
-    ~Laps() {
-      histogram_.count_ += count_;
-      histogram_.min_ = min_ < histogram_.min_ ? min_ : histogram_.min_;
-      histogram_.max_ = max_ > histogram_.max_ ? max_ : histogram_.max_;
-    }
+    ~Laps() { histogram_.addCounts(count_, min_, max_); }
 
     /// Counts the time from the previous reading to `now` and makes `now` the previous
     /// one. Returns `now`, so the one reading an exchange makes serves the window's end
@@ -121,6 +115,12 @@ class LatencyHistogram {
     // Through a signed conversion: one instruction, where an unsigned one takes several.
     const double ns = seconds * 1e9 + 0.5;
     return ns >= 1 ? static_cast<std::uint64_t>(static_cast<std::int64_t>(ns)) : 0;
+  }
+  /// Adds `count` times, the smallest `min` and the largest `max`, to the exact figures.
+  void addCounts(std::uint64_t count, std::uint64_t min, std::uint64_t max) {
+    count_ += count;
+    min_ = min < min_ ? min : min_;
+    max_ = max > max_ ? max : max_;
   }
   void countBucket(std::uint64_t ns) {
     const std::uint64_t tracked = ns < kLargestTrackedNs ? ns : kLargestTrackedNs;

@@ -34,13 +34,20 @@ class StopFreeTime {
   /// `continuePending` tells whether a SIGCONT waits to be let in.
   template <class Pending>
   double reading(double raw, long continues, Pending continuePending) {
-    // The usual reading inside a window: no stop since the last one, a short gap.
+    // Inside a window the count has not moved and the gap is short: nothing to look at.
     // (Before the first reading last_ is minus infinity, so the gap is never short.)
-    if (continues == seen_ && raw - last_ <= kLongGap) [[likely]] {
-      last_ = raw;
-      if (raw - lost_ > shown_) shown_ = raw - lost_;
-      return shown_;
-    }
+    if (continues != seen_ || raw - last_ > kLongGap) [[unlikely]]
+      notice(raw, continues, continuePending);
+    last_ = raw;
+    // Rounding in the subtraction must not take a reading below the one before.
+    if (raw - lost_ > shown_) shown_ = raw - lost_;
+    return shown_;
+  }
+
+ private:
+  /// The first reading, or one after a stop: where the readings go on from.
+  template <class Pending>
+  void notice(double raw, long continues, Pending continuePending) {
     bool stopped = false;
     if (!started_) {
       started_ = true;
@@ -49,19 +56,14 @@ class StopFreeTime {
     } else if (continues > seen_) {
       stopped = true;
       seen_ = continues;
-    } else if (continues == seen_ && raw - last_ > kLongGap && continuePending()) {
+    } else if (continues == seen_ && continuePending()) {
       // Counted now; the handler's count catches up when the signal is let in.
       stopped = true;
       seen_ = continues + 1;
     }
     if (stopped) lost_ = raw - shown_;  // on from the previous reading
-    last_ = raw;
-    // Rounding in the subtraction must not take a reading below the one before.
-    if (raw - lost_ > shown_) shown_ = raw - lost_;
-    return shown_;
   }
 
- private:
   bool started_ = false;
   long seen_ = 0;  // the count of continues already accounted for
   double last_ = -std::numeric_limits<double>::infinity();  // raw time of the previous reading

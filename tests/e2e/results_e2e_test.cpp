@@ -48,14 +48,25 @@ std::vector<std::string> entriesOf(const std::filesystem::path& dir) {
   return names;
 }
 
+// The tester's options with the results folder at `folder` in the bench's directory.
+ProcessOptions withResults(const Bench& bench, const std::string& folder) {
+  ProcessOptions options = bench.testerOptions();
+  options.env["N7_RESULTS"] = bench.path(folder);
+  return options;
+}
+
+// Types the answers of one pass with checksums and windows of `seconds`.
+void answerOnePass(ChildProcess& tester, const std::string& seconds) {
+  Answers answers = Answers::withChecksums();
+  answers.seconds = seconds;
+  tester.answer(answers.lines());
+}
+
 TEST(ResultsE2eTest, ARunKilledHalfWayKeepsEveryFinishedRow) {
   Bench bench({"--type", "50", "--instant"});
-  ProcessOptions options = bench.testerOptions();
-  options.env["N7_RESULTS"] = bench.path("results");
+  ProcessOptions options = withResults(bench, "results");
   ChildProcess tester(options);
-  Answers answers = Answers::withChecksums();
-  answers.seconds = "1";
-  tester.answer(answers.lines());
+  answerOnePass(tester, "1");
 
   // Three result lines shown: the third window's row is being written or the fourth window
   // is under way; the first two rows are in the table for certain.
@@ -93,13 +104,10 @@ TEST(ResultsE2eTest, AFolderTheTesterCannotWriteCostsNothingElseAndIsToldInOneLi
   ASSERT_EQ(::chmod(bench.dir().path().c_str(), 0777), 0);
   ASSERT_TRUE(std::filesystem::create_directory(bench.path("results")));
   ASSERT_EQ(::chmod(bench.path("results").c_str(), 0555), 0);
-  ProcessOptions options = bench.testerOptions();
-  options.env["N7_RESULTS"] = bench.path("results");
+  ProcessOptions options = withResults(bench, "results");
   options.wrapper = {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
   ChildProcess tester(options);
-  Answers answers = Answers::withChecksums();
-  answers.seconds = "1";
-  tester.answer(answers.lines());
+  answerOnePass(tester, "1");
   const auto end = tester.waitExit(kRunEnd);
   ASSERT_TRUE(end) << tester.output();
   EXPECT_EQ(end->code(), 0) << tester.output() << tester.errors();
@@ -123,9 +131,7 @@ TEST(ResultsE2eTest, UnsetTheProgramWritesOnlyItsOwnFilesAndUnusableItEndsAtStar
   {
     Bench bench({"--type", "50", "--instant"});
     ChildProcess tester(bench.testerOptions());
-    Answers answers = Answers::withChecksums();
-    answers.seconds = "0.2";
-    tester.answer(answers.lines());
+    answerOnePass(tester, "0.2");
     const auto end = tester.waitExit(kRunEnd);
     ASSERT_TRUE(end && end->code() == 0) << tester.output();
     EXPECT_EQ(entriesOf(bench.dir().path()),
@@ -151,12 +157,9 @@ TEST(ResultsE2eTest, UnsetTheProgramWritesOnlyItsOwnFilesAndUnusableItEndsAtStar
   }
   // A folder that is missing is made.
   Bench bench({"--type", "50", "--instant"});
-  ProcessOptions options = bench.testerOptions();
-  options.env["N7_RESULTS"] = bench.path("new/results");
+  ProcessOptions options = withResults(bench, "new/results");
   ChildProcess tester(options);
-  Answers answers = Answers::withChecksums();
-  answers.seconds = "0.2";
-  tester.answer(answers.lines());
+  answerOnePass(tester, "0.2");
   const auto end = tester.waitExit(kRunEnd);
   ASSERT_TRUE(end && end->code() == 0) << tester.output();
   EXPECT_EQ(entriesOf(bench.path("new/results")),
@@ -169,12 +172,9 @@ TEST(ResultsE2eTest, UnsetTheProgramWritesOnlyItsOwnFilesAndUnusableItEndsAtStar
 // any scheduling delay of either program; a loaded machine only adds).
 TEST(TurnaroundE2eTest, TheMedianTurnaroundIsTheSimulatorsThinkTime) {
   Bench bench({"--type", "50", "--turnaround", "2", "--jitter", "0.5", "--seed", "7"});
-  ProcessOptions options = bench.testerOptions();
-  options.env["N7_RESULTS"] = bench.path("results");
+  ProcessOptions options = withResults(bench, "results");
   ChildProcess tester(options);
-  Answers answers = Answers::withChecksums();
-  answers.seconds = "1";
-  tester.answer(answers.lines());
+  answerOnePass(tester, "1");
   const auto end = tester.waitExit(kRunEnd);
   ASSERT_TRUE(end && end->code() == 0) << tester.output() << tester.errors();
   const CrLfLines table = readCrLfLines(bench.path("results/n7cadenc.csv"));
