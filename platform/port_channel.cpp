@@ -76,13 +76,16 @@ void PortChannel::feedField() {
   if (buffered() && !field_.complete()) next_ += field_.feed(buffer_ + next_, filled_ - next_);
 }
 
-void PortChannel::waitForInput() {
+void PortChannel::waitForInput() { awaitReply(false); }
+
+bool PortChannel::awaitReply(bool takeUsual) {
   for (;;) {
+    if (takeUsual && takePlainReply()) return true;
     // What the field skips (the LF of a reply that ended in CR LF, NULs, blanks) is not
     // the start of a reply: the wait goes on until the reply itself begins, so the
     // reply timeout of the read that follows never covers the module's think time.
     feedField();
-    if (field_.started()) return;
+    if (field_.started()) return false;
     waitPass(-1);
   }
 }
@@ -125,12 +128,7 @@ bool PortChannel::exchange() {
 
 bool PortChannel::finishExchange() {
   // waitForInput() and readField(), with the same look for the usual reply.
-  for (;;) {
-    if (takePlainReply()) return true;
-    feedField();
-    if (field_.started()) break;
-    waitPass(-1);
-  }
+  if (awaitReply(true)) return true;
   const bool whole = readField(replyText_);
   reply_ = replyText_;
   return whole;

@@ -75,6 +75,9 @@ class PortChannel {
   /// The rest of an exchange() whose reply was not taken at once; out of line, so that
   /// the usual exchange keeps few registers.
   [[gnu::noinline]] bool finishExchange();
+  /// Waits without limit until a reply begins; with `takeUsual`, a usual reply that is
+  /// there whole is taken at once (true).
+  bool awaitReply(bool takeUsual);
   /// The usual reply, whole at the start of the buffer, for a field that has not begun:
   /// left in the buffer as reply(), the buffer past it (true). Bytes the same as the
   /// last such reply's whole read need no second look.
