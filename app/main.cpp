@@ -6,9 +6,9 @@
 #include <string>
 #include <utility>
 
-#include "measure/results_output.h"
-#include "platform/command_line.h"
-#include "platform/posix/services.h"
+#include "formats/command_line.h"
+#include "platform/posix/posix_services.h"
+#include "results/results_output.h"
 #include "run/run_driver.h"
 #include "state/run.h"
 

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/key_decoder.h"
-#include "platform/line_editor.h"
-#include "platform/line_splitter.h"
-#include "platform/number_format.h"
-#include "platform/reply_field.h"
+#include "channels/reply_field.h"
+#include "console/key_decoder.h"
+#include "console/line_editor.h"
+#include "console/line_splitter.h"
+#include "formats/number_format.h"
 #include "run/answer.h"
 #include "run/configuration_format.h"
 

@@ -2,8 +2,8 @@
 
 #include <array>
 
+#include "formats/number_format.h"
 #include "platform/errors.h"
-#include "platform/number_format.h"
 #include "state/run_state.h"
 
 namespace cadence {

@@ -1,6 +1,6 @@
 #include "link/fixture_exchange.h"
 
-#include "platform/key_events.h"
+#include "console/key_events.h"
 #include "platform/pause.h"
 #include "state/run.h"
 

@@ -1,7 +1,7 @@
 #include "link/port_text.h"
 
+#include "formats/number_format.h"
 #include "link/catalogue.h"
-#include "platform/number_format.h"
 #include "state/run.h"
 
 namespace cadence {

@@ -1,6 +1,6 @@
 #include "measure/result_line.h"
 
-#include "platform/number_format.h"
+#include "formats/number_format.h"
 #include "state/run.h"
 
 namespace cadence {

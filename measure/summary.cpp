@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "platform/key_events.h"
-#include "platform/number_format.h"
+#include "console/key_events.h"
+#include "formats/number_format.h"
 #include "state/run.h"
 
 namespace cadence {

@@ -1,9 +1,9 @@
 #include "run/configuration.h"
 
+#include "console/key_events.h"
+#include "console/line_editor.h"
 #include "platform/errors.h"
 #include "platform/files.h"
-#include "platform/key_events.h"
-#include "platform/line_editor.h"
 #include "run/configuration_format.h"
 #include "run/prepare_run.h"
 #include "state/run.h"

@@ -1,6 +1,6 @@
 #include "run/configuration_format.h"
 
-#include "platform/number_format.h"
+#include "formats/number_format.h"
 
 namespace cadence {
 

@@ -1,8 +1,8 @@
 #include "run/fatal_error.h"
 
+#include "console/key_events.h"
 #include "platform/console.h"
 #include "platform/errors.h"
-#include "platform/key_events.h"
 #include "state/run.h"
 
 namespace cadence {

@@ -1,10 +1,10 @@
 #include "run/prepare_run.h"
 
+#include "console/key_events.h"
 #include "link/catalogue.h"
 #include "link/fixture_exchange.h"
 #include "link/port_text.h"
 #include "platform/errors.h"
-#include "platform/key_events.h"
 #include "platform/pause.h"
 #include "run/cancel_run.h"
 #include "run/configuration.h"

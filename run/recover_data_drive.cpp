@@ -1,6 +1,6 @@
 #include "run/recover_data_drive.h"
 
-#include "platform/key_events.h"
+#include "console/key_events.h"
 #include "platform/pause.h"
 #include "run/failure_tone.h"
 #include "state/run.h"

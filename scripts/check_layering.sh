@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Keeps the floors apart: the portable core (app/, run/, measure/, link/, state/ and the
-# files directly in platform/) includes no system header, and each floor includes only its
-# own floor and the ones below it (app -> run -> measure -> link -> state -> platform, and
-# only app/ names the POSIX adapters in platform/posix/). Prints every breach; exit 1 if any.
+# Keeps the floors apart: the portable core (every floor but platform/posix/, and the files
+# directly in platform/) includes no system header, and each floor includes only its own
+# floor and the ones below it (app -> run -> results -> measure -> link -> state -> the
+# runtime rooms console/, channels/ and formats/ -> platform). Only app/ names the POSIX
+# adapters in platform/posix/, and they stand on platform/ and the runtime rooms alone.
+# Prints every breach; exit 1 if any.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,8 +15,8 @@ breach() {
 }
 
 system_headers='^[[:space:]]*#[[:space:]]*include[[:space:]]*<(unistd\.h|termios\.h|poll\.h|fcntl\.h|signal\.h|sys/[^>]*|dirent\.h|pthread\.h|time\.h|csignal)>'
-for file in $(git ls-files 'app/*' 'run/*' 'measure/*' 'link/*' 'state/*' 'platform/*.h' \
-  'platform/*.cpp'); do
+portable=(app run results measure link state console channels formats)
+for file in $(git ls-files "${portable[@]/%//*}" 'platform/*.h' 'platform/*.cpp'); do
   case "$file" in platform/*/*) continue ;; esac
   while IFS= read -r line; do
     breach "$file includes a system header: $line"
@@ -22,17 +24,25 @@ for file in $(git ls-files 'app/*' 'run/*' 'measure/*' 'link/*' 'state/*' 'platf
 done
 
 # The floors from the bottom up; a file may include its own floor and those below it.
-floors=(platform state link measure run app)
+# Rooms of one floor share its rank.
 rank() {
-  local i
-  for i in "${!floors[@]}"; do
-    [ "${floors[$i]}" = "$1" ] && echo "$i" && return
-  done
-  echo -1
+  case "$1" in
+    platform) echo 0 ;;
+    console | channels | formats) echo 1 ;;
+    state) echo 2 ;;
+    link) echo 3 ;;
+    measure) echo 4 ;;
+    results) echo 5 ;;
+    run) echo 6 ;;
+    app) echo 7 ;;
+    *) echo -1 ;;
+  esac
 }
-for file in $(git ls-files 'app/*' 'run/*' 'measure/*' 'link/*' 'state/*' 'platform/*'); do
+for file in $(git ls-files "${portable[@]/%//*}" 'platform/*'); do
   floor=${file%%/*}
   own=$(rank "$floor")
+  # The adapters implement the interfaces with the runtime's value types; nothing above.
+  [[ "$file" == platform/posix/* ]] && own=1
   while IFS= read -r included; do
     target=${included%%/*}
     [ "$(rank "$target")" -lt 0 ] && continue

@@ -2,9 +2,9 @@
 // The Run context: the run state, the platform services and the four channels. Every
 // step of the run is an operation on one Run.
 
-#include "platform/file_channel.h"
-#include "platform/port_channel.h"
-#include "platform/screen.h"
+#include "channels/file_channel.h"
+#include "channels/port_channel.h"
+#include "console/screen.h"
 #include "platform/services.h"
 #include "state/run_state.h"
 

@@ -1,6 +1,6 @@
 #include "platform/posix/line_termios.h"
 
-#include "platform/line_settings.h"
+#include "channels/line_settings.h"
 
 namespace cadence {
 

@@ -1,6 +1,6 @@
 #include "platform/posix/screen_codes.h"
 
-#include "platform/screen_model.h"
+#include "console/screen_model.h"
 
 namespace cadence {
 

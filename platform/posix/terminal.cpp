@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <exception>
 
+#include "console/key_events.h"
+#include "console/line_editor.h"
 #include "platform/errors.h"
-#include "platform/key_events.h"
-#include "platform/line_editor.h"
-#include "platform/posix/clock.h"
+#include "platform/posix/posix_clock.h"
 #include "platform/posix/screen_codes.h"
 #include "platform/posix/wait.h"
 #include "platform/posix/write_all.h"

@@ -35,15 +35,15 @@
 #include <string>
 #include <string_view>
 
+#include "console/key_decoder.h"
+#include "console/line_editor.h"
+#include "console/line_splitter.h"
+#include "console/screen_model.h"
 #include "platform/console.h"
-#include "platform/key_decoder.h"
 #include "platform/key_source.h"
-#include "platform/line_editor.h"
-#include "platform/line_splitter.h"
 #include "platform/pause.h"
 #include "platform/posix/signals.h"
 #include "platform/posix/terminal_mode.h"
-#include "platform/screen_model.h"
 
 namespace cadence {
 

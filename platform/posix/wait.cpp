@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cmath>
 
-#include "platform/posix/clock.h"
+#include "platform/posix/posix_clock.h"
 #include "platform/posix/signals.h"
 
 namespace cadence {

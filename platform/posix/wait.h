@@ -15,7 +15,7 @@
 
 #include <cstddef>
 
-#include "platform/deadline.h"
+#include "channels/deadline.h"
 
 namespace cadence {
 

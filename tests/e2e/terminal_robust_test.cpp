@@ -6,7 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/screen_model.h"
+#include "console/screen_model.h"
 #include "support/terminal_bench.h"
 
 namespace cadence::testing {

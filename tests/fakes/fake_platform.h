@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "channels/line_settings.h"
+#include "console/key_events.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/errors.h"
 #include "platform/files.h"
-#include "platform/key_events.h"
 #include "platform/key_source.h"
-#include "platform/line_settings.h"
 #include "platform/pause.h"
 #include "platform/platform_settings.h"
 #include "platform/results_files.h"

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "console/key_events.h"
 #include "fakes/fake_platform.h"
 #include "link/catalogue.h"
 #include "platform/errors.h"
-#include "platform/key_events.h"
 #include "run/run_driver.h"
 #include "support/text.h"
 

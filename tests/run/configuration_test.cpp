@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "console/key_events.h"
+#include "console/line_editor.h"
 #include "fakes/fake_platform.h"
-#include "platform/key_events.h"
-#include "platform/line_editor.h"
 #include "run/prepare_run.h"
 #include "run/run_driver.h"
 #include "run/setup_dialog.h"

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/key_events.h"
-#include "platform/line_settings.h"
+#include "channels/line_settings.h"
+#include "console/key_events.h"
+#include "platform/posix/posix_serial_port.h"
 #include "platform/posix/pty_pair.h"
-#include "platform/posix/serial_port.h"
 #include "platform/posix/terminal.h"
 #include "support/temp_dir.h"
 

@@ -15,12 +15,12 @@
 #include <string>
 #include <thread>
 
+#include "console/key_events.h"
+#include "console/line_editor.h"
+#include "console/screen_model.h"
 #include "platform/errors.h"
-#include "platform/key_events.h"
-#include "platform/line_editor.h"
 #include "platform/posix/pty_pair.h"
 #include "platform/posix/screen_codes.h"
-#include "platform/screen_model.h"
 
 namespace cadence {
 namespace {

@@ -1,0 +1,137 @@
+#include "channels/port_channel.h"
+
+#include <algorithm>
+
+#include "channels/deadline.h"
+#include "channels/line_settings.h"
+#include "console/key_events.h"
+#include "platform/errors.h"
+#include "platform/platform_settings.h"
+#include "platform/serial_port.h"
+
+namespace cadence {
+
+PortChannel::PortChannel(SerialPort& device, KeyEvents& keys, Clock& clock,
+                         const PlatformSettings& platform)
+    : device_(device), keys_(keys), clock_(clock), platform_(platform) {}
+
+void PortChannel::open(const std::string& portText) {
+  keys_.service();
+  reply_ = {};
+  LineSettings settings = parsePortText(portText, platform_);
+  next_ = filled_ = 0;
+  field_.take();
+  device_.open(settings);
+}
+
+void PortChannel::check(const std::string& portText) {
+  const LineSettings settings = parsePortText(portText, platform_);
+  try {
+    device_.check(settings.device);
+  } catch (const PlatformError& e) {
+    throw PlatformError(e.what(), settings.deviceSetting + " (" + settings.device + ")");
+  }
+}
+
+void PortChannel::close() {
+  reply_ = {};
+  next_ = filled_ = 0;
+  field_.take();
+  if (device_.isOpen()) device_.close();
+}
+
+bool PortChannel::isOpen() const { return device_.isOpen(); }
+
+void PortChannel::discardUntilQuiet(double quietSeconds, double limitSeconds) {
+  keys_.service();
+  const Deadline limit(clock_, limitSeconds);
+  Deadline quietEnd(clock_, quietSeconds);
+  next_ = filled_ = 0;
+  field_.take();
+  for (;;) {
+    // Only input restarts the quiet time; key presses are acted on and the wait goes on.
+    const double left = std::min(quietEnd.left(), limit.left());
+    if (left <= 0) return;
+    if (waitPass(left)) {
+      next_ = filled_ = 0;
+      quietEnd = Deadline(clock_, quietSeconds);
+    }
+  }
+}
+
+void PortChannel::send(std::string_view command) {
+  frame(command);
+  // The one look at the keys per exchange: presses are latched, and a wait that a key
+  // wakes acts on it at once, so this is the last point before a command goes out.
+  keys_.service();
+  device_.write(outgoing_);
+}
+
+void PortChannel::frame(std::string_view command) {
+  outgoing_.assign(command);
+  outgoing_ += '\r';
+}
+
+void PortChannel::feedField() {
+  if (buffered() && !field_.complete()) next_ += field_.feed(buffer_ + next_, filled_ - next_);
+}
+
+void PortChannel::waitForInput() { awaitReply(false); }
+
+bool PortChannel::awaitReply(bool takeUsual) {
+  for (;;) {
+    if (takeUsual && takePlainReply()) return true;
+    // What the field skips (the LF of a reply that ended in CR LF, NULs, blanks) is not
+    // the start of a reply: the wait goes on until the reply itself begins, so the
+    // reply timeout of the read that follows never covers the module's think time.
+    feedField();
+    if (field_.started()) return false;
+    waitPass(-1);
+  }
+}
+
+bool PortChannel::readField(std::string& field) {
+  feedField();
+  if (!field_.complete()) {
+    // Only a field still on its way needs the clock.
+    const Deadline deadline(clock_, platform_.replyTimeout);
+    do {
+      const double left = deadline.left();
+      if (left <= 0) {
+        field_.takePartial(field);
+        return false;
+      }
+      waitPass(left);
+      feedField();
+    } while (!field_.complete());
+  }
+  field_.take(field);
+  return true;
+}
+
+bool PortChannel::exchange() {
+  // As a send of the framed command, waitForInput() and readField() one after the other. With
+  // nothing left from the reply before, the send, the wait and the read go in one call of the port,
+  // and the usual reply is taken where it arrived.
+  keys_.service();
+  if (!buffered()) {
+    const SerialPort::Received received = device_.writeWaitRead(outgoing_, buffer_, sizeof buffer_);
+    next_ = 0;
+    filled_ = received.got;
+    if (received.wake == SerialPort::Wake::Input && takePlainReply()) return true;
+    if (received.wake == SerialPort::Wake::Key) keys_.service();
+  } else {
+    device_.write(outgoing_);
+  }
+  return finishExchange();
+}
+
+bool PortChannel::finishExchange() {
+  // waitForInput() and readField(), with the same look for the usual reply.
+  if (awaitReply(true)) return true;
+  const bool whole = readField(replyText_);
+  reply_ = replyText_;
+  return whole;
+}
+
+}  // namespace cadence

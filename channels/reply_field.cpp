@@ -1,0 +1,167 @@
+#include "channels/reply_field.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+namespace cadence {
+
+namespace {
+constexpr char kCr = '\r';
+constexpr char kLf = '\n';
+constexpr char kQuote = '"';
+
+// What each byte is to the field, as bits: it ends a run of text in a plain field, in a
+// quoted one; it is something other than text before the field begins.
+constexpr unsigned char kEndsPlain = 1;
+constexpr unsigned char kEndsQuoted = 2;
+constexpr unsigned char kNotTextBefore = 4;
+constexpr std::array<unsigned char, 256> kByteClass = [] {
+  std::array<unsigned char, 256> classes{};
+  for (const char c : {kCr, kLf, '\0'}) classes[static_cast<unsigned char>(c)] = 7;
+  classes[','] = kEndsPlain | kNotTextBefore;
+  classes[kQuote] = kEndsQuoted | kNotTextBefore;
+  classes[' '] = classes['\t'] = kNotTextBefore;
+  return classes;
+}();
+
+unsigned char byteAt(const char* bytes, std::size_t i) {
+  return static_cast<unsigned char>(bytes[i]);
+}
+
+}  // namespace
+
+void ReplyField::finish() {
+  if (state_ == State::Plain) {
+    while (!text_.empty() && text_.back() == ' ') text_.pop_back();
+  }
+  state_ = State::Complete;
+}
+
+std::size_t ReplyField::plainReplyAnyLength(const char* bytes, std::size_t size) {
+  if (size == 0 || bytes[0] == ' ' || bytes[0] == '"') return kNotPlain;
+  // The first byte below 14 or comma, eight bytes at a time while eight are there.
+  const std::size_t end = std::min(size, kMaxLength);
+  std::size_t j = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; j + 8 <= end; j += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes + j, sizeof word);
+      if (const std::uint64_t flags = flagged(word) & kHighs; flags != 0) {
+        j += static_cast<std::size_t>(std::countr_zero(flags)) / 8;
+        break;
+      }
+    }
+  }
+  while (j < end && byteAt(bytes, j) >= 14 && bytes[j] != ',') ++j;
+  if (j == 0 || j >= end || bytes[j] != kCr || bytes[j - 1] == ' ') return kNotPlain;
+  return j;
+}
+
+std::size_t ReplyField::feed(const char* bytes, std::size_t size) {
+  if (fresh()) {
+    // The usual reply, whole in these bytes: taken at once; anything else goes the long
+    // way below.
+    if (const std::size_t j = plainReply(bytes, size); j != kNotPlain) {
+      text_.append(bytes, j);
+      state_ = State::Complete;
+      return j + 1;
+    }
+  }
+  std::size_t i = 0;
+  while (i < size && state_ != State::Complete) {
+    // A byte of text begins a plain field; the run below takes it with the rest.
+    if (state_ == State::Leading && (kByteClass[byteAt(bytes, i)] & kNotTextBefore) == 0)
+      state_ = State::Plain;
+    if (state_ == State::Plain || state_ == State::Quoted) {
+      // The text of a field comes in runs of ordinary bytes: take a run at once.
+      const unsigned char ends = state_ == State::Plain ? kEndsPlain : kEndsQuoted;
+      const std::size_t end = std::min(size, i + (kMaxLength - text_.size()));
+      std::size_t j = i;
+      while (j < end && (kByteClass[byteAt(bytes, j)] & ends) == 0) ++j;
+      if (j > i) {
+        text_.append(bytes + i, j - i);
+        afterLineFeed_ = false;
+        i = j;
+        if (text_.size() >= kMaxLength) finish();
+        continue;
+      }
+    }
+    const char c = bytes[i++];
+    if (c == '\0') continue;
+    if (c == kLf) {
+      afterLineFeed_ = true;
+      continue;
+    }
+    const bool crEnds = c == kCr && !afterLineFeed_;
+    afterLineFeed_ = false;
+    switch (state_) {
+      case State::Leading:
+        // Text does not come here: it began a plain field above. Blanks before the field
+        // and a CR right after a line feed are skipped.
+        if (crEnds || c == ',') {
+          finish();
+        } else if (c == kQuote) {
+          state_ = State::Quoted;
+        }
+        break;
+      case State::Plain:
+        if (crEnds || c == ',') {
+          finish();
+        } else if (c != kCr) {
+          text_ += c;
+        }
+        break;
+      case State::Quoted:
+        if (c == kQuote) {
+          state_ = State::AfterQuote;
+        } else if (crEnds) {
+          finish();
+        } else if (c != kCr) {
+          text_ += c;
+        }
+        break;
+      case State::AfterQuote:
+        // What stands between the closing quote and the field's end is dropped.
+        if (crEnds || c == ',') finish();
+        break;
+      case State::Complete: break;
+    }
+    if (state_ != State::Complete && text_.size() >= kMaxLength) finish();
+  }
+  return i;
+}
+
+std::string ReplyField::take() {
+  std::string out;
+  take(out);
+  return out;
+}
+
+ReplyField::ReplyField() { text_.reserve(kMaxLength); }
+
+void ReplyField::take(std::string& into) {
+  // A swap of buffers. The field keeps room for its longest text, so after the first take
+  // `into` has such room of its own too, and from then on no take copies or allocates:
+  // the two strings only trade their buffers.
+  into.swap(text_);
+  text_.clear();
+  if (text_.capacity() < kMaxLength) text_.reserve(kMaxLength);
+  state_ = State::Leading;
+  afterLineFeed_ = false;
+}
+
+std::string ReplyField::takePartial() {
+  std::string out;
+  takePartial(out);
+  return out;
+}
+
+void ReplyField::takePartial(std::string& into) {
+  if (state_ == State::Plain) finish();
+  take(into);
+}
+
+}  // namespace cadence

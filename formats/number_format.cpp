@@ -1,0 +1,224 @@
+#include "formats/number_format.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+namespace cadence {
+
+namespace {
+
+// A positive value as its exact decimal digits: value = 0.d1d2d3... x 10^exp10,
+// without trailing zeros. A float's exact expansion never needs more than about 112
+// significant digits, so 120 decimals after the first digit capture it whole.
+struct Decimal {
+  std::string digits;
+  int exp10 = 0;
+};
+
+Decimal exactDecimal(float value) {
+  char text[160];
+  std::snprintf(text, sizeof text, "%.120e", static_cast<double>(value));
+  Decimal d;
+  const char* p = text;
+  for (; *p != 'e'; ++p) {
+    if (*p >= '0' && *p <= '9') d.digits += *p;
+  }
+  d.exp10 = std::atoi(p + 1) + 1;
+  while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
+  return d;
+}
+
+// Keeps the first `keep` digits, rounding half-up on the first dropped one. A value that
+// rounds away entirely comes back with empty digits (zero).
+void roundHalfUp(Decimal& d, long keep) {
+  if (keep >= static_cast<long>(d.digits.size())) return;
+  if (keep < 0) {
+    d.digits.clear();
+    return;
+  }
+  const bool up = d.digits[static_cast<std::size_t>(keep)] >= '5';
+  d.digits.resize(static_cast<std::size_t>(keep));
+  if (up) {
+    std::size_t i = d.digits.size();
+    while (i > 0 && d.digits[i - 1] == '9') d.digits[--i] = '0';
+    if (i == 0) {
+      d.digits.insert(d.digits.begin(), '1');
+      ++d.exp10;
+    } else {
+      ++d.digits[i - 1];
+    }
+  }
+  while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
+}
+
+// The digits of a value in fixed form (no sign), or the E form when the value lies
+// outside .01 to 9999999.
+std::string decimalText(const Decimal& d) {
+  const int e = d.exp10;
+  const int k = static_cast<int>(d.digits.size());
+  if (e >= -1 && e <= 7) {
+    if (e >= k) return d.digits + std::string(static_cast<std::size_t>(e - k), '0');
+    if (e > 0) {
+      return d.digits.substr(0, static_cast<std::size_t>(e)) + "." +
+             d.digits.substr(static_cast<std::size_t>(e));
+    }
+    return "." + std::string(static_cast<std::size_t>(-e), '0') + d.digits;
+  }
+  std::string out(1, d.digits[0]);
+  if (k > 1) out += "." + d.digits.substr(1);
+  const int power = e - 1;
+  char exp[16];
+  std::snprintf(exp, sizeof exp, "E%c%02d", power < 0 ? '-' : '+', power < 0 ? -power : power);
+  return out + exp;
+}
+
+// The power of ten of the leading digit of a decimal text ("-d.ddde+x" as readNumber
+// normalises it), saturated far beyond any float. Only its sign is needed: it tells an
+// underflow from an overflow whatever mix of digits and exponent caused it.
+long decimalPower(const std::string& normal) {
+  long power = 0;
+  bool seenDigit = false;  // a non-zero digit
+  bool afterPoint = false;
+  std::size_t i = 0;
+  for (; i < normal.size() && normal[i] != 'e'; ++i) {
+    const char c = normal[i];
+    if (c == '.') {
+      afterPoint = true;
+    } else if (c >= '0' && c <= '9') {
+      if (!seenDigit && c != '0') {
+        seenDigit = true;
+        if (afterPoint) --power;
+      } else if (seenDigit && !afterPoint) {
+        ++power;
+      } else if (!seenDigit && afterPoint) {
+        --power;
+      }
+    }
+  }
+  long exponent = 0;
+  bool negative = false;
+  for (++i; i < normal.size(); ++i) {
+    if (normal[i] == '-') negative = true;
+    if (normal[i] >= '0' && normal[i] <= '9' && exponent < 1000000)
+      exponent = exponent * 10 + (normal[i] - '0');
+  }
+  return power + (negative ? -exponent : exponent);
+}
+
+}  // namespace
+
+std::string plainNumber(float value) {
+  if (value == 0 || std::isnan(value)) return " 0 ";
+  const std::string sign = value < 0 ? "-" : " ";
+  if (std::isinf(value)) return sign + "1.701412E+38 ";
+  Decimal d = exactDecimal(std::fabs(value));
+  roundHalfUp(d, 7);
+  return sign + decimalText(d) + " ";
+}
+
+std::string fixedNumber(float value, int width, int decimals) {
+  const bool negative = value < 0;
+  std::string integer = "0";
+  std::string fraction(static_cast<std::size_t>(decimals), '0');
+  if (value != 0 && std::isfinite(value)) {
+    Decimal d = exactDecimal(std::fabs(value));
+    roundHalfUp(d, static_cast<long>(d.exp10) + decimals);
+    if (!d.digits.empty()) {
+      // Lay the digits out over integer and fraction places.
+      const int e = d.exp10;
+      std::string all;
+      if (e > 0) {
+        all = d.digits;
+        if (static_cast<int>(all.size()) < e + decimals)
+          all.append(static_cast<std::size_t>(e + decimals) - all.size(), '0');
+        integer = all.substr(0, static_cast<std::size_t>(e));
+        fraction = all.substr(static_cast<std::size_t>(e), static_cast<std::size_t>(decimals));
+      } else {
+        all = std::string(static_cast<std::size_t>(-e), '0') + d.digits;
+        all.resize(static_cast<std::size_t>(decimals), '0');
+        fraction = all;
+      }
+    }
+  }
+  std::string text = (negative ? "-" : "") + integer;
+  if (decimals > 0) text += "." + fraction;
+  if (static_cast<int>(text.size()) > width) return "%" + text;
+  return std::string(static_cast<std::size_t>(width) - text.size(), ' ') + text;
+}
+
+std::string compactNumber(float value) {
+  if (value == 0 || std::isnan(value)) return "0";
+  const std::string sign = value < 0 ? "-" : "";
+  const float magnitude = std::fabs(value);
+  if (std::isinf(value)) return sign + "1.701412E+38";
+  // The shortest digits that read back as the same float ("d.ddde+x"); seven or fewer
+  // whenever seven suffice, at most nine.
+  char text[32];
+  const auto result =
+      std::to_chars(text, text + sizeof text - 1, magnitude, std::chars_format::scientific);
+  *result.ptr = '\0';
+  Decimal d;
+  const char* p = text;
+  for (; p < result.ptr && *p != 'e'; ++p)
+    if (*p >= '0' && *p <= '9') d.digits += *p;
+  d.exp10 = std::atoi(p + 1) + 1;
+  while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
+  return sign + decimalText(d);
+}
+
+std::size_t readNumber(const std::string& text, std::size_t pos, float& value) {
+  std::string normal;
+  std::size_t i = pos;
+  auto digitAt = [&](std::size_t at) {
+    return at < text.size() && text[at] >= '0' && text[at] <= '9';
+  };
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    if (text[i] == '-') normal += '-';
+    ++i;
+  }
+  bool mantissaDigits = false;
+  while (digitAt(i)) {
+    normal += text[i++];
+    mantissaDigits = true;
+  }
+  if (i < text.size() && text[i] == '.') {
+    normal += text[i++];
+    while (digitAt(i)) {
+      normal += text[i++];
+      mantissaDigits = true;
+    }
+  }
+  if (!mantissaDigits) {
+    value = 0;
+    return 0;
+  }
+  if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
+    std::size_t j = i + 1;
+    std::string exp = "e";
+    if (j < text.size() && (text[j] == '+' || text[j] == '-')) exp += text[j++];
+    if (digitAt(j)) {
+      while (digitAt(j)) exp += text[j++];
+      normal += exp;
+      i = j;
+    }
+  }
+  float parsed = 0;
+  const char* first = normal.data();
+  const char* last = normal.data() + normal.size();
+  auto [end, ec] = std::from_chars(first, last, parsed);
+  if (ec == std::errc::result_out_of_range) {
+    // Too small underflows to 0; too large saturates.
+    parsed = decimalPower(normal) < 0 ? 0.0f : std::numeric_limits<float>::infinity();
+    if (normal[0] == '-') parsed = -parsed;
+  } else if (ec != std::errc() || end != last) {
+    value = 0;
+    return 0;
+  }
+  value = parsed;
+  return i - pos;
+}
+
+}  // namespace cadence

@@ -1,0 +1,359 @@
+#include "platform/posix/posix_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <strings.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/errors.h"
+#include "platform/posix/unique_fd.h"
+#include "platform/posix/wait.h"
+#include "platform/posix/write_all.h"
+
+namespace cadence {
+
+namespace {
+
+constexpr mode_t kFileMode = 0644;
+constexpr std::size_t kFlushAt = 4096;
+constexpr std::size_t kReadChunk = 8192;
+const char* const kInUse = "File in use by another program";
+const char* const kNotAFile = "Not a regular file";
+// How long the open of a file that another program holds waits for it, at most.
+constexpr double kLockWait = 5.0;
+constexpr double kLockStep = 0.01;
+
+bool isControl(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7F;
+}
+
+// A name for messages: a control byte shows as '?'.
+std::string printable(std::string text) {
+  for (char& c : text)
+    if (isControl(c)) c = '?';
+  return text;
+}
+
+// True when a path inside a directory would lead out of it: an absolute path or a ".."
+// among its names.
+bool leavesItsDirectory(const std::string& rest) {
+  if (!rest.empty() && rest.front() == '/') return true;
+  std::size_t at = 0;
+  while (at <= rest.size()) {
+    std::size_t end = rest.find('/', at);
+    if (end == std::string::npos) end = rest.size();
+    if (rest.compare(at, end - at, "..") == 0 && end - at == 2) return true;
+    at = end + 1;
+  }
+  return false;
+}
+
+// Opens a path below a directory; a symbolic link that leads out of it fails (EXDEV).
+// Kernels without openat2 get the names checked above and nothing more.
+int openBeneath(int directory, const std::string& rest, int flags) {
+  open_how how{};
+  how.flags = static_cast<unsigned>(flags);
+  how.mode = (flags & O_CREAT) != 0 ? kFileMode : 0;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+  for (;;) {
+    const long fd = ::syscall(SYS_openat2, directory, rest.c_str(), &how, sizeof how);
+    if (fd >= 0) return static_cast<int>(fd);
+    if (errno == EINTR || errno == EAGAIN) continue;
+    if (errno != ENOSYS) return -1;
+    return ::openat(directory, rest.c_str(), flags, kFileMode);
+  }
+}
+
+// An exclusive lock on the open file (as the serial port is locked): at once, or
+// waiting a few seconds for another program to let it go.
+bool takeLock(int fd, bool wait) {
+  const Deadline deadline = deadlineIn(wait ? kLockWait : 0.0);
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK || !wait || deadline.passed()) return false;
+    sleepUntil(deadlineIn(kLockStep));
+  }
+}
+
+[[noreturn]] void fileFailure(int error, const std::string& place) {
+  throw PlatformError(fileErrorMessage(error), place);
+}
+
+std::string directoryOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// fsync of a pipe, a terminal or a device such as /dev/full says it cannot be synced;
+// there is nothing to force to a disk then.
+bool syncFailed(int fd) {
+  if (::fsync(fd) == 0) return false;
+  return errno != EINVAL && errno != EROFS && errno != ENOTSUP;
+}
+
+void syncDirectory(const std::string& directory) {
+  UniqueFd dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.valid()) ::fsync(dir.get());
+}
+
+class PosixOutputFile : public OutputFile {
+ public:
+  /// `temporary`: the file was made beside `target` and takes its name at close().
+  /// `append`: every write goes to the end of the file.
+  PosixOutputFile(UniqueFd fd, std::string place, std::string temporary, std::string target,
+                  bool append)
+      : fd_(std::move(fd)),
+        place_(std::move(place)),
+        temporary_(std::move(temporary)),
+        target_(std::move(target)),
+        append_(append) {}
+
+  ~PosixOutputFile() override {
+    if (!fd_.valid()) return;
+    if (!temporary_.empty()) {
+      // Never closed: the old file stays as it was.
+      fd_.reset();
+      ::unlink(temporary_.c_str());
+      return;
+    }
+    // What was written is kept as far as it can be; there is nobody to tell of a failure.
+    try {
+      flush();
+    } catch (const PlatformError&) {
+    }
+  }
+
+  void write(std::string_view bytes) override {
+    if (!fd_.valid()) throw PlatformError("File not open", place_);
+    buffer_.append(bytes);
+    if (buffer_.size() >= kFlushAt) flush();
+  }
+
+  void sync() override {
+    if (!fd_.valid()) return;
+    flush();
+    if (syncFailed(fd_.get())) fileFailure(errno, place_);
+  }
+
+  void close() override {
+    if (!fd_.valid()) return;
+    try {
+      sync();
+    } catch (...) {
+      abandon();
+      throw;
+    }
+    const int fd = fd_.release();
+    if (::close(fd) != 0 && errno != EINTR) {
+      const int error = errno;
+      abandon();
+      fileFailure(error, place_);
+    }
+    if (temporary_.empty()) return;
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+      const int error = errno;
+      abandon();
+      fileFailure(error, place_);
+    }
+    temporary_.clear();
+    syncDirectory(directoryOf(target_));
+  }
+
+  std::uint64_t length() override {
+    if (!fd_.valid()) throw PlatformError("File not open", place_);
+    struct stat info;
+    if (::fstat(fd_.get(), &info) != 0) fileFailure(errno, place_);
+    return static_cast<std::uint64_t>(info.st_size) + buffer_.size();
+  }
+
+  void cutBack(std::uint64_t length) override {
+    if (!fd_.valid()) throw PlatformError("File not open", place_);
+    buffer_.clear();
+    struct stat info;
+    if (::fstat(fd_.get(), &info) != 0) fileFailure(errno, place_);
+    if (static_cast<std::uint64_t>(info.st_size) <= length) return;
+    const auto at = static_cast<off_t>(length);
+    if (::ftruncate(fd_.get(), at) != 0) fileFailure(errno, place_);
+    if (!append_ && ::lseek(fd_.get(), at, SEEK_SET) < 0) fileFailure(errno, place_);
+  }
+
+ private:
+  void flush() {
+    std::string_view rest = buffer_;
+    const int error = writeAvailable(fd_.get(), rest);
+    if (error != 0) {
+      buffer_.erase(0, buffer_.size() - rest.size());
+      fileFailure(error, place_);
+    }
+    buffer_.clear();
+  }
+
+  // After a failure at close: nothing more is written, and a temporary file goes.
+  void abandon() {
+    buffer_.clear();
+    fd_.reset();
+    if (!temporary_.empty()) {
+      ::unlink(temporary_.c_str());
+      temporary_.clear();
+    }
+  }
+
+  UniqueFd fd_;
+  std::string place_;
+  std::string temporary_;
+  std::string target_;
+  bool append_;
+  std::string buffer_;
+};
+
+mode_t currentUmask() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+}  // namespace
+
+PosixFiles::Location PosixFiles::locate(const std::string& path) const {
+  Location where;
+  where.place = printable(path);
+  for (const char c : path)
+    if (isControl(c)) throw PlatformError("Bad file name", where.place);
+  const auto colon = path.find(':');
+  if (colon == std::string::npos) {
+    // No drive: the current directory, the path used as given.
+    where.base = ".";
+    where.rest = path;
+    where.real = path;
+    return where;
+  }
+  // A drive is one letter; anything else before a ':' names no drive at all.
+  const char drive = path[0];
+  const bool letter = (drive >= 'a' && drive <= 'z') || (drive >= 'A' && drive <= 'Z');
+  if (colon != 1 || !letter || path.find(':', 2) != std::string::npos)
+    throw PlatformError("Bad file name", where.place);
+  const std::string* root = nullptr;
+  if (drive == 'a' || drive == 'A') root = &settings_.driveA;
+  if (drive == 'c' || drive == 'C') root = &settings_.driveC;
+  // Only A: and C: exist on this bench; any other drive letter is a drive without a disk.
+  if (!root) throw PlatformError("Disk not ready", where.place);
+  struct stat info;
+  if (::stat(root->c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+    throw PlatformError("Disk not ready", where.place);
+  std::string rest = path.substr(2);
+  for (char& c : rest)
+    if (c == '\\') c = '/';
+  while (!rest.empty() && rest.front() == '/') rest.erase(0, 1);
+  where.base = *root;
+  where.rest = rest;
+  where.real = rest.empty() ? *root : *root + "/" + rest;
+  where.place = where.place + " (" + printable(where.real) + ")";
+  return where;
+}
+
+std::unique_ptr<OutputFile> PosixFiles::open(const std::string& named, OpenMode mode,
+                                             FileLock lock) {
+  const Location where = locate(named);
+  // Messages name the file as the program knows it and, for a drive, where it lies.
+  const std::string& path = where.place;
+  // Nothing is written outside the drive's directory (or the current directory).
+  if (leavesItsDirectory(where.rest)) throw PlatformError("Path not found", path);
+  UniqueFd base;
+  int directory = AT_FDCWD;
+  if (where.base != ".") {
+    base.reset(::open(where.base.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!base.valid()) throw PlatformError("Disk not ready", path);
+    directory = base.get();
+  }
+  if (mode == OpenMode::Replace) {
+    // The new file is made beside the old one and renamed over it: neither the folder nor
+    // an old file that is a link may lead out of the directory.
+    UniqueFd probe(openBeneath(directory, where.rest, O_PATH | O_CLOEXEC));
+    if (!probe.valid() && (errno == EXDEV || errno == ELOOP))
+      throw PlatformError("Path not found", path);
+    std::string temporary = directoryOf(where.real) + "/." + nameOf(where.real) + ".XXXXXX";
+    UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (!fd.valid()) fileFailure(errno, path);
+    // mkostemp makes the file private; give it the mode a new file would have.
+    ::fchmod(fd.get(), kFileMode & ~currentUmask());
+    return std::make_unique<PosixOutputFile>(std::move(fd), path, std::move(temporary), where.real,
+                                             false);
+  }
+  // Never O_TRUNC: a file is emptied only once it is locked, so a file another run
+  // holds is left as it is. O_NONBLOCK keeps a FIFO from hanging the open.
+  const bool append = mode == OpenMode::Append;
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | (append ? O_APPEND : 0);
+  UniqueFd fd(openBeneath(directory, where.rest, flags));
+  if (!fd.valid()) {
+    // A symbolic link that leads out of the directory.
+    if (errno == EXDEV || errno == ELOOP) throw PlatformError("Path not found", path);
+    fileFailure(errno, path);
+  }
+  struct stat info;
+  if (::fstat(fd.get(), &info) != 0) fileFailure(errno, path);
+  if (!S_ISREG(info.st_mode)) throw PlatformError(kNotAFile, path);
+  if (lock != FileLock::None && !takeLock(fd.get(), lock == FileLock::Waiting))
+    throw PlatformError(kInUse, path);
+  if (mode == OpenMode::Create && ::ftruncate(fd.get(), 0) != 0) fileFailure(errno, path);
+  return std::make_unique<PosixOutputFile>(std::move(fd), path, std::string(), std::string(),
+                                           append);
+}
+
+std::string PosixFiles::readAll(const std::string& named) {
+  const std::string real = locate(named).real;
+  const std::string path = printable(named);
+  // O_NONBLOCK keeps a FIFO from hanging the open; it is refused below.
+  UniqueFd fd(::open(real.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!fd.valid() && errno == ENOENT) {
+    // The name may have been typed in other letter case than it has on the disk.
+    const std::string directory = directoryOf(real);
+    const std::string name = nameOf(real);
+    std::string match;
+    if (DIR* dir = ::opendir(directory.c_str())) {
+      while (const dirent* entry = ::readdir(dir)) {
+        if (::strcasecmp(entry->d_name, name.c_str()) == 0) {
+          match = directory + "/" + entry->d_name;
+          break;
+        }
+      }
+      ::closedir(dir);
+    }
+    if (match.empty()) throw PlatformError("File not found", path);
+    fd.reset(::open(match.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  }
+  if (!fd.valid()) fileFailure(errno, path);
+  struct stat info;
+  if (::fstat(fd.get(), &info) != 0) fileFailure(errno, path);
+  if (S_ISDIR(info.st_mode)) fileFailure(EISDIR, path);
+  if (!S_ISREG(info.st_mode)) throw PlatformError(kNotAFile, path);
+
+  std::string content;
+  char chunk[kReadChunk];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+    if (n > 0) {
+      content.append(chunk, static_cast<std::size_t>(n));
+    } else if (n == 0) {
+      return content;
+    } else if (errno != EINTR) {
+      fileFailure(errno, path);
+    }
+  }
+}
+
+}  // namespace cadence

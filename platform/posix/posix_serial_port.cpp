@@ -1,0 +1,297 @@
+#include "platform/posix/posix_serial_port.h"
+
+#include <fcntl.h>
+#include <sys/epoll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "channels/line_settings.h"
+#include "platform/errors.h"
+#include "platform/posix/line_termios.h"
+#include "platform/posix/signals.h"
+#include "platform/posix/terminal.h"
+#include "platform/posix/wait.h"
+#include "platform/posix/write_all.h"
+
+namespace cadence {
+
+namespace {
+
+const char* const kBusy = "Serial port busy (held by another program)";
+const char* const kIoError = "Device I/O error";
+const char* const kHungUp = "Device I/O error (line hung up)";
+const char* const kDirectory = "Is a directory, not a terminal device";
+const char* const kNotATerminal = "Not a terminal device";
+// How long one write may wait for the driver to take bytes again.
+constexpr double kWriteStall = 5.0;
+// A character's time on the line in bit times (start bit, eight data bits, stop bit), for
+// the bound of a drain at close.
+constexpr double kBitTimesPerCharacter = 10.0;
+// What a drain at close may take beyond the queued characters' own time on the line.
+constexpr double kDrainMargin = 0.2;
+constexpr double kDrainStep = 0.005;
+
+std::string openFailure(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO: return "Device unavailable";
+    case EACCES:
+    case EPERM: return "Permission denied";
+    case EBUSY: return kBusy;
+    case EIO: return kIoError;
+    default: return std::string("Device unavailable (") + std::strerror(error) + ")";
+  }
+}
+
+void modemLines(int fd, unsigned long request, int lines) {
+  // Pseudo-terminals and some adapters have no modem lines; that is no failure.
+  ::ioctl(fd, request, &lines);
+}
+
+}  // namespace
+
+std::string terminalDeviceProblem(const std::string& device) {
+  UniqueFd fd(::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  struct stat info;
+  if (!fd.valid()) {
+    const int error = errno;
+    if (error == EISDIR) return kDirectory;
+    // Held in exclusive mode by another program: a terminal device all the same.
+    if (error == EBUSY && ::stat(device.c_str(), &info) == 0 && S_ISCHR(info.st_mode)) return "";
+    return openFailure(error);
+  }
+  if (::fstat(fd.get(), &info) != 0) return kIoError;
+  if (S_ISDIR(info.st_mode)) return kDirectory;
+  // A character device that takes no terminal settings (/dev/null) is no serial port.
+  if (!S_ISCHR(info.st_mode) || !::isatty(fd.get())) return kNotATerminal;
+  return "";
+}
+
+PosixSerialPort::PosixSerialPort(PosixTerminal& terminal) : terminal_(terminal) {}
+
+void PosixSerialPort::check(const std::string& device) {
+  const std::string problem = terminalDeviceProblem(device);
+  if (!problem.empty()) throw PlatformError(problem, device);
+}
+
+PosixSerialPort::~PosixSerialPort() { close(); }
+
+void PosixSerialPort::fail(const std::string& message) const {
+  throw PlatformError(message, device_);
+}
+
+void PosixSerialPort::open(const LineSettings& settings) {
+  close();
+  device_ = settings.device;
+  facts_ = {};
+  facts_.device = device_;
+  UniqueFd fd(::open(device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.valid()) fail(openFailure(errno));
+
+  // Another instance of this program, or a tool that locks the same way, holds it.
+  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) fail(kBusy);
+  const bool exclusive = ::ioctl(fd.get(), TIOCEXCL) == 0;
+  // From here on a failure must not leave the exclusive flag on the device.
+  struct ExclusiveUndo {
+    int fd;
+    bool armed;
+    ~ExclusiveUndo() {
+      if (armed) ::ioctl(fd, TIOCNXCL);
+    }
+  } undo{fd.get(), exclusive};
+
+  termios mode;
+  if (::tcgetattr(fd.get(), &mode) != 0) fail("Device unavailable (not a serial port)");
+  const std::string rateText =
+      "Rate " + std::to_string(settings.baud) + " not supported by the device";
+  if (!storeLineSettings(settings, mode)) fail(rateText);
+  if (::tcsetattr(fd.get(), TCSANOW, &mode) != 0) fail(kIoError);
+  termios taken;
+  if (::tcgetattr(fd.get(), &taken) != 0) fail(kIoError);
+  const speed_t speed = speedFor(settings.baud);
+  if (::cfgetospeed(&taken) != speed ||
+      (::cfgetispeed(&taken) != speed && ::cfgetispeed(&taken) != B0)) {
+    fail(rateText);
+  }
+
+  if (settings.dtrOn) modemLines(fd.get(), TIOCMBIS, TIOCM_DTR);
+  modemLines(fd.get(), settings.rtsOn ? TIOCMBIS : TIOCMBIC, TIOCM_RTS);
+  // Nothing that arrived before the open belongs to this run.
+  ::tcflush(fd.get(), TCIFLUSH);
+
+  UniqueFd waitSet(::epoll_create1(EPOLL_CLOEXEC));
+  if (!waitSet.valid()) fail(kIoError);
+  epoll_event port{};
+  port.events = EPOLLIN;
+  port.data.fd = fd.get();
+  if (::epoll_ctl(waitSet.get(), EPOLL_CTL_ADD, fd.get(), &port) != 0) fail(kIoError);
+
+  // Nothing fails past this point: the port is ours, exclusive flag and all.
+  undo.armed = false;
+  exclusive_ = exclusive;
+  baud_ = settings.baud;
+  fd_ = std::move(fd);
+  waitSet_ = std::move(waitSet);
+  watchedKeyboard_ = -1;
+  watchKeyboard();
+
+  // USB adapters otherwise hold received bytes up to their latency timer. Asked for last,
+  // once nothing can fail, so that every port that took it goes through close(), which
+  // gives it back; the timer is read after it, as some drivers lower it with the mode.
+  lowLatency_ = requestLowLatency(fd_.get());
+  facts_ = readAdapterFacts(device_);
+  facts_.lowLatency = lowLatency_.took;
+  facts_.lowLatencyRefusal = lowLatency_.refusal;
+  facts_.baudReadBack = settings.baud;  // the speed read back is this one, or open failed
+  facts_.keepsErrorCounters = readLineErrorCounts(fd_.get()).has_value();
+}
+
+std::optional<LineErrorCounts> PosixSerialPort::lineErrorCounts() const {
+  if (!fd_.valid()) return std::nullopt;
+  return readLineErrorCounts(fd_.get());
+}
+
+void PosixSerialPort::watchKeyboard() {
+  const int keyboard = terminal_.keyboardFd();
+  if (keyboard == watchedKeyboard_) return;
+  if (watchedKeyboard_ >= 0) ::epoll_ctl(waitSet_.get(), EPOLL_CTL_DEL, watchedKeyboard_, nullptr);
+  watchedKeyboard_ = -1;
+  if (keyboard < 0) return;
+  epoll_event key{};
+  key.events = EPOLLIN;
+  key.data.fd = keyboard;
+  if (::epoll_ctl(waitSet_.get(), EPOLL_CTL_ADD, keyboard, &key) == 0) watchedKeyboard_ = keyboard;
+}
+
+bool PosixSerialPort::drainOutput() {
+  int queued = 0;
+  if (::ioctl(fd_.get(), TIOCOUTQ, &queued) != 0 || queued <= 0) return true;
+  if (baud_ == 0) return false;
+  // The queued characters' line time plus a margin; a wedged line gets no more than that.
+  const Deadline deadline = deadlineIn(queued * kBitTimesPerCharacter / baud_ + kDrainMargin);
+  while (!deadline.passed()) {
+    sleepUntil(deadlineIn(kDrainStep));
+    if (::ioctl(fd_.get(), TIOCOUTQ, &queued) != 0 || queued <= 0) return true;
+  }
+  return false;
+}
+
+void PosixSerialPort::close() {
+  if (!fd_.valid()) return;
+  const int fd = fd_.get();
+  // Only what a wedged line could not send is thrown away. On a pseudo-terminal the
+  // output flush would also drop what the other side has not read yet, cutting a
+  // command that has already gone out in two.
+  if (!drainOutput()) ::tcflush(fd, TCOFLUSH);
+  modemLines(fd, TIOCMBIC, TIOCM_DTR | TIOCM_RTS);
+  ::tcflush(fd, TCIFLUSH);
+  // Low-latency mode is the device's too, and costs CPU for every byte: back to what it was.
+  facts_.lowLatencyRestoreFailure = restoreLowLatency(fd, lowLatency_);
+  lowLatency_ = {};
+  // The flag belongs to the device, not to this descriptor: left on, it would refuse
+  // the next open while a simulator (or anyone) still holds the device open.
+  if (exclusive_) ::ioctl(fd, TIOCNXCL);
+  exclusive_ = false;
+  ::flock(fd, LOCK_UN);
+  waitSet_.reset();
+  watchedKeyboard_ = -1;
+  fd_.reset();
+}
+
+void PosixSerialPort::write(std::string_view bytes) {
+  if (!fd_.valid()) fail("Device unavailable");
+  writeBytes(bytes);
+}
+
+inline void PosixSerialPort::writeBytes(std::string_view bytes) {
+  // A command goes whole into the driver nearly always: one system call, no loop. What
+  // is left, and a failure (which the loop's write meets again), go the long way.
+  const ssize_t taken = bytes.empty() ? 0 : ::write(fd_.get(), bytes.data(), bytes.size());
+  if (taken == static_cast<ssize_t>(bytes.size())) return;
+  if (taken > 0) bytes.remove_prefix(static_cast<std::size_t>(taken));
+  writeRest(bytes);
+}
+
+void PosixSerialPort::writeRest(std::string_view bytes) {
+  for (;;) {
+    const int error = writeAvailable(fd_.get(), bytes);
+    if (error == 0) return;
+    if (error != EAGAIN) fail(error == EIO ? kHungUp : kIoError);
+    pollfd out{fd_.get(), POLLOUT, 0};
+    const int ready = pollUntil(&out, 1, deadlineIn(kWriteStall), true);
+    if (ready == 0) fail("Device timeout");
+    if (ready < 0) fail(kIoError);
+    // Writable, or hung up: the next write tells which.
+  }
+}
+
+SerialPort::Wake PosixSerialPort::wait(double timeoutSeconds) {
+  if (!fd_.valid()) fail("Device unavailable");
+  return waitFor(timeoutSeconds < 0 ? -1 : waitMilliseconds(timeoutSeconds));
+}
+
+inline SerialPort::Wake PosixSerialPort::waitFor(int milliseconds) {
+  const bool watched = watchedKeyboard_ == terminal_.keyboardFd();
+  if (!watched) watchKeyboard();
+  epoll_event events[2];
+  const int ready = ::epoll_pwait(waitSet_.get(), events, 2, milliseconds, waitMask());
+  Wake wake = Wake::Timeout;
+  if (ready < 0) {
+    if (errno != EINTR) fail(kIoError);
+    terminal_.pump();  // the signal's flag: F10, Interrupted or a stop
+    wake = Wake::Key;
+  } else {
+    bool input = false;
+    bool key = false;
+    // A hang-up or error counts as input: read() reports it.
+    for (int i = 0; i < ready; ++i) (events[i].data.fd == fd_.get() ? input : key) = true;
+    // Keys that came together with input are latched here and acted on at the next step
+    // boundary; a module that always answers at once cannot hide them.
+    if (key) terminal_.pumpNow();
+    wake = input ? Wake::Input : key ? Wake::Key : Wake::Timeout;
+  }
+  // This wait looked at the keyboard and let the signals in: the step boundary that
+  // follows it need not poll for them again. (A keyboard that just came into the wait set
+  // was not watched for long enough to count.)
+  if (watched) terminal_.keyboardWatched();
+  return wake;
+}
+
+std::size_t PosixSerialPort::read(char* buffer, std::size_t size) {
+  if (!fd_.valid()) fail("Device unavailable");
+  return readBytes(buffer, size);
+}
+
+inline std::size_t PosixSerialPort::readBytes(char* buffer, std::size_t size) {
+  const ssize_t n = ::read(fd_.get(), buffer, size);
+  return n > 0 ? static_cast<std::size_t>(n) : readNothing(n);
+}
+
+std::size_t PosixSerialPort::readNothing(ssize_t n) {
+  if (n < 0) {
+    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return 0;
+    fail(errno == EIO ? kHungUp : kIoError);
+  }
+  // With VMIN and VTIME at 0 an empty line also reads 0 bytes; only a line that polls
+  // as hung up (or as readable, yet gives nothing) has gone away.
+  pollfd port{fd_.get(), POLLIN, 0};
+  if (::poll(&port, 1, 0) > 0 && port.revents != 0) fail(kHungUp);
+  return 0;
+}
+
+SerialPort::Received PosixSerialPort::writeWaitRead(std::string_view bytes, char* buffer,
+                                                    std::size_t size) {
+  if (!fd_.valid()) fail("Device unavailable");
+  writeBytes(bytes);
+  const Wake wake = waitFor(-1);
+  return {wake, wake == Wake::Input ? readBytes(buffer, size) : 0};
+}
+
+}  // namespace cadence

@@ -1,0 +1,47 @@
+#pragma once
+// The services of the program on a Linux machine, built once in main and handed to the
+// run as the interfaces it is written against.
+
+#include <string>
+
+#include "console/key_events.h"
+#include "platform/platform_settings.h"
+#include "platform/posix/posix_clock.h"
+#include "platform/posix/posix_files.h"
+#include "platform/posix/posix_results_files.h"
+#include "platform/posix/posix_serial_port.h"
+#include "platform/posix/posix_tone.h"
+#include "platform/posix/posix_wall_clock.h"
+#include "platform/posix/terminal.h"
+#include "platform/services.h"
+
+namespace cadence {
+
+class PosixPlatform {
+ public:
+  /// Sets the terminal up at once; the destructor (or terminal().restore()) puts it back.
+  explicit PosixPlatform(PlatformSettings settings);
+  PosixPlatform(const PosixPlatform&) = delete;
+  PosixPlatform& operator=(const PosixPlatform&) = delete;
+
+  /// The services of a run, all of them this platform's; the platform outlives the run.
+  Services services();
+  PosixTerminal& terminal() { return terminal_; }
+
+ private:
+  const PlatformSettings settings_;  // the one copy; the services and the files refer to it
+  KeyEvents keys_;
+  PosixTerminal terminal_;
+  PosixSerialPort serial_;  // closed before the terminal is put back
+  PosixFiles files_;
+  PosixResultsFiles results_;
+  PosixWallClock wallClock_;
+  PosixClock clock_;
+  PosixTone tone_;
+};
+
+/// The platform settings from the environment; `error` gets one line naming a variable
+/// whose value cannot be used.
+PlatformSettings readPlatformSettings(std::string& error);
+
+}  // namespace cadence

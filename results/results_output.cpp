@@ -1,0 +1,140 @@
+#include "results/results_output.h"
+
+#include <charconv>
+
+#include "formats/local_time.h"
+#include "measure/window_figures.h"
+#include "platform/errors.h"
+#include "platform/platform_settings.h"
+#include "platform/results_files.h"
+#include "platform/serial_port.h"
+#include "platform/wall_clock.h"
+#include "results/html_report.h"
+#include "results/results_table.h"
+#include "state/run.h"
+
+namespace cadence {
+
+namespace {
+
+bool enabled(const Run& run) { return !run.services.platform.resultsFolder.empty(); }
+
+std::string baseName(const Run& run) { return run.state.settings.dataFileName; }
+
+// Runs one write of a results file. A failure marks the file failed, so it is not tried
+// again, and is kept for the line at the end; it never reaches the run.
+template <class Write>
+void softly(Run& run, bool& failed, Write write) {
+  if (failed) return;
+  try {
+    write();
+  } catch (const PlatformError& error) {
+    failed = true;
+    run.state.results.failures.push_back(std::string(error.what()) + " in " + error.place());
+  } catch (const std::exception& error) {
+    failed = true;
+    run.state.results.failures.push_back(error.what());
+  }
+}
+
+// Adds `text` at the end of `name`, after `header` when the file is new or empty. A write
+// that fails takes back what it wrote of itself, so no half row stays behind.
+void appendRows(Run& run, const std::string& name, const std::string& header,
+                const std::string& text) {
+  auto file = run.services.results.open(name, OpenMode::Append);
+  const std::uint64_t before = file->length();
+  try {
+    file->write(before == 0 ? header + text : text);
+    file->close();
+  } catch (const PlatformError&) {
+    try {
+      file->cutBack(before);
+    } catch (const PlatformError&) {
+    }
+    throw;
+  }
+}
+
+std::string number(float value) {
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
+
+// The run settings as one text for the runs table and the report.
+std::string settingsText(const RunSettings& s) {
+  std::string port = s.portName;
+  if (!port.empty() && port.back() == ':') port.pop_back();
+  std::string drive = s.dataDrive;
+  for (char& c : drive)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return "type " + s.moduleType + ", port COM" + port + ", data file " + drive + s.dataFileName +
+         ".dat mode " + s.dataFileMode + ", window " + number(s.windowSeconds) + " s, baud steps " +
+         number(s.baudSteps) +
+         (s.checksumOn == 1 ? ", checksum pass only" : ", plain and checksum passes");
+}
+
+}  // namespace
+
+void beginResults(Run& run) {
+  RunResults& r = run.state.results;
+  if (!enabled(run) || r.begun) return;
+  r.begun = true;
+  RunFacts& facts = r.record.facts;
+  facts.runStart = iso8601(run.services.wallClock.now());
+  facts.programVersion = CADENCE_VERSION;
+  facts.moduleType = run.state.settings.moduleType;
+  facts.settings = settingsText(run.state.settings);
+  softly(run, r.windowTableFailed, [&] {
+    if (run.state.settings.dataFileMode == "O") {
+      auto file = run.services.results.open(baseName(run) + ".csv", OpenMode::Create);
+      file->write(windowTableHeader());
+      file->close();
+    } else {
+      appendRows(run, baseName(run) + ".csv", windowTableHeader(), "");
+    }
+  });
+}
+
+void recordWindow(Run& run) {
+  RunResults& r = run.state.results;
+  if (!r.begun) return;
+  r.record.windows.push_back(windowRecord(run));
+  softly(run, r.windowTableFailed, [&] {
+    appendRows(run, baseName(run) + ".csv", windowTableHeader(),
+               windowTableRow(r.record.windows.back()));
+  });
+}
+
+void writeReport(Run& run) {
+  RunResults& r = run.state.results;
+  if (!r.begun) return;
+  softly(run, r.reportFailed, [&] {
+    auto file = run.services.results.open(baseName(run) + ".html", OpenMode::Replace);
+    file->write(renderReport(r.record));
+    file->close();
+  });
+}
+
+void endResults(Run& run, const std::string& ending) {
+  RunResults& r = run.state.results;
+  if (!r.begun || r.ended) return;
+  r.ended = true;
+  r.record.facts.ending = ending;
+  // A run that ended before its first window still names its port.
+  if (!r.adapterKnown) r.record.facts.adapter = run.services.serial.adapterFacts();
+  softly(run, r.runsTableFailed, [&] {
+    appendRows(run, baseName(run) + "-runs.csv", runsTableHeader(), runsTableRow(r.record.facts));
+  });
+  writeReport(run);
+}
+
+std::string resultsFailureLine(const Run& run) {
+  const std::vector<std::string>& failures = run.state.results.failures;
+  if (failures.empty()) return "";
+  std::string line = "results not written: ";
+  for (std::size_t i = 0; i < failures.size(); ++i) line += (i ? "; " : "") + failures[i];
+  return line;
+}
+
+}  // namespace cadence

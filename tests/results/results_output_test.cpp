@@ -1,0 +1,239 @@
+// The results files of whole runs on the fake platform: the window table's rows and
+// figures on the fake clock, its modes, the runs table, the report's rewrites, and a
+// results folder that fails without costing anything else.
+
+#include "results/results_output.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fakes/fake_platform.h"
+#include "results/results_table.h"
+#include "run/run_driver.h"
+#include "support/text.h"
+
+namespace cadence::testing {
+namespace {
+
+std::vector<std::string> crLfLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  for (std::size_t end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
+    lines.push_back(text.substr(at, end - at));
+  EXPECT_EQ(at, text.size()) << "the file ends inside a row";
+  return lines;
+}
+
+// The fields of a row without quoted fields.
+std::vector<std::string> fields(const std::string& row) {
+  std::vector<std::string> out(1);
+  for (const char c : row) {
+    if (c == ',') {
+      out.emplace_back();
+    } else {
+      out.back().push_back(c);
+    }
+  }
+  return out;
+}
+
+std::string withoutLineEnd(std::string text) { return text.substr(0, text.size() - 2); }
+
+constexpr std::size_t kOverruns = 18;  // column of the window table
+
+struct ResultsOutputTest : ::testing::Test {
+  FakePlatform p;
+  ResultsOutputTest() { p.settings.resultsFolder = "results"; }
+
+  int runWith(std::deque<std::string> answers) {
+    p.console.answers = std::move(answers);
+    return runProgram(p.run, "");
+  }
+  std::string file(const std::string& name) { return p.results.files.files[name]; }
+  std::vector<std::string> table() { return crLfLines(file("n7cadenc.csv")); }
+  std::vector<std::string> runs() { return crLfLines(file("n7cadenc-runs.csv")); }
+};
+
+TEST_F(ResultsOutputTest, EveryWindowGetsARowOfItsFiguresOnTheFakeClock) {
+  ASSERT_EQ(runWith(dialogAnswers("11", "2", "1", "y")), 0);
+  const std::vector<std::string> rows = table();
+  ASSERT_EQ(rows.size(), 1 + 7u);  // the header, then the seven commands of type 11
+  EXPECT_EQ(rows[0], withoutLineEnd(windowTableHeader()));
+  // 50 ms an exchange, 40 of them in the 2 s window; "$000B4" and "!00AB12" with their
+  // end characters are 15 characters, 7.8125 ms at 19200 baud.
+  EXPECT_EQ(rows[1],
+            "2026-12-24T06:10:51+01:00,checksum,19200,SPAN CAL,$000B4,40,2.000,20,128.000,0.1562,"
+            "50.000,50.000,50.000,50.000,50.000,42.188,,,,,!00AB12");
+  EXPECT_EQ(fields(rows[5])[3], "DATA");  // a data entry without a format tag keeps its label
+  EXPECT_EQ(file("n7cadenc.csv").find("\\"), std::string::npos);
+}
+
+TEST_F(ResultsOutputTest, ExchangeTimesAndLineErrorsAreThoseOfTheWindowAlone) {
+  // Exchange times cycle through 10, 20, 30 and 40 ms; every exchange, in a window or in
+  // a baud change, adds an overrun to the driver's counters.
+  int turn = 0;
+  p.serial.lineErrors = LineErrorCounts{};
+  p.serial.facts.device = "/tmp/fixture-devices/ttyUSB0";
+  p.serial.facts.driver = "ftdi_sio";
+  p.serial.module = [&](const std::string& command, unsigned baud) {
+    p.serial.secondsPerExchange = 0.01 * (1 + turn++ % 4);
+    p.serial.lineErrors->overrun += 1;
+    return politeModule(command, baud);
+  };
+  ASSERT_EQ(runWith(dialogAnswers("11", "2", "1", "y")), 0);
+  const std::vector<std::string> first = fields(table()[1]);
+  EXPECT_EQ(first[5], "80");       // exchanges: 2 s of 100 ms rounds of four
+  EXPECT_EQ(first[10], "10.000");  // min and max are exact
+  EXPECT_EQ(first[14], "40.000");
+  EXPECT_NEAR(std::stod(first[11]), 20.0, 0.2);  // p50, within the histogram's 1 %
+  EXPECT_NEAR(std::stod(first[12]), 40.0, 0.4);  // p90
+  EXPECT_NEAR(std::stod(first[15]), 20.0 - 7.8125, 0.2);
+  EXPECT_EQ(first[kOverruns], "80");  // the baud change's exchanges fall outside
+  EXPECT_EQ(first[kOverruns - 2], "0");
+  const std::string run = runs()[1];
+  EXPECT_NE(run.find(",/tmp/fixture-devices/ttyUSB0,"), std::string::npos) << run;
+  EXPECT_NE(run.find(",ftdi_sio,"), std::string::npos) << run;
+}
+
+TEST(ResultsModeTest, ModeOReplacesTheTableAndModeAAddsRowsUnderOneHeader) {
+  for (const bool append : {false, true}) {
+    FakePlatform first, second;
+    for (FakePlatform* f : {&first, &second}) f->settings.resultsFolder = "results";
+    first.console.answers = dialogAnswers("11", "2", "1", "y");
+    ASSERT_EQ(runProgram(first.run, ""), 0);
+    // The second run finds the first one's files.
+    second.results.files.files = first.results.files.files;
+    second.files.files = first.files.files;
+    second.console.answers = dialogAnswers("11", "2", "1", "y", "", append ? "n" : "y");
+    ASSERT_EQ(runProgram(second.run, ""), 0);
+    const std::string& table = second.results.files.files["n7cadenc.csv"];
+    EXPECT_EQ(crLfLines(table).size(), 1 + (append ? 14u : 7u)) << append;
+    EXPECT_EQ(count(table, "run_start"), 1) << append;
+    // The runs table keeps a row for every run, whatever the mode.
+    EXPECT_EQ(crLfLines(second.results.files.files["n7cadenc-runs.csv"]).size(), 3u) << append;
+  }
+}
+
+TEST_F(ResultsOutputTest, TheReportIsWrittenAtTheEndOfEachPassAndOfTheRun) {
+  std::vector<std::size_t> rowsAtReport;
+  p.results.files.onWrite = [&](const std::string& name) {
+    if (name == "n7cadenc.html") rowsAtReport.push_back(table().size() - 1);
+  };
+  ASSERT_EQ(runWith(dialogAnswers("11", "2", "1", "n")), 0);
+  EXPECT_EQ(rowsAtReport, (std::vector<std::size_t>{7, 14, 14}));
+  EXPECT_EQ(p.results.opens.back(), "n7cadenc.html");
+  EXPECT_NE(file("n7cadenc.html").find("completed"), std::string::npos);
+}
+
+TEST_F(ResultsOutputTest, EachEndingIsRecordedAndTheReportShowsTheWindowsSoFar) {
+  struct Case {
+    const char* ending;
+    std::function<void(FakePlatform&)> arrange;
+    std::size_t windows;
+  };
+  const Case cases[] = {
+      {"completed", [](FakePlatform&) {}, 7},
+      // F10 as the second window's row is written: the third window does not finish.
+      {"cancelled",
+       [](FakePlatform& f) {
+         f.results.files.onWrite = [&f](const std::string& name) {
+           if (name == "n7cadenc.csv" && count(f.results.files.files[name], "\r\n") == 3)
+             f.keySource.pressAt(0, FunctionKey::F10);
+         };
+       },
+       2},
+      // The baud change's first configuration command is refused.
+      {"module failure",
+       [](FakePlatform& f) {
+         f.serial.module = [](const std::string& command, unsigned baud) {
+           return command[0] == '%' ? std::optional<std::string>("?00\r")
+                                    : politeModule(command, baud);
+         };
+       },
+       0},
+      {"fatal: Device I/O error (line hung up) in ",
+       [](FakePlatform& f) { f.serial.hangUpAfter = 40; }, 0},
+  };
+  for (const Case& c : cases) {
+    FakePlatform f;
+    f.settings.resultsFolder = "results";
+    c.arrange(f);
+    f.console.answers = dialogAnswers("11", "2", "1", "y");
+    runProgram(f.run, "");
+    const std::vector<std::string> runRows = crLfLines(f.results.files.files["n7cadenc-runs.csv"]);
+    ASSERT_EQ(runRows.size(), 2u) << c.ending;
+    EXPECT_TRUE(runRows[1].find(std::string(",") + c.ending) != std::string::npos)
+        << c.ending << "\n"
+        << runRows[1];
+    EXPECT_EQ(crLfLines(f.results.files.files["n7cadenc.csv"]).size(), 1 + c.windows) << c.ending;
+    const std::string& report = f.results.files.files["n7cadenc.html"];
+    EXPECT_NE(report.find(c.ending), std::string::npos) << c.ending;
+  }
+}
+
+// What the program's own files and the console hold after a run on these fakes.
+struct OwnOutputs {
+  std::string console, data, summary;
+  int status;
+  bool operator==(const OwnOutputs&) const = default;
+};
+
+OwnOutputs runOn(FakePlatform& f) {
+  f.console.answers = dialogAnswers("11", "2", "1", "n");
+  const int status = runProgram(f.run, "");
+  return {f.console.transcript, f.files.files.at("c:n7cadenc.dat"),
+          f.files.files.at("n7cdm123.wk1"), status};
+}
+
+TEST(ResultsFolderTest, UnsetItWritesNothingAndSetItChangesNoByteElsewhere) {
+  FakePlatform without;
+  const OwnOutputs plain = runOn(without);
+  EXPECT_TRUE(without.results.opens.empty());
+  EXPECT_EQ(without.files.files.size(), 2u);  // the data file and the summary
+
+  FakePlatform with;
+  with.settings.resultsFolder = "results";
+  EXPECT_EQ(runOn(with), plain);
+  EXPECT_EQ(with.files.files.size(), 2u);  // nothing extra on the data drives
+  EXPECT_EQ(resultsFailureLine(with.run), "");
+}
+
+TEST(ResultsFolderTest, AFailingFolderCostsNoMeasurementAndIsToldInOneLine) {
+  FakePlatform reference;
+  const OwnOutputs plain = runOn(reference);
+
+  struct Case {
+    const char* what;
+    std::function<void(FakeResultsFiles&)> arrange;
+  };
+  const Case cases[] = {
+      {"nothing opens",
+       [](FakeResultsFiles& r) {
+         for (const char* name : {"n7cadenc.csv", "n7cadenc-runs.csv", "n7cadenc.html"})
+           r.files.failOpen[name] = "Permission denied";
+       }},
+      // Room for the header and two rows: the third row is cut back, not left half written.
+      {"the disk fills up", [](FakeResultsFiles& r) { r.files.spaceLeft = 540; }},
+  };
+  for (const Case& c : cases) {
+    FakePlatform f;
+    f.settings.resultsFolder = "results";
+    c.arrange(f.results);
+    EXPECT_EQ(runOn(f), plain) << c.what;
+    const std::string line = resultsFailureLine(f.run);
+    EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+    EXPECT_EQ(count(line, "n7cadenc.csv"), 1) << c.what << ": " << line;
+    EXPECT_EQ(count(line, "n7cadenc-runs.csv"), 1) << c.what << ": " << line;
+    EXPECT_EQ(count(line, "n7cadenc.html"), 1) << c.what << ": " << line;
+    // A file that failed is not tried again.
+    EXPECT_EQ(std::count(f.results.opens.begin(), f.results.opens.end(), "n7cadenc.html"), 1)
+        << c.what;
+    const std::string& table = f.results.files.files["n7cadenc.csv"];
+    EXPECT_TRUE(table.empty() || table.ends_with("\r\n")) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace cadence::testing

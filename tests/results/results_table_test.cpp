@@ -1,0 +1,190 @@
+#include "results/results_table.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace cadence {
+namespace {
+
+// Splits RFC 4180 text into rows of fields, the way a reader of the format does.
+std::vector<std::vector<std::string>> parseCsv(const std::string& text) {
+  std::vector<std::vector<std::string>> rows(1);
+  std::string field;
+  bool quoted = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+        field += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        field += c;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      rows.back().push_back(field);
+      field.clear();
+    } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      rows.back().push_back(field);
+      field.clear();
+      rows.emplace_back();
+      ++i;
+    } else {
+      field += c;
+    }
+  }
+  rows.pop_back();  // after the last CR LF
+  return rows;
+}
+
+TEST(ResultsTableTest, FieldsAreQuotedOnlyWhereRfc4180NeedsIt) {
+  struct Case {
+    std::string field;
+    std::string written;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"GCS", "GCS"},
+      {"DATA %FS", "DATA %FS"},
+      {" leading and trailing ", " leading and trailing "},
+      {"a,b", "\"a,b\""},
+      {"say \"hi\"", "\"say \"\"hi\"\"\""},
+      {"\"", "\"\"\"\""},
+      {"line\r\nbreak", "\"line\r\nbreak\""},
+      {"lone\rcr", "\"lone\rcr\""},
+      {"lone\nlf", "\"lone\nlf\""},
+      {",\",\"", "\",\"\",\"\"\""},
+      {"semi;colon\ttab", "semi;colon\ttab"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(csvField(c.field), c.written) << c.field;
+    const auto parsed = parseCsv(csvField(c.field) + "\r\n");
+    ASSERT_EQ(parsed.size(), 1u) << c.field;
+    EXPECT_EQ(parsed[0], std::vector<std::string>{c.field});
+  }
+}
+
+TEST(ResultsTableTest, ReplyBytesAreWrittenReadably) {
+  struct Case {
+    std::string bytes;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"!01+0023.45", "!01+0023.45"},
+      {std::string("a\0b", 3), "a\\x00b"},
+      {"\x01\x1f\x7f", "\\x01\\x1F\\x7F"},
+      {"\r\n\t", "\\x0D\\x0A\\x09"},
+      {"back\\slash", "back\\\\slash"},
+      {"\\x41", "\\\\x41"},  // a literal \x41 stays told apart from an escaped A
+      {" ~\x80\xff", " ~\x80\xff"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(escapeReplyBytes(c.bytes), c.text);
+}
+
+TEST(ResultsTableTest, NumbersAreFixedPointWithAPointWhateverTheLocale) {
+  // A locale whose decimal mark is a comma must not reach the table.
+  const bool haveComma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+  EXPECT_EQ(csvNumber(1.5, 3), "1.500");
+  EXPECT_EQ(csvNumber(15.625, 2), "15.62");  // to nearest, ties to even on the exact value
+  EXPECT_EQ(csvNumber(0.99996, 4), "1.0000");
+  EXPECT_EQ(csvNumber(-0.0001, 3), "0.000");
+  EXPECT_EQ(csvNumber(-2.5, 1), "-2.5");
+  EXPECT_EQ(csvNumber(1e12, 0), "1000000000000");
+  EXPECT_EQ(csvNumber(1.0 / 0.0, 3), "");
+  EXPECT_EQ(csvNumber(std::nan(""), 3), "");
+  if (haveComma) std::setlocale(LC_NUMERIC, "C");
+}
+
+WindowRecord sampleWindow() {
+  WindowRecord w;
+  w.runStart = "2026-12-24T06:10:51+01:00";
+  w.checksumPass = true;
+  w.baud = 9600;
+  w.label = "DATA %FS";
+  w.command = "#01A7";
+  w.exchanges = 480;
+  w.elapsedSeconds = 10.0004;
+  w.rate = 47.9981f;
+  w.lineLimit = 64;
+  w.utilisation = 0.74997;
+  w.lineTimeMs = 15.625;
+  w.latency = {480, 17.1, 17.625, 18.2, 19.75, 31.0};
+  w.turnaroundP50Ms = 2.0;
+  w.lineErrors = LineErrorCounts{1, 0, 2, 0};
+  w.lastReply = std::string(">+0023.45,\"x\"\\\r", 15);
+  return w;
+}
+
+TEST(ResultsTableTest, AWindowRowHasAFieldForEveryHeaderColumn) {
+  const std::string text = windowTableHeader() + windowTableRow(sampleWindow());
+  EXPECT_EQ(text,
+            "run_start,pass,baud,command_label,command_sent,exchanges,elapsed_s,rate_per_s,"
+            "line_limit_per_s,utilisation,exchange_min_ms,exchange_p50_ms,exchange_p90_ms,"
+            "exchange_p99_ms,exchange_max_ms,turnaround_p50_ms,frame_errors,parity_errors,"
+            "overruns,breaks,last_reply\r\n"
+            "2026-12-24T06:10:51+01:00,checksum,9600,DATA %FS,#01A7,480,10.000,47.9981,64.000,"
+            "0.7500,17.100,17.625,18.200,19.750,31.000,2.000,1,0,2,0,"
+            "\">+0023.45,\"\"x\"\"\\\\\\x0D\"\r\n");
+  const auto rows = parseCsv(text);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1].size(), rows[0].size());
+  EXPECT_EQ(rows[1].back(), ">+0023.45,\"x\"\\\\\\x0D");
+}
+
+TEST(ResultsTableTest, WhatAWindowDidNotMeasureStaysEmpty) {
+  WindowRecord w = sampleWindow();
+  w.checksumPass = false;
+  w.exchanges = 0;
+  w.rate = 0;
+  w.utilisation = 0;
+  w.latency = {};
+  w.turnaroundP50Ms = -15.625;
+  w.lineErrors.reset();  // a driver without counters
+  w.lastReply.clear();
+  EXPECT_EQ(windowTableRow(w),
+            "2026-12-24T06:10:51+01:00,plain,9600,DATA %FS,#01A7,0,10.000,0,64.000,0.0000,"
+            ",,,,,,,,,,\r\n");
+}
+
+TEST(ResultsTableTest, ARunRowCarriesTheAdapterFacts) {
+  RunFacts run;
+  run.runStart = "2026-12-24T06:10:51+01:00";
+  run.programVersion = "1.0.0";
+  run.moduleType = "4017";
+  run.settings = "COM2, rates 300-38400, window 10 s";
+  run.adapter.device = "/dev/serial/by-id/usb-adapter-if00";
+  run.adapter.realPath = "/tmp/fixture-devices/ttyUSB0";
+  run.adapter.driver = "ftdi_sio";
+  run.adapter.latencyTimerMs = 16;
+  run.adapter.lowLatency = false;
+  run.adapter.lowLatencyRefusal = "Operation not permitted";
+  run.adapter.lowLatencyRestoreFailure = "Input/output error";
+  run.adapter.baudReadBack = 9600;
+  run.adapter.keepsErrorCounters = true;
+  run.ending = "cancelled (F10)";
+  const std::string text = runsTableHeader() + runsTableRow(run);
+  EXPECT_EQ(
+      text,
+      "run_start,program_version,module_type,settings,port_device,real_path,"
+      "baud_read_back,driver,latency_timer_ms,low_latency,low_latency_note,"
+      "error_counters,ending\r\n"
+      "2026-12-24T06:10:51+01:00,1.0.0,4017,\"COM2, rates 300-38400, window 10 s\","
+      "/dev/serial/by-id/usb-adapter-if00,/tmp/fixture-devices/ttyUSB0,9600,ftdi_sio,16,refused,"
+      "Operation not permitted; not restored at close: Input/output error,yes,"
+      "cancelled (F10)\r\n");
+
+  RunFacts pty;
+  pty.adapter.device = "/dev/pts/3";
+  pty.ending = "completed";
+  EXPECT_EQ(runsTableRow(pty), ",,,,/dev/pts/3,,,,,,,no,completed\r\n");
+}
+
+}  // namespace
+}  // namespace cadence
