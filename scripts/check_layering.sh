@@ -2,7 +2,7 @@
 # Keeps the floors apart: the portable core (every floor but platform/posix/, and the files
 # directly in platform/) includes no system header, and each floor includes only its own
 # floor and the ones below it (app -> run -> results -> measure -> link -> state -> the
-# runtime rooms console/, channels/ and formats/ -> platform). Only app/ names the POSIX
+# runtime rooms console/, channels/, formats/ and drives/ -> platform). Only app/ names the POSIX
 # adapters in platform/posix/, and they stand on platform/ and the runtime rooms alone.
 # Prints every breach; exit 1 if any.
 set -euo pipefail
@@ -15,7 +15,7 @@ breach() {
 }
 
 system_headers='^[[:space:]]*#[[:space:]]*include[[:space:]]*<(unistd\.h|termios\.h|poll\.h|fcntl\.h|signal\.h|sys/[^>]*|dirent\.h|pthread\.h|time\.h|csignal)>'
-portable=(app run results measure link state console channels formats)
+portable=(app run results measure link state console channels formats drives)
 for file in $(git ls-files "${portable[@]/%//*}" 'platform/*.h' 'platform/*.cpp'); do
   case "$file" in platform/*/*) continue ;; esac
   while IFS= read -r line; do
@@ -28,7 +28,7 @@ done
 rank() {
   case "$1" in
     platform) echo 0 ;;
-    console | channels | formats) echo 1 ;;
+    console | channels | formats | drives) echo 1 ;;
     state) echo 2 ;;
     link) echo 3 ;;
     measure) echo 4 ;;

@@ -13,14 +13,13 @@ PosixPlatform::PosixPlatform(PlatformSettings settings)
       terminal_(keys_),
       serial_(terminal_),
       files_(settings_),
-      results_(settings_.resultsFolder),
       tone_(terminal_) {
   keys_.setSource(&terminal_);
 }
 
 Services PosixPlatform::services() {
-  return Services{terminal_, keys_,     serial_,  files_,     clock_,
-                  tone_,     terminal_, results_, wallClock_, settings_};
+  return Services{terminal_, keys_,     serial_,    files_,   clock_,
+                  tone_,     terminal_, wallClock_, settings_};
 }
 
 namespace {

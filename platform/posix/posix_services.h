@@ -8,7 +8,6 @@
 #include "platform/platform_settings.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_files.h"
-#include "platform/posix/posix_results_files.h"
 #include "platform/posix/posix_serial_port.h"
 #include "platform/posix/posix_tone.h"
 #include "platform/posix/posix_wall_clock.h"
@@ -34,7 +33,6 @@ class PosixPlatform {
   PosixTerminal terminal_;
   PosixSerialPort serial_;  // closed before the terminal is put back
   PosixFiles files_;
-  PosixResultsFiles results_;
   PosixWallClock wallClock_;
   PosixClock clock_;
   PosixTone tone_;
