@@ -59,9 +59,17 @@ std::string unusableSetting(const PlatformSettings& s) {
 
 }  // namespace
 
+PlatformSettings defaultPlatformSettings() {
+  PlatformSettings settings;
+  settings.com1 = "/dev/ttyS0";
+  settings.com2 = "/dev/ttyS1";
+  settings.driveA = "/media/floppy";
+  return settings;
+}
+
 PlatformSettings readPlatformSettings(std::string& error) {
-  PlatformSettings settings =
-      platformSettingsFrom([](const char* name) { return std::getenv(name); }, error);
+  PlatformSettings settings = platformSettingsFrom(
+      [](const char* name) { return std::getenv(name); }, defaultPlatformSettings(), error);
   if (error.empty()) error = unusableSetting(settings);
   return settings;
 }

@@ -38,6 +38,10 @@ class PosixPlatform {
   PosixTone tone_;
 };
 
+/// The settings of a machine on which no variable is set: COM1 and COM2 are the first two
+/// serial devices, drive A: the floppy's mount point, drive C: the current directory.
+PlatformSettings defaultPlatformSettings();
+
 /// The platform settings from the environment; `error` gets one line naming a variable
 /// whose value cannot be used.
 PlatformSettings readPlatformSettings(std::string& error);
