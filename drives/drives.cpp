@@ -88,8 +88,8 @@ std::unique_ptr<OutputFile> Drives::open(const std::string& name, OpenMode mode,
 std::string Drives::readAll(const std::string& name) { return files_.readAll(locate(name, false)); }
 
 std::unique_ptr<OutputFile> Drives::openResult(const std::string& name, OpenMode mode) {
-  FileLocation where{FileRoot::Results, name, printable(files_.whereIs(FileRoot::Results, name))};
-  if (where.place.empty()) where.place = printable(name);
+  FileLocation where{FileRoot::Results, name, files_.whereIs(FileRoot::Results, name)};
+  if (where.place.empty()) where.place = name;
   if (!plainName(name)) throw PlatformError("Bad file name", where.place);
   if (!files_.hasDirectory(FileRoot::Results)) throw PlatformError("Disk not ready", where.place);
   return files_.open(where, mode, FileLock::None);
