@@ -5,7 +5,7 @@
 
 namespace cadence {
 
-FileChannel::FileChannel(Files& files, KeyEvents& keys, ChannelOptions options)
+FileChannel::FileChannel(Drives& files, KeyEvents& keys, ChannelOptions options)
     : TextWriter(*this, 0), files_(files), keys_(keys), options_(options) {}
 
 void FileChannel::open(const std::string& path, OpenMode mode) {

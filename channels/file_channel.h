@@ -12,6 +12,7 @@
 #include <string>
 
 #include "console/text_writer.h"
+#include "drives/drives.h"
 #include "platform/files.h"
 
 namespace cadence {
@@ -26,7 +27,7 @@ struct ChannelOptions {
 
 class FileChannel : private TextSink, public TextWriter {
  public:
-  FileChannel(Files& files, KeyEvents& keys, ChannelOptions options = {});
+  FileChannel(Drives& files, KeyEvents& keys, ChannelOptions options = {});
 
   /// Opens the file; throws PlatformError. An open channel is closed first.
   void open(const std::string& path, OpenMode mode);
@@ -50,7 +51,7 @@ class FileChannel : private TextSink, public TextWriter {
   void guarded(Step step);
   void abandon() noexcept;
 
-  Files& files_;
+  Drives& files_;
   KeyEvents& keys_;
   ChannelOptions options_;
   std::unique_ptr<OutputFile> file_;

@@ -24,7 +24,4 @@ struct Interrupted {
   int signal;
 };
 
-/// Maps an errno value of a file operation to the message the operator sees.
-std::string fileErrorMessage(int error);
-
 }  // namespace cadence

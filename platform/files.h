@@ -40,18 +40,39 @@ enum class FileLock {
               ///< program to let the file go
 };
 
-/// The file system; an interface so tests can keep files in memory.
+/// The directories a file can lie in: the current directory, the directories that stand
+/// for drives A: and C:, and the results folder.
+enum class FileRoot { Current, DriveA, DriveC, Results };
+
+/// A file below one of the roots, as the drive model (drives/) hands it down.
+struct FileLocation {
+  FileRoot root = FileRoot::Current;
+  /// The path below the root's directory, '/' between names. A path that is written lies
+  /// inside the directory (neither absolute nor with a ".." among its names); one that is
+  /// only read may lead anywhere.
+  std::string path;
+  /// How every message about the file names it.
+  std::string place;
+};
+
+/// The file system beneath its roots; an interface so tests can keep files in memory.
+/// Which root a name means, and which names may be used, is the drive model's; this only
+/// opens.
 class Files {
  public:
   virtual ~Files() = default;
-  /// Opens a file. A path may start with a drive ("a:", "c:"); without one it lies in the
-  /// current directory. A path with a control byte, or one that leaves its drive's
-  /// directory, does not open. Throws PlatformError.
-  virtual std::unique_ptr<OutputFile> open(const std::string& path, OpenMode mode,
+  /// Whether the root's directory is there (a drive with its disk in).
+  virtual bool hasDirectory(FileRoot root) = 0;
+  /// Where `path` below `root` lies on this machine, for messages; empty when there is
+  /// nothing to add to the name the program uses.
+  virtual std::string whereIs(FileRoot root, const std::string& path) = 0;
+  /// Opens a file for writing; nothing outside the root's directory opens. Throws
+  /// PlatformError.
+  virtual std::unique_ptr<OutputFile> open(const FileLocation& file, OpenMode mode,
                                            FileLock lock) = 0;
   /// Reads a whole file; a name not found as given is matched case-insensitively in its
   /// directory. Throws PlatformError ("File not found", ...).
-  virtual std::string readAll(const std::string& path) = 0;
+  virtual std::string readAll(const FileLocation& file) = 0;
 };
 
 }  // namespace cadence

@@ -27,20 +27,16 @@ struct AdapterFacts {
   std::string device;    ///< the device as configured (N7_COMn)
   std::string realPath;  ///< symlinks resolved (/dev/serial/by-id/... -> /dev/ttyUSB0)
   std::string driver;    ///< kernel driver name (ftdi_sio, pl2303, ...), empty if unknown
-  std::optional<int> latencyTimerMs;     ///< USB adapters: the latency timer from sysfs
-  std::string latencyTimerPath;          ///< the sysfs file it was read from, when it was
+  std::optional<int> latencyTimerMs;  ///< USB adapters: the latency timer from sysfs
+  std::string latencyTimerPath;       ///< the file it was read from, when it was
+  /// A command that lowers the latency timer to 1 ms until the adapter is plugged in again,
+  /// for the operator to run; empty when there is none.
+  std::string latencyTimerFix;
   std::optional<bool> lowLatency;        ///< whether low-latency mode took; empty if not asked
   std::string lowLatencyRefusal;         ///< why the driver refused it, when it did
   std::string lowLatencyRestoreFailure;  ///< why it could not be given back at close
   unsigned baudReadBack = 0;
   bool keepsErrorCounters = false;
 };
-
-/// Above this the adapter's latency timer caps the exchange rate.
-inline constexpr int kLatencyTimerLimitMs = 1;
-
-/// Empty when the latency timer is unknown or at most 1 ms; otherwise a few sentences
-/// saying that rates are capped by it and how to lower it (the sysfs file, a udev rule).
-std::string latencyTimerAdvice(const AdapterFacts& facts);
 
 }  // namespace cadence

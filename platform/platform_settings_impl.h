@@ -6,8 +6,9 @@
 namespace cadence {
 
 template <class Lookup>
-PlatformSettings platformSettingsFrom(Lookup lookup, std::string& error) {
-  PlatformSettings s;
+PlatformSettings platformSettingsFrom(Lookup lookup, const PlatformSettings& defaults,
+                                      std::string& error) {
+  PlatformSettings s = defaults;
   auto take = [&](const char* name, std::string& into) {
     if (const char* v = lookup(name)) {
       if (*v == '\0') {

@@ -9,7 +9,6 @@ class Console;
 class Files;
 class KeyEvents;
 class Pause;
-class ResultsFiles;
 class SerialPort;
 class Tone;
 class WallClock;
@@ -19,11 +18,11 @@ struct Services {
   Console& console;
   KeyEvents& keys;
   SerialPort& serial;
-  Files& files;
+  Files& files;  ///< every root, the results folder too (written only when platform.resultsFolder
+                 ///< is set)
   Clock& clock;
   Tone& tone;
   Pause& pause;
-  ResultsFiles& results;  ///< the results folder; written only when platform.resultsFolder is set
   WallClock& wallClock;
   /// Read once at start and held by whoever assembled the services.
   const PlatformSettings& platform;

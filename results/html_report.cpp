@@ -644,19 +644,17 @@ std::string factsTable(const RunFacts& f) {
 std::string latencyNotice(const AdapterFacts& a) {
   if (!a.latencyTimerMs || *a.latencyTimerMs <= 1) return "";
   const int ms = *a.latencyTimerMs;
-  std::string tty = a.realPath.empty() ? a.device : a.realPath;
-  if (const auto slash = tty.rfind('/'); slash != std::string::npos) tty.erase(0, slash + 1);
-  if (tty.empty()) tty = "ttyUSB0";
-  return "<p class=\"notice\" role=\"note\"><strong>The rates are capped by the adapter.</strong> "
-         "Its latency "
-         "timer is " +
-         std::to_string(ms) +
-         "\u2009ms, so a reply can wait that long in the adapter: at most about " +
-         fixedDecimal(1000.0 / ms, 0) +
-         " exchanges per second, whatever the baud. Lower it to 1\u2009ms before the run with "
-         "<code>echo 1 | sudo tee "
-         "/sys/bus/usb-serial/devices/" +
-         escapeMarkup(tty) + "/latency_timer</code> (or a udev rule that does so).</p>\n";
+  std::string notice =
+      "<p class=\"notice\" role=\"note\"><strong>The rates are capped by the adapter.</strong> "
+      "Its latency timer is " +
+      std::to_string(ms) +
+      "\u2009ms, so a reply can wait that long in the adapter: at most about " +
+      fixedDecimal(1000.0 / ms, 0) + " exchanges per second, whatever the baud.";
+  // How to lower it is the adapter's to say.
+  if (!a.latencyTimerFix.empty())
+    notice += " Lower it to 1\u2009ms before the run with <code>" +
+              escapeMarkup(a.latencyTimerFix) + "</code> (or a udev rule that does so).";
+  return notice + "</p>\n";
 }
 
 constexpr const char* kStyle = R"(:root {

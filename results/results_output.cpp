@@ -5,8 +5,8 @@
 #include "formats/local_time.h"
 #include "measure/window_figures.h"
 #include "platform/errors.h"
+#include "platform/files.h"
 #include "platform/platform_settings.h"
-#include "platform/results_files.h"
 #include "platform/serial_port.h"
 #include "platform/wall_clock.h"
 #include "results/html_report.h"
@@ -41,7 +41,7 @@ void softly(Run& run, bool& failed, Write write) {
 // that fails takes back what it wrote of itself, so no half row stays behind.
 void appendRows(Run& run, const std::string& name, const std::string& header,
                 const std::string& text) {
-  auto file = run.services.results.open(name, OpenMode::Append);
+  auto file = run.drives.openResult(name, OpenMode::Append);
   const std::uint64_t before = file->length();
   try {
     file->write(before == 0 ? header + text : text);
@@ -87,7 +87,7 @@ void beginResults(Run& run) {
   facts.settings = settingsText(run.state.settings);
   softly(run, r.windowTableFailed, [&] {
     if (run.state.settings.dataFileMode == "O") {
-      auto file = run.services.results.open(baseName(run) + ".csv", OpenMode::Create);
+      auto file = run.drives.openResult(baseName(run) + ".csv", OpenMode::Create);
       file->write(windowTableHeader());
       file->close();
     } else {
@@ -110,7 +110,7 @@ void writeReport(Run& run) {
   RunResults& r = run.state.results;
   if (!r.begun) return;
   softly(run, r.reportFailed, [&] {
-    auto file = run.services.results.open(baseName(run) + ".html", OpenMode::Replace);
+    auto file = run.drives.openResult(baseName(run) + ".html", OpenMode::Replace);
     file->write(renderReport(r.record));
     file->close();
   });

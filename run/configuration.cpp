@@ -27,7 +27,7 @@ void readConfiguration(Run& run, const std::string& commandLine) {
   RunState& s = run.state;
   s.presetUsed = 1;
   const std::string name = configurationFileName(commandLine);
-  const std::string text = run.services.files.readAll(name);
+  const std::string text = run.drives.readAll(name);
   RunSettings fields;
   if (!parseConfiguration(text, fields)) throw PlatformError("Input past end of file", name);
   s.settings.moduleType = capped(fields.moduleType);

@@ -2,8 +2,8 @@
 # Keeps the floors apart: the portable core (every floor but platform/posix/, and the files
 # directly in platform/) includes no system header, and each floor includes only its own
 # floor and the ones below it (app -> run -> results -> measure -> link -> state -> the
-# runtime rooms console/, channels/ and formats/ -> platform). Only app/ names the POSIX
-# adapters in platform/posix/, and they stand on platform/ and the runtime rooms alone.
+# runtime rooms console/, channels/, formats/ and drives/ -> platform). Only app/ names the
+# POSIX adapters in platform/posix/, and they stand on platform/ and the runtime rooms alone.
 # Prints every breach; exit 1 if any.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,7 +15,7 @@ breach() {
 }
 
 system_headers='^[[:space:]]*#[[:space:]]*include[[:space:]]*<(unistd\.h|termios\.h|poll\.h|fcntl\.h|signal\.h|sys/[^>]*|dirent\.h|pthread\.h|time\.h|csignal)>'
-portable=(app run results measure link state console channels formats)
+portable=(app run results measure link state console channels formats drives)
 for file in $(git ls-files "${portable[@]/%//*}" 'platform/*.h' 'platform/*.cpp'); do
   case "$file" in platform/*/*) continue ;; esac
   while IFS= read -r line; do
@@ -23,12 +23,29 @@ for file in $(git ls-files "${portable[@]/%//*}" 'platform/*.h' 'platform/*.cpp'
   done < <(grep -En "$system_headers" "$file" || true)
 done
 
+# Linux facts live in platform/posix/ alone: the portable code names no errno constant
+# (ENOENT, EDQUOT, ...) and no path under /dev/, /sys/ or /etc/. Comments and, for the
+# errno names, the texts in quotes are not looked at.
+code_only() {
+  sed -E -e 's://.*$::' -e 's:/\*.*\*/::g' "$1"
+}
+for file in $(git ls-files "${portable[@]/%//*}" 'platform/*.h' 'platform/*.cpp'); do
+  case "$file" in platform/*/*) continue ;; esac
+  while IFS= read -r line; do
+    breach "$file names an errno constant: $line"
+  done < <(code_only "$file" | sed -E -e "s/'(\\\\.|[^'\\\\])'//g" \
+    -e 's/"([^"\\]|\\.)*"//g' | grep -nE '\bE[A-Z][A-Z0-9]+\b' || true)
+  while IFS= read -r line; do
+    breach "$file names a Linux path: $line"
+  done < <(code_only "$file" | grep -nE '/(dev|sys|etc)/' || true)
+done
+
 # The floors from the bottom up; a file may include its own floor and those below it.
 # Rooms of one floor share its rank.
 rank() {
   case "$1" in
     platform) echo 0 ;;
-    console | channels | formats) echo 1 ;;
+    console | channels | formats | drives) echo 1 ;;
     state) echo 2 ;;
     link) echo 3 ;;
     measure) echo 4 ;;

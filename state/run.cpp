@@ -4,11 +4,12 @@ namespace cadence {
 
 Run::Run(Services given)
     : services(std::move(given)),
+      drives(services.files),
       screen(services.console, services.keys),
       ModulePort(services.serial, services.keys, services.clock, services.platform),
-      DataFile(services.files, services.keys, {.syncLines = true, .lock = FileLock::Exclusive}),
-      ConfigFile(services.files, services.keys),
-      SummaryFile(services.files, services.keys, {.lock = FileLock::Waiting}) {}
+      DataFile(drives, services.keys, {.syncLines = true, .lock = FileLock::Exclusive}),
+      ConfigFile(drives, services.keys),
+      SummaryFile(drives, services.keys, {.lock = FileLock::Waiting}) {}
 
 void Run::closeAllChannels() {
   ModulePort.close();

@@ -1,10 +1,11 @@
 #pragma once
-// The Run context: the run state, the platform services and the four channels. Every
+// The Run context: the run state, the platform services, the drives and the four channels. Every
 // step of the run is an operation on one Run.
 
 #include "channels/file_channel.h"
 #include "channels/port_channel.h"
 #include "console/screen.h"
+#include "drives/drives.h"
 #include "platform/services.h"
 #include "state/run_state.h"
 
@@ -18,6 +19,8 @@ class Run {
 
   RunState state;
   Services services;
+  /// The files by the names the program uses: the drive model over services.files.
+  Drives drives;
   cadence::Screen screen;
 
   // The channels, by number: 1 module port, 2 data file, 3 configuration, 4 summary.

@@ -15,8 +15,16 @@ namespace cadence {
 /// cannot be resolved), the kernel driver and the latency timer, looked up under
 /// `sysfsRoot` by the real path's last name (ttyUSB0): the driver from
 /// class/tty/<name>/device/driver, the timer from class/tty/<name>/device/latency_timer
-/// or bus/usb-serial/devices/<name>/latency_timer. What sysfs does not hold stays empty.
+/// or bus/usb-serial/devices/<name>/latency_timer; with a timer, the command that lowers it
+/// (through /sys, whatever the root it was read under). What sysfs does not hold stays empty.
 AdapterFacts readAdapterFacts(const std::string& device, const std::string& sysfsRoot = "/sys");
+
+/// Above this the adapter's latency timer caps the exchange rate.
+inline constexpr int kLatencyTimerLimitMs = 1;
+
+/// Empty when the latency timer is unknown or at most 1 ms; otherwise a few sentences
+/// saying that rates are capped by it and how to lower it (the sysfs file, a udev rule).
+std::string latencyTimerAdvice(const AdapterFacts& facts);
 
 /// The line error counters the driver keeps for the open device `fd`, totals since it
 /// began counting; empty where it keeps none (pseudo-terminals, many USB drivers).

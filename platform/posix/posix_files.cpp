@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
+#include "drives/drives.h"
 #include "platform/errors.h"
 #include "platform/posix/unique_fd.h"
 #include "platform/posix/wait.h"
@@ -29,34 +31,8 @@ const char* const kNotAFile = "Not a regular file";
 constexpr double kLockWait = 5.0;
 constexpr double kLockStep = 0.01;
 
-bool isControl(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return byte < 0x20 || byte == 0x7F;
-}
-
-// A name for messages: a control byte shows as '?'.
-std::string printable(std::string text) {
-  for (char& c : text)
-    if (isControl(c)) c = '?';
-  return text;
-}
-
-// True when a path inside a directory would lead out of it: an absolute path or a ".."
-// among its names.
-bool leavesItsDirectory(const std::string& rest) {
-  if (!rest.empty() && rest.front() == '/') return true;
-  std::size_t at = 0;
-  while (at <= rest.size()) {
-    std::size_t end = rest.find('/', at);
-    if (end == std::string::npos) end = rest.size();
-    if (rest.compare(at, end - at, "..") == 0 && end - at == 2) return true;
-    at = end + 1;
-  }
-  return false;
-}
-
 // Opens a path below a directory; a symbolic link that leads out of it fails (EXDEV).
-// Kernels without openat2 get the names checked above and nothing more.
+// Kernels without openat2 get the names checked in open() and nothing more.
 int openBeneath(int directory, const std::string& rest, int flags) {
   open_how how{};
   how.flags = static_cast<unsigned>(flags);
@@ -80,6 +56,25 @@ bool takeLock(int fd, bool wait) {
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK || !wait || deadline.passed()) return false;
     sleepUntil(deadlineIn(kLockStep));
+  }
+}
+
+// The message the operator sees for the errno of a file operation.
+std::string fileErrorMessage(int error) {
+  switch (error) {
+    case ENOENT: return "File not found";
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return "Disk full";
+    case EACCES:
+    case EPERM:
+    case EROFS: return "Permission denied";
+    case EIO:
+    case ENXIO:
+    case ENODEV:
+    case ENOTDIR: return "Disk not ready";
+    case EISDIR: return "Is a directory, not a file";
+    default: return std::string("Device I/O error (") + std::strerror(error) + ")";
   }
 }
 
@@ -229,76 +224,67 @@ mode_t currentUmask() {
 
 }  // namespace
 
-PosixFiles::Location PosixFiles::locate(const std::string& path) const {
-  Location where;
-  where.place = printable(path);
-  for (const char c : path)
-    if (isControl(c)) throw PlatformError("Bad file name", where.place);
-  const auto colon = path.find(':');
-  if (colon == std::string::npos) {
-    // No drive: the current directory, the path used as given.
-    where.base = ".";
-    where.rest = path;
-    where.real = path;
-    return where;
+const std::string& PosixFiles::directory(FileRoot root) const {
+  static const std::string current = ".";
+  switch (root) {
+    case FileRoot::DriveA: return settings_.driveA;
+    case FileRoot::DriveC: return settings_.driveC;
+    case FileRoot::Results: return settings_.resultsFolder;
+    case FileRoot::Current: break;
   }
-  // A drive is one letter; anything else before a ':' names no drive at all.
-  const char drive = path[0];
-  const bool letter = (drive >= 'a' && drive <= 'z') || (drive >= 'A' && drive <= 'Z');
-  if (colon != 1 || !letter || path.find(':', 2) != std::string::npos)
-    throw PlatformError("Bad file name", where.place);
-  const std::string* root = nullptr;
-  if (drive == 'a' || drive == 'A') root = &settings_.driveA;
-  if (drive == 'c' || drive == 'C') root = &settings_.driveC;
-  // Only A: and C: exist on this bench; any other drive letter is a drive without a disk.
-  if (!root) throw PlatformError("Disk not ready", where.place);
-  struct stat info;
-  if (::stat(root->c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-    throw PlatformError("Disk not ready", where.place);
-  std::string rest = path.substr(2);
-  for (char& c : rest)
-    if (c == '\\') c = '/';
-  while (!rest.empty() && rest.front() == '/') rest.erase(0, 1);
-  where.base = *root;
-  where.rest = rest;
-  where.real = rest.empty() ? *root : *root + "/" + rest;
-  where.place = where.place + " (" + printable(where.real) + ")";
-  return where;
+  return current;
 }
 
-std::unique_ptr<OutputFile> PosixFiles::open(const std::string& named, OpenMode mode,
+std::string PosixFiles::realPath(const FileLocation& file) const {
+  if (file.root == FileRoot::Current) return file.path;
+  const std::string& base = directory(file.root);
+  return file.path.empty() ? base : base + "/" + file.path;
+}
+
+bool PosixFiles::hasDirectory(FileRoot root) {
+  if (root == FileRoot::Current) return true;
+  struct stat info;
+  return ::stat(directory(root).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string PosixFiles::whereIs(FileRoot root, const std::string& path) {
+  if (root == FileRoot::Current) return "";
+  return realPath({root, path, ""});
+}
+
+std::unique_ptr<OutputFile> PosixFiles::open(const FileLocation& file, OpenMode mode,
                                              FileLock lock) {
-  const Location where = locate(named);
-  // Messages name the file as the program knows it and, for a drive, where it lies.
-  const std::string& path = where.place;
-  // Nothing is written outside the drive's directory (or the current directory).
-  if (leavesItsDirectory(where.rest)) throw PlatformError("Path not found", path);
+  const std::string& path = file.place;
+  const std::string real = realPath(file);
+  // Nothing is written outside the root's directory: the drive model refuses such names,
+  // and this is the guard where openat2 is missing and for the file that Replace makes.
+  if (leavesItsDirectory(file.path)) throw PlatformError("Path not found", path);
   UniqueFd base;
   int directory = AT_FDCWD;
-  if (where.base != ".") {
-    base.reset(::open(where.base.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (file.root != FileRoot::Current && this->directory(file.root) != ".") {
+    base.reset(::open(this->directory(file.root).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!base.valid()) throw PlatformError("Disk not ready", path);
     directory = base.get();
   }
   if (mode == OpenMode::Replace) {
     // The new file is made beside the old one and renamed over it: neither the folder nor
     // an old file that is a link may lead out of the directory.
-    UniqueFd probe(openBeneath(directory, where.rest, O_PATH | O_CLOEXEC));
+    UniqueFd probe(openBeneath(directory, file.path, O_PATH | O_CLOEXEC));
     if (!probe.valid() && (errno == EXDEV || errno == ELOOP))
       throw PlatformError("Path not found", path);
-    std::string temporary = directoryOf(where.real) + "/." + nameOf(where.real) + ".XXXXXX";
+    std::string temporary = directoryOf(real) + "/." + nameOf(real) + ".XXXXXX";
     UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
     if (!fd.valid()) fileFailure(errno, path);
     // mkostemp makes the file private; give it the mode a new file would have.
     ::fchmod(fd.get(), kFileMode & ~currentUmask());
-    return std::make_unique<PosixOutputFile>(std::move(fd), path, std::move(temporary), where.real,
+    return std::make_unique<PosixOutputFile>(std::move(fd), path, std::move(temporary), real,
                                              false);
   }
   // Never O_TRUNC: a file is emptied only once it is locked, so a file another run
   // holds is left as it is. O_NONBLOCK keeps a FIFO from hanging the open.
   const bool append = mode == OpenMode::Append;
   const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | (append ? O_APPEND : 0);
-  UniqueFd fd(openBeneath(directory, where.rest, flags));
+  UniqueFd fd(openBeneath(directory, file.path, flags));
   if (!fd.valid()) {
     // A symbolic link that leads out of the directory.
     if (errno == EXDEV || errno == ELOOP) throw PlatformError("Path not found", path);
@@ -314,9 +300,9 @@ std::unique_ptr<OutputFile> PosixFiles::open(const std::string& named, OpenMode 
                                            append);
 }
 
-std::string PosixFiles::readAll(const std::string& named) {
-  const std::string real = locate(named).real;
-  const std::string path = printable(named);
+std::string PosixFiles::readAll(const FileLocation& file) {
+  const std::string real = realPath(file);
+  const std::string& path = file.place;
   // O_NONBLOCK keeps a FIFO from hanging the open; it is refused below.
   UniqueFd fd(::open(real.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd.valid() && errno == ENOENT) {
@@ -354,6 +340,19 @@ std::string PosixFiles::readAll(const std::string& named) {
       fileFailure(errno, path);
     }
   }
+}
+
+std::string makeResultsFolder(const std::string& folder) {
+  // Each directory from the top down; one that is there already is fine.
+  for (std::size_t at = 1; at <= folder.size(); ++at) {
+    if (at < folder.size() && folder[at] != '/') continue;
+    const std::string part = folder.substr(0, at);
+    if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
+      return "cannot be made: " + std::string(std::strerror(errno));
+  }
+  struct stat info;
+  if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return "is not a directory";
+  return "";
 }
 
 }  // namespace cadence

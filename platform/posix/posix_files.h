@@ -1,9 +1,11 @@
 #pragma once
-// The file system on Linux. Paths that begin with a drive ("a:", "c:") resolve into the
-// directories that stand for the drives; every other path lies in the current directory.
-// Files are written only inside those directories: a path with a control byte, a ".."
-// among its names, an absolute path, a drive that is not one letter, or a symbolic link
-// that leads outside fails to open. Reading takes any path without a control byte.
+// The file system on Linux, beneath the directories that stand for the roots: the current
+// directory, drives A: and C:, and the results folder. A file is written only inside its
+// root's directory: a symbolic link that leads outside fails to open, and so does a path
+// that is absolute or has a ".." among its names. Which root a name means is the drive
+// model's (drives/).
+
+#include <string>
 
 #include "platform/files.h"
 #include "platform/platform_settings.h"
@@ -12,25 +14,25 @@ namespace cadence {
 
 class PosixFiles : public Files {
  public:
-  /// Reads the drives' directories from `settings`, which outlive it.
+  /// Reads the roots' directories from `settings`, which outlive it.
   explicit PosixFiles(const PlatformSettings& settings) : settings_(settings) {}
 
-  std::unique_ptr<OutputFile> open(const std::string& path, OpenMode mode, FileLock lock) override;
-  std::string readAll(const std::string& path) override;
+  bool hasDirectory(FileRoot root) override;
+  std::string whereIs(FileRoot root, const std::string& path) override;
+  std::unique_ptr<OutputFile> open(const FileLocation& file, OpenMode mode, FileLock lock) override;
+  std::string readAll(const FileLocation& file) override;
 
  private:
-  struct Location {
-    std::string base;   ///< the drive's directory, or "." for the current one
-    std::string rest;   ///< the path inside it
-    std::string real;   ///< the path on this machine
-    std::string place;  ///< the name for messages
-  };
-  /// Where a path lies; throws PlatformError("Disk not ready") when the drive's directory
-  /// is missing, "Bad file name" for a control byte or a drive that is not one letter. A
-  /// drive path may use '\' between names.
-  Location locate(const std::string& path) const;
+  /// The root's directory; "." for the current one.
+  const std::string& directory(FileRoot root) const;
+  /// The path on this machine.
+  std::string realPath(const FileLocation& file) const;
 
   const PlatformSettings& settings_;
 };
+
+/// Makes `folder` and the directories above it that are missing; empty when the folder is
+/// there then, otherwise why it is not (a line for the start checks).
+std::string makeResultsFolder(const std::string& folder);
 
 }  // namespace cadence

@@ -13,14 +13,13 @@ PosixPlatform::PosixPlatform(PlatformSettings settings)
       terminal_(keys_),
       serial_(terminal_),
       files_(settings_),
-      results_(settings_.resultsFolder),
       tone_(terminal_) {
   keys_.setSource(&terminal_);
 }
 
 Services PosixPlatform::services() {
-  return Services{terminal_, keys_,     serial_,  files_,     clock_,
-                  tone_,     terminal_, results_, wallClock_, settings_};
+  return Services{terminal_, keys_,     serial_,    files_,   clock_,
+                  tone_,     terminal_, wallClock_, settings_};
 }
 
 namespace {
@@ -60,9 +59,17 @@ std::string unusableSetting(const PlatformSettings& s) {
 
 }  // namespace
 
+PlatformSettings defaultPlatformSettings() {
+  PlatformSettings settings;
+  settings.com1 = "/dev/ttyS0";
+  settings.com2 = "/dev/ttyS1";
+  settings.driveA = "/media/floppy";
+  return settings;
+}
+
 PlatformSettings readPlatformSettings(std::string& error) {
-  PlatformSettings settings =
-      platformSettingsFrom([](const char* name) { return std::getenv(name); }, error);
+  PlatformSettings settings = platformSettingsFrom(
+      [](const char* name) { return std::getenv(name); }, defaultPlatformSettings(), error);
   if (error.empty()) error = unusableSetting(settings);
   return settings;
 }

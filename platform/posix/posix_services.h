@@ -8,7 +8,6 @@
 #include "platform/platform_settings.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_files.h"
-#include "platform/posix/posix_results_files.h"
 #include "platform/posix/posix_serial_port.h"
 #include "platform/posix/posix_tone.h"
 #include "platform/posix/posix_wall_clock.h"
@@ -34,11 +33,14 @@ class PosixPlatform {
   PosixTerminal terminal_;
   PosixSerialPort serial_;  // closed before the terminal is put back
   PosixFiles files_;
-  PosixResultsFiles results_;
   PosixWallClock wallClock_;
   PosixClock clock_;
   PosixTone tone_;
 };
+
+/// The settings of a machine on which no variable is set: COM1 and COM2 are the first two
+/// serial devices, drive A: the floppy's mount point, drive C: the current directory.
+PlatformSettings defaultPlatformSettings();
 
 /// The platform settings from the environment; `error` gets one line naming a variable
 /// whose value cannot be used.

@@ -22,7 +22,6 @@
 #include "platform/platform_settings.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_files.h"
-#include "platform/posix/posix_results_files.h"
 #include "platform/posix/posix_serial_port.h"
 #include "platform/posix/posix_tone.h"
 #include "platform/posix/posix_wall_clock.h"
@@ -65,10 +64,9 @@ struct RateE2eTest : ::testing::Test {
   PosixFiles files{settings};
   PosixClock clock;
   PosixTone tone{terminal};
-  PosixResultsFiles results{""};
   PosixWallClock wallClock;
   cadence::Run run{
-      Services{terminal, keys, serial, files, clock, tone, terminal, results, wallClock, settings}};
+      Services{terminal, keys, serial, files, clock, tone, terminal, wallClock, settings}};
 
   RateE2eTest() {
     keys.setSource(&terminal);

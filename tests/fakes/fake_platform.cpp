@@ -183,15 +183,15 @@ namespace {
 
 class FakeOutputFile : public OutputFile {
  public:
-  FakeOutputFile(FakeFiles& files, std::string path, bool replace)
-      : files_(files), path_(std::move(path)), replace_(replace) {}
+  FakeOutputFile(FakeFiles& files, std::string path, std::string place, bool replace)
+      : files_(files), path_(std::move(path)), place_(std::move(place)), replace_(replace) {}
   void write(std::string_view bytes) override {
     std::string& content = replace_ ? pending_ : files_.files[path_];
     if (files_.spaceLeft && *files_.spaceLeft < bytes.size()) {
       // A disk that fills up takes what fits and fails on the rest.
       content += bytes.substr(0, *files_.spaceLeft);
       files_.spaceLeft = 0;
-      throw PlatformError("Disk full", path_);
+      throw PlatformError("Disk full", place_);
     }
     if (files_.spaceLeft) *files_.spaceLeft -= bytes.size();
     content += bytes;
@@ -211,26 +211,44 @@ class FakeOutputFile : public OutputFile {
  private:
   FakeFiles& files_;
   std::string path_;
+  std::string place_;
   bool replace_;
   std::string pending_;
 };
 
 }  // namespace
 
-std::unique_ptr<OutputFile> FakeFiles::open(const std::string& path, OpenMode mode, FileLock lock) {
-  if (auto failure = failOpen.find(path); failure != failOpen.end())
-    throw PlatformError(failure->second, path);
-  if (lock != FileLock::None && heldElsewhere.count(path))
-    throw PlatformError("File in use by another program", path);
-  if (mode == OpenMode::Create) files[path].clear();
-  if (mode == OpenMode::Append) files[path];
-  locks.emplace_back(path, lock);
-  return std::make_unique<FakeOutputFile>(*this, path, mode == OpenMode::Replace);
+namespace {
+
+std::string nameOf(const FileLocation& file) {
+  switch (file.root) {
+    case FileRoot::DriveA: return "a:" + file.path;
+    case FileRoot::DriveC: return "c:" + file.path;
+    case FileRoot::Current:
+    case FileRoot::Results: break;
+  }
+  return file.path;
 }
 
-std::string FakeFiles::readAll(const std::string& path) {
-  auto found = files.find(path);
-  if (found == files.end()) throw PlatformError("File not found", path);
+}  // namespace
+
+std::unique_ptr<OutputFile> FakeFiles::open(const FileLocation& file, OpenMode mode,
+                                            FileLock lock) {
+  const std::string name = nameOf(file);
+  opens.push_back(name);
+  if (auto failure = failOpen.find(name); failure != failOpen.end())
+    throw PlatformError(failure->second, file.place);
+  if (lock != FileLock::None && heldElsewhere.count(name))
+    throw PlatformError("File in use by another program", file.place);
+  if (mode == OpenMode::Create) files[name].clear();
+  if (mode == OpenMode::Append) files[name];
+  locks.emplace_back(name, lock);
+  return std::make_unique<FakeOutputFile>(*this, name, file.place, mode == OpenMode::Replace);
+}
+
+std::string FakeFiles::readAll(const FileLocation& file) {
+  auto found = files.find(nameOf(file));
+  if (found == files.end()) throw PlatformError("File not found", file.place);
   return found->second;
 }
 
@@ -254,8 +272,7 @@ void FakePause::wait(double seconds) {
 // ---- the whole platform
 
 FakePlatform::FakePlatform()
-    : run(Services{console, keys, serial, files, clock, tone, pause, results, wallClock,
-                   settings}) {
+    : run(Services{console, keys, serial, roots, clock, tone, pause, wallClock, settings}) {
   keys.setSource(&keySource);
 }
 

@@ -21,7 +21,6 @@
 #include "platform/key_source.h"
 #include "platform/pause.h"
 #include "platform/platform_settings.h"
-#include "platform/results_files.h"
 #include "platform/serial_port.h"
 #include "platform/tone.h"
 #include "platform/wall_clock.h"
@@ -147,19 +146,48 @@ class FakeSerialPort : public SerialPort {
   double replyAt_ = 0;
 };
 
+/// Files in memory, by a name that says the root: "a:" or "c:" and the path below the
+/// drive, or the path alone in the current directory (or in the results folder). The names
+/// reach it through the drive model, as on the machine; it has no place on a machine to add
+/// to them in messages.
 class FakeFiles : public Files {
  public:
-  std::unique_ptr<OutputFile> open(const std::string& path, OpenMode mode, FileLock lock) override;
-  std::string readAll(const std::string& path) override;
+  bool hasDirectory(FileRoot root) override { return missingDirectories.count(root) == 0; }
+  std::string whereIs(FileRoot, const std::string&) override { return ""; }
+  std::unique_ptr<OutputFile> open(const FileLocation& file, OpenMode mode, FileLock lock) override;
+  std::string readAll(const FileLocation& file) override;
 
-  std::map<std::string, std::string> files;             ///< path as named -> bytes
-  std::map<std::string, std::string> failOpen;          ///< path -> message
-  std::set<std::string> heldElsewhere;                  ///< paths another program has locked
+  std::map<std::string, std::string> files;             ///< name -> bytes
+  std::map<std::string, std::string> failOpen;          ///< name -> message
+  std::set<std::string> heldElsewhere;                  ///< names another program has locked
+  std::set<FileRoot> missingDirectories;                ///< roots without their directory
+  std::vector<std::string> opens;                       ///< every open tried, failed ones too
   std::vector<std::pair<std::string, FileLock>> locks;  ///< every open, with its lock
   /// Bytes that still fit; a write that does not fit writes what fits, then fails.
   std::optional<std::size_t> spaceLeft;
-  std::vector<std::string> syncs;                        ///< paths, at every sync
-  std::function<void(const std::string& path)> onWrite;  ///< runs after each write
+  std::vector<std::string> syncs;                        ///< names, at every sync
+  std::function<void(const std::string& name)> onWrite;  ///< runs after each write
+};
+
+/// The fake platform's file system: the results folder is a disk of its own, every other
+/// root lies on the data drives' disk.
+class FakeRoots : public Files {
+ public:
+  FakeRoots(FakeFiles& drives, FakeFiles& results) : drives_(drives), results_(results) {}
+  bool hasDirectory(FileRoot root) override { return on(root).hasDirectory(root); }
+  std::string whereIs(FileRoot root, const std::string& path) override {
+    return on(root).whereIs(root, path);
+  }
+  std::unique_ptr<OutputFile> open(const FileLocation& file, OpenMode mode,
+                                   FileLock lock) override {
+    return on(file.root).open(file, mode, lock);
+  }
+  std::string readAll(const FileLocation& file) override { return on(file.root).readAll(file); }
+
+ private:
+  FakeFiles& on(FileRoot root) { return root == FileRoot::Results ? results_ : drives_; }
+  FakeFiles& drives_;
+  FakeFiles& results_;
 };
 
 class FakeTone : public Tone {
@@ -183,18 +211,6 @@ class FakePause : public Pause {
   FakeKeySource& keys_;
 };
 
-/// The results folder in memory: plain names in the files of a FakeFiles, whose failOpen,
-/// spaceLeft and onWrite act on them as on the data drives' files. Every open is listed.
-class FakeResultsFiles : public ResultsFiles {
- public:
-  std::unique_ptr<OutputFile> open(const std::string& name, OpenMode mode) override {
-    opens.push_back(name);
-    return files.open(name, mode, FileLock::None);
-  }
-  FakeFiles files;
-  std::vector<std::string> opens;
-};
-
 /// A wall clock that stands still: 2026-12-24T06:10:51+01:00 unless a test moves it.
 class FakeWallClock : public WallClock {
  public:
@@ -210,10 +226,11 @@ struct FakePlatform {
   FakeKeySource keySource{keys, clock};
   FakeConsole console;
   FakeSerialPort serial{clock, keySource};
-  FakeFiles files;
+  FakeFiles files;    ///< the current directory and drives A: and C:
+  FakeFiles results;  ///< the results folder
+  FakeRoots roots{files, results};
   FakeTone tone;
   FakePause pause{clock, keySource};
-  FakeResultsFiles results;
   FakeWallClock wallClock;
   PlatformSettings settings;
   Run run;

@@ -45,6 +45,7 @@ inline RunFacts reportFacts() {
   f.adapter.realPath = "/tmp/fixture-devices/ttyUSB0";
   f.adapter.driver = "usbserial_generic";
   f.adapter.latencyTimerMs = 16;
+  f.adapter.latencyTimerFix = "echo 1 | sudo tee /sys/bus/usb-serial/devices/ttyUSB0/latency_timer";
   f.adapter.lowLatency = false;
   f.adapter.lowLatencyRefusal = "not supported by the driver";
   f.adapter.baudReadBack = 9600;

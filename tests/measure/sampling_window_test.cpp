@@ -220,7 +220,7 @@ TEST(SamplingWindowCountTest, AWindowOfMoreThan2To24ExchangesCountsEveryOne) {
   // single-precision count would have stopped growing.
   FakePlatform p;
   InstantModule module;
-  cadence::Run run(Services{p.console, p.keys, module, p.files, p.clock, p.tone, p.pause, p.results,
+  cadence::Run run(Services{p.console, p.keys, module, p.roots, p.clock, p.tone, p.pause,
                             p.wallClock, p.settings});
   prepareLikeTheRun(run, "11");
   run.state.entryLabel = "CFG STAT";

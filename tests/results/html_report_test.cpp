@@ -380,6 +380,12 @@ TEST(HtmlReportFacts, LatencyTimerNoticeOnlyAboveOneMillisecond) {
       EXPECT_NE(page.find("/sys/bus/usb-serial/devices/ttyUSB0/latency_timer"), std::string::npos);
     }
   }
+  // The command that lowers the timer is the adapter's; without one the notice names none.
+  RunRecord r = smallReportRecord();
+  r.facts.adapter.latencyTimerFix.clear();
+  const std::string notice = between(renderReport(r), "<p class=\"notice\"", "</p>");
+  EXPECT_NE(notice.find("whatever the baud."), std::string::npos) << notice;
+  EXPECT_EQ(notice.find("<code>"), std::string::npos) << notice;
 }
 
 TEST(HtmlReportFacts, ARunWithoutWindows) {

@@ -51,7 +51,7 @@ struct ResultsOutputTest : ::testing::Test {
     p.console.answers = std::move(answers);
     return runProgram(p.run, "");
   }
-  std::string file(const std::string& name) { return p.results.files.files[name]; }
+  std::string file(const std::string& name) { return p.results.files[name]; }
   std::vector<std::string> table() { return crLfLines(file("n7cadenc.csv")); }
   std::vector<std::string> runs() { return crLfLines(file("n7cadenc-runs.csv")); }
 };
@@ -104,21 +104,21 @@ TEST(ResultsModeTest, ModeOReplacesTheTableAndModeAAddsRowsUnderOneHeader) {
     first.console.answers = dialogAnswers("11", "2", "1", "y");
     ASSERT_EQ(runProgram(first.run, ""), 0);
     // The second run finds the first one's files.
-    second.results.files.files = first.results.files.files;
+    second.results.files = first.results.files;
     second.files.files = first.files.files;
     second.console.answers = dialogAnswers("11", "2", "1", "y", "", append ? "n" : "y");
     ASSERT_EQ(runProgram(second.run, ""), 0);
-    const std::string& table = second.results.files.files["n7cadenc.csv"];
+    const std::string& table = second.results.files["n7cadenc.csv"];
     EXPECT_EQ(crLfLines(table).size(), 1 + (append ? 14u : 7u)) << append;
     EXPECT_EQ(count(table, "run_start"), 1) << append;
     // The runs table keeps a row for every run, whatever the mode.
-    EXPECT_EQ(crLfLines(second.results.files.files["n7cadenc-runs.csv"]).size(), 3u) << append;
+    EXPECT_EQ(crLfLines(second.results.files["n7cadenc-runs.csv"]).size(), 3u) << append;
   }
 }
 
 TEST_F(ResultsOutputTest, TheReportIsWrittenAtTheEndOfEachPassAndOfTheRun) {
   std::vector<std::size_t> rowsAtReport;
-  p.results.files.onWrite = [&](const std::string& name) {
+  p.results.onWrite = [&](const std::string& name) {
     if (name == "n7cadenc.html") rowsAtReport.push_back(table().size() - 1);
   };
   ASSERT_EQ(runWith(dialogAnswers("11", "2", "1", "n")), 0);
@@ -138,8 +138,8 @@ TEST_F(ResultsOutputTest, EachEndingIsRecordedAndTheReportShowsTheWindowsSoFar) 
       // F10 as the second window's row is written: the third window does not finish.
       {"cancelled",
        [](FakePlatform& f) {
-         f.results.files.onWrite = [&f](const std::string& name) {
-           if (name == "n7cadenc.csv" && count(f.results.files.files[name], "\r\n") == 3)
+         f.results.onWrite = [&f](const std::string& name) {
+           if (name == "n7cadenc.csv" && count(f.results.files[name], "\r\n") == 3)
              f.keySource.pressAt(0, FunctionKey::F10);
          };
        },
@@ -162,13 +162,13 @@ TEST_F(ResultsOutputTest, EachEndingIsRecordedAndTheReportShowsTheWindowsSoFar) 
     c.arrange(f);
     f.console.answers = dialogAnswers("11", "2", "1", "y");
     runProgram(f.run, "");
-    const std::vector<std::string> runRows = crLfLines(f.results.files.files["n7cadenc-runs.csv"]);
+    const std::vector<std::string> runRows = crLfLines(f.results.files["n7cadenc-runs.csv"]);
     ASSERT_EQ(runRows.size(), 2u) << c.ending;
     EXPECT_TRUE(runRows[1].find(std::string(",") + c.ending) != std::string::npos)
         << c.ending << "\n"
         << runRows[1];
-    EXPECT_EQ(crLfLines(f.results.files.files["n7cadenc.csv"]).size(), 1 + c.windows) << c.ending;
-    const std::string& report = f.results.files.files["n7cadenc.html"];
+    EXPECT_EQ(crLfLines(f.results.files["n7cadenc.csv"]).size(), 1 + c.windows) << c.ending;
+    const std::string& report = f.results.files["n7cadenc.html"];
     EXPECT_NE(report.find(c.ending), std::string::npos) << c.ending;
   }
 }
@@ -206,16 +206,16 @@ TEST(ResultsFolderTest, AFailingFolderCostsNoMeasurementAndIsToldInOneLine) {
 
   struct Case {
     const char* what;
-    std::function<void(FakeResultsFiles&)> arrange;
+    std::function<void(FakeFiles&)> arrange;
   };
   const Case cases[] = {
       {"nothing opens",
-       [](FakeResultsFiles& r) {
+       [](FakeFiles& r) {
          for (const char* name : {"n7cadenc.csv", "n7cadenc-runs.csv", "n7cadenc.html"})
-           r.files.failOpen[name] = "Permission denied";
+           r.failOpen[name] = "Permission denied";
        }},
       // Room for the header and two rows: the third row is cut back, not left half written.
-      {"the disk fills up", [](FakeResultsFiles& r) { r.files.spaceLeft = 540; }},
+      {"the disk fills up", [](FakeFiles& r) { r.spaceLeft = 540; }},
   };
   for (const Case& c : cases) {
     FakePlatform f;
@@ -230,7 +230,7 @@ TEST(ResultsFolderTest, AFailingFolderCostsNoMeasurementAndIsToldInOneLine) {
     // A file that failed is not tried again.
     EXPECT_EQ(std::count(f.results.opens.begin(), f.results.opens.end(), "n7cadenc.html"), 1)
         << c.what;
-    const std::string& table = f.results.files.files["n7cadenc.csv"];
+    const std::string& table = f.results.files["n7cadenc.csv"];
     EXPECT_TRUE(table.empty() || table.ends_with("\r\n")) << c.what;
   }
 }

@@ -116,5 +116,31 @@ TEST_F(RecoverDataDriveTest, WhenDriveCFailsTooTheNoticeRepeatsEverySecondUntilF
   EXPECT_EQ(p.files.files.count("a:n7cadenc.dat") + p.files.files.count("c:n7cadenc.dat"), 0u);
 }
 
+// The drive that a preset run's configuration names goes through the drive model: a letter
+// in either case, a drive without its directory and a drive that does not exist.
+TEST(RecoverDataDriveModelTest, TheStoredDriveLetterDecidesWhereTheDataFileGoes) {
+  struct Case {
+    const char* drive;
+    bool driveAMissing;
+    const char* dataFile;
+    int notices;
+  };
+  const Case cases[] = {
+      {"A", false, "a:n7cadenc.dat", 0},
+      {"C", false, "c:n7cadenc.dat", 0},
+      {"a", true, "c:n7cadenc.dat", 1},
+      {"d", false, "c:n7cadenc.dat", 1},
+  };
+  for (const Case& c : cases) {
+    FakePlatform p;
+    p.files.files["n7cdm.cfg"] = std::string("\"11\",\"2\",\"") + c.drive + "\",\"O\",2,1\r\n";
+    if (c.driveAMissing) p.files.missingDirectories.insert(FileRoot::DriveA);
+    ASSERT_EQ(runProgram(p.run, "P"), 0) << c.drive;
+    EXPECT_EQ(p.files.files[c.dataFile].rfind(kTitle, 0), 0u) << c.drive;
+    EXPECT_EQ(p.files.files.size(), 3u) << c.drive;  // the configuration, the data, the summary
+    EXPECT_EQ(count(p.console.transcript, "Error in Drive A:"), c.notices) << c.drive;
+  }
+}
+
 }  // namespace
 }  // namespace cadence::testing

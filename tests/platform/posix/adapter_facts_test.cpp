@@ -83,6 +83,10 @@ TEST_F(AdapterFactsTest, SysfsGivesTheRealPathDriverAndLatencyTimer) {
     EXPECT_EQ(facts.driver, c.driver);
     EXPECT_EQ(facts.latencyTimerMs, c.timer);
     EXPECT_EQ(facts.latencyTimerPath, c.timerFile.empty() ? "" : dir_ / c.timerFile);
+    // The command names the device under /sys, where the operator lowers the timer.
+    EXPECT_EQ(facts.latencyTimerFix, c.timer ? "echo 1 | sudo tee /sys/bus/usb-serial/devices/" +
+                                                   c.realName + "/latency_timer"
+                                             : "");
   }
 }
 

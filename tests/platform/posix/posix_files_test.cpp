@@ -12,10 +12,11 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "channels/file_channel.h"
 #include "console/key_events.h"
-
+#include "drives/drives.h"
 #include "platform/errors.h"
 #include "support/temp_dir.h"
 
@@ -26,13 +27,15 @@ using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
 
+// The files by the program's names, as a run opens them: the drive model over the adapter.
 // Drive C: is the temp directory, drive A: a directory inside it.
 struct PosixFilesTest : ::testing::Test {
   PosixFilesTest() {
     std::filesystem::create_directory(dir / "floppy");
     settings.driveA = dir / "floppy";
     settings.driveC = dir.path().string();
-    files = std::make_unique<PosixFiles>(settings);
+    posix = std::make_unique<PosixFiles>(settings);
+    files = std::make_unique<Drives>(*posix);
   }
 
   void write(const std::string& path, OpenMode mode, const std::string& bytes) {
@@ -52,7 +55,8 @@ struct PosixFilesTest : ::testing::Test {
 
   TempDir dir;
   PlatformSettings settings;  // the files read it as long as they live
-  std::unique_ptr<PosixFiles> files;
+  std::unique_ptr<PosixFiles> posix;
+  std::unique_ptr<Drives> files;
 };
 
 TEST_F(PosixFilesTest, CreateAppendAndReplaceWriteTheExactBytes) {
@@ -171,7 +175,8 @@ struct HostileNameTest : ::testing::Test {
     std::filesystem::create_symlink(root / "outside/victim.dat", root / "c/link.dat");
     settings.driveA = root / "a";
     settings.driveC = root / "c";
-    files = std::make_unique<PosixFiles>(settings);
+    posix = std::make_unique<PosixFiles>(settings);
+    files = std::make_unique<Drives>(*posix);
   }
 
   // Every file below the root with its content (links as links).
@@ -191,7 +196,8 @@ struct HostileNameTest : ::testing::Test {
 
   TempDir root;
   PlatformSettings settings;  // the files read it as long as they live
-  std::unique_ptr<PosixFiles> files;
+  std::unique_ptr<PosixFiles> posix;
+  std::unique_ptr<Drives> files;
 };
 
 TEST_F(HostileNameTest, FailsToOpenAndWritesNothingAnywhere) {
@@ -243,6 +249,26 @@ TEST_F(HostileNameTest, FailsToOpenAndWritesNothingAnywhere) {
   EXPECT_EQ(snapshot(), before);
   // Reading refuses control bytes too.
   EXPECT_THROW(files->readAll(std::string("c:x\0y", 5)), PlatformError);
+}
+
+// The adapter on its own keeps every write beneath the root, whatever path it is handed.
+TEST_F(HostileNameTest, TheAdapterAloneOpensNothingOutsideItsRoot) {
+  const auto before = snapshot();
+  for (const std::string path : {"../outside/victim.dat", "sub/../../outside/victim.dat",
+                                 "escape/victim.dat", "link.dat", "/tmp/victim.dat"}) {
+    for (const OpenMode mode : {OpenMode::Create, OpenMode::Append, OpenMode::Replace}) {
+      try {
+        auto file = posix->open({FileRoot::DriveC, path, "c:" + path}, mode, FileLock::None);
+        file->write("written\r\n");
+        file->close();
+        ADD_FAILURE() << "opened " << path;
+      } catch (const PlatformError& e) {
+        EXPECT_STREQ(e.what(), "Path not found") << path;
+        EXPECT_EQ(e.place(), "c:" + path);
+      }
+    }
+  }
+  EXPECT_EQ(snapshot(), before);
 }
 
 TEST_F(HostileNameTest, AFolderInsideTheDriveStaysAllowed) {
@@ -340,6 +366,72 @@ TEST_F(PosixFilesTest, AWriteThatFailsHalfWayIsCutBackToTheLastWholeLineOrBlock)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name << " status " << status;
     EXPECT_EQ(readFile(path), c.expected) << c.name;
   }
+}
+
+// The results folder: one more root, with plain names only; messages name the file where
+// it lies.
+struct PosixResultsFolderTest : ::testing::Test {
+  PosixResultsFolderTest() {
+    settings.driveC = dir / "c";
+    settings.resultsFolder = dir / "results";
+  }
+  TempDir dir;
+  PlatformSettings settings;
+  PosixFiles posix{settings};
+  Drives files{posix};
+};
+
+TEST_F(PosixResultsFolderTest, WritesPlainNamesInsideTheFolder) {
+  ASSERT_EQ(makeResultsFolder(settings.resultsFolder), "");
+  for (const char* row : {"a,b\r\n", "1,2\r\n"}) {
+    auto file = files.openResult("n7cadenc.csv", OpenMode::Append);
+    file->write(row);
+    file->close();
+  }
+  EXPECT_EQ(readFile(dir / "results/n7cadenc.csv"), "a,b\r\n1,2\r\n");
+  auto report = files.openResult("n7cadenc.html", OpenMode::Replace);
+  report->write("<html>");
+  report->close();
+  EXPECT_EQ(readFile(dir / "results/n7cadenc.html"), "<html>");
+}
+
+TEST_F(PosixResultsFolderTest, ANameThatIsNotPlainOrLeadsOutDoesNotOpen) {
+  ASSERT_EQ(makeResultsFolder(settings.resultsFolder), "");
+  std::filesystem::create_directory(dir / "outside");
+  ASSERT_EQ(::symlink((dir / "outside").c_str(), (dir / "results/away").c_str()), 0);
+  ASSERT_EQ(::symlink((dir / "outside/x.csv").c_str(), (dir / "results/x.csv").c_str()), 0);
+  for (const std::string& name :
+       std::vector<std::string>{"", ".", "..", "../n7.csv", "sub/n7.csv", "/tmp/n7.csv", "c:n7.csv",
+                                "a\\n7.csv", std::string("n7\x01.csv"), "away/n7.csv", "x.csv"}) {
+    SCOPED_TRACE(name);
+    EXPECT_THROW(files.openResult(name, OpenMode::Append), PlatformError);
+  }
+  EXPECT_EQ(std::distance(std::filesystem::recursive_directory_iterator(dir / "outside"),
+                          std::filesystem::recursive_directory_iterator()),
+            0);
+  // A write that fails names the file where it lies.
+  std::filesystem::create_directory(dir / "results/taken.html");
+  try {
+    files.openResult("taken.html", OpenMode::Append);
+    ADD_FAILURE() << "a directory opened as a file";
+  } catch (const PlatformError& e) {
+    EXPECT_EQ(e.place(), dir / "results/taken.html");
+  }
+}
+
+TEST_F(PosixResultsFolderTest, AMissingOrUnsetFolderOpensNothing) {
+  EXPECT_THROW(files.openResult("n7.csv", OpenMode::Append), PlatformError);
+  settings.resultsFolder.clear();
+  EXPECT_THROW(files.openResult("n7.csv", OpenMode::Append), PlatformError);
+}
+
+TEST_F(PosixResultsFolderTest, TheFolderIsMadeWhenMissingAndRefusedWhenItCannotBe) {
+  EXPECT_EQ(makeResultsFolder(dir / "a/b/results/"), "");
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "a/b/results"));
+  EXPECT_EQ(makeResultsFolder(dir / "a"), "");  // there already
+  writeFile(dir / "regular", "x");
+  EXPECT_EQ(makeResultsFolder(dir / "regular"), "is not a directory");
+  EXPECT_NE(makeResultsFolder(dir / "regular/results"), "");
 }
 
 }  // namespace

@@ -1,0 +1,44 @@
+#pragma once
+// The drive model: which file a name that the program uses means, and which names it may
+// use. A name may start with a drive, "a:" or "c:" in either case, and then use '\' or '/'
+// between its names; without a drive it lies in the current directory. Only A: and C:
+// exist: any other letter is a drive without a disk. A name with a control byte, or a
+// drive field that is not one letter, is a bad file name; a name that is written may not
+// lead out of its directory (an absolute path, a ".." among its names). The results folder
+// takes plain names only. The files themselves are opened through `Files`, beneath the
+// root that the name means, so the fakes run this model as the program does.
+
+#include <memory>
+#include <string>
+
+#include "platform/files.h"
+
+namespace cadence {
+
+class Drives {
+ public:
+  explicit Drives(Files& files) : files_(files) {}
+
+  /// Opens a file by the name the program uses. Throws PlatformError: "Bad file name",
+  /// "Disk not ready" (another drive, or a drive whose directory is missing), "Path not
+  /// found" (a name that leads out of its directory), or what the open itself met.
+  std::unique_ptr<OutputFile> open(const std::string& name, OpenMode mode, FileLock lock);
+  /// Reads a whole file; a name that is read may lead out of its directory. Messages name
+  /// the file as given.
+  std::string readAll(const std::string& name);
+  /// Opens `name`, a file name without a directory, in the results folder; a name with a
+  /// '/', a '\', a ':' or a control byte, or "." or "..", does not open. Messages name the
+  /// file where it lies. Throws PlatformError.
+  std::unique_ptr<OutputFile> openResult(const std::string& name, OpenMode mode);
+
+ private:
+  FileLocation locate(const std::string& name, bool writing);
+
+  Files& files_;
+};
+
+/// True when a path inside a directory would lead out of it: an absolute path or a ".."
+/// among its names ('/' between them).
+bool leavesItsDirectory(const std::string& path);
+
+}  // namespace cadence
