@@ -6,7 +6,7 @@
 #include <iostream>
 #include <string>
 
-#include "measure/report_records.h"
+#include "support/report_records.h"
 #include "results/html_report.h"
 
 int main(int argc, char** argv) {

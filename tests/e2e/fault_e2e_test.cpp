@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "support/catalogue_entries.h"
-#include "support/run_bench.h"
+#include "support/run_rig.h"
 
 namespace cadence::testing {
 namespace {

@@ -30,7 +30,7 @@
 #include "run/prepare_run.h"
 #include "state/run.h"
 #include "support/catalogue_entries.h"
-#include "support/run_bench.h"
+#include "support/run_rig.h"
 
 namespace cadence::testing {
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "support/run_bench.h"
+#include "support/run_rig.h"
 
 namespace cadence::testing {
 namespace {

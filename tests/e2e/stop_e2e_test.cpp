@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/run_bench.h"
+#include "support/run_rig.h"
 
 namespace cadence::testing {
 namespace {

@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "support/catalogue_entries.h"
-#include "support/terminal_bench.h"
+#include "support/terminal_rig.h"
 
 namespace cadence::testing {
 namespace {

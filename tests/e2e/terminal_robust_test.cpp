@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "console/screen_model.h"
-#include "support/terminal_bench.h"
+#include "support/terminal_rig.h"
 
 namespace cadence::testing {
 namespace {

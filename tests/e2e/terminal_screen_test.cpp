@@ -5,7 +5,7 @@
 #include <regex>
 
 #include "support/catalogue_entries.h"
-#include "support/terminal_bench.h"
+#include "support/terminal_rig.h"
 
 namespace cadence::testing {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "link/catalogue.h"
 #include "link/configuration_command.h"
-#include "link/prepared_run.h"
+#include "support/prepared_run.h"
 #include "state/run_end.h"
 
 namespace cadence::testing {

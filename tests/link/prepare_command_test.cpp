@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "link/catalogue.h"
-#include "link/prepared_run.h"
+#include "support/prepared_run.h"
 #include "state/run_end.h"
 
 namespace cadence::testing {

@@ -9,7 +9,7 @@
 #include "channels/line_settings.h"
 #include "console/key_events.h"
 #include "platform/posix/posix_serial_port.h"
-#include "platform/posix/pty_pair.h"
+#include "support/pty_pair.h"
 #include "platform/posix/terminal.h"
 #include "support/temp_dir.h"
 

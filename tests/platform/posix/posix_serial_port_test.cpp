@@ -17,7 +17,7 @@
 #include "console/key_events.h"
 #include "platform/errors.h"
 #include "platform/posix/line_termios.h"
-#include "platform/posix/pty_pair.h"
+#include "support/pty_pair.h"
 #include "platform/posix/terminal.h"
 #include "support/temp_dir.h"
 

@@ -19,7 +19,7 @@
 #include "console/line_editor.h"
 #include "console/screen_model.h"
 #include "platform/errors.h"
-#include "platform/posix/pty_pair.h"
+#include "support/pty_pair.h"
 #include "platform/posix/screen_codes.h"
 
 namespace cadence {

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/run_bench.h"
+#include "support/run_rig.h"
 #include "support/tmux_session.h"
 
 namespace cadence::testing {
