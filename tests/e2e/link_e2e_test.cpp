@@ -94,12 +94,12 @@ std::vector<std::string> describe(const std::vector<CommandRun>& runs) {
 
 TEST(LinkE2eTest, TheModuleReceivesEveryCommandInOrderAtItsRateWithChecksumsOnlyWhereDue) {
   // Both module types run side by side; each has its own simulator and directory.
-  std::vector<std::unique_ptr<Bench>> benches;
+  std::vector<std::unique_ptr<Rig>> rigs;
   std::vector<std::unique_ptr<ChildProcess>> testers;
   for (const std::string& moduleType : kModuleTypesRun) {
-    benches.push_back(
-        std::make_unique<Bench>(std::vector<std::string>{"--type", moduleType, "--instant"}));
-    testers.push_back(std::make_unique<ChildProcess>(benches.back()->testerOptions()));
+    rigs.push_back(
+        std::make_unique<Rig>(std::vector<std::string>{"--type", moduleType, "--instant"}));
+    testers.push_back(std::make_unique<ChildProcess>(rigs.back()->testerOptions()));
     Answers answers;
     answers.type = moduleType;
     answers.port = "2";  // typed out, where the other runs take the default
@@ -110,14 +110,14 @@ TEST(LinkE2eTest, TheModuleReceivesEveryCommandInOrderAtItsRateWithChecksumsOnly
     const ModuleCatalogue module = catalogueOf(kModuleTypesRun[i]);
     SCOPED_TRACE("module type " + module.moduleType);
     ChildProcess& tester = *testers[i];
-    const Bench& bench = *benches[i];
+    const Rig& rig = *rigs[i];
     const auto end = tester.waitExit(kRunEnd);
     ASSERT_TRUE(end) << "the run did not end:\n" << tester.output();
     EXPECT_EQ(end->code(), 0) << tester.output() << tester.errors();
     EXPECT_NE(tester.output().find(kCompleted), std::string::npos) << tester.output();
 
     const std::vector<Expected> expected = expectedCommands(module);
-    const std::vector<CommandRun> runs = commandRuns(bench.commandLog());
+    const std::vector<CommandRun> runs = commandRuns(rig.commandLog());
     ASSERT_EQ(describe(runs), describe(expected));
     for (std::size_t k = 0; k < runs.size(); ++k) {
       if (!expected[k].window) {
@@ -127,11 +127,11 @@ TEST(LinkE2eTest, TheModuleReceivesEveryCommandInOrderAtItsRateWithChecksumsOnly
 
     // Both passes are recorded: title and duration, then per pass the heading, the
     // column line and one result line per entry.
-    const CrLfLines data = readCrLfLines(bench.dataFile());
+    const CrLfLines data = readCrLfLines(rig.dataFile());
     EXPECT_TRUE(data.complete);
     EXPECT_EQ(data.lines.size(), 2 + 2 * (2 + module.entries.size()));
     EXPECT_EQ(resultLines(data.lines).size(), 2 * module.entries.size());
-    const std::string summary = readFile(bench.summaryFile());
+    const std::string summary = readFile(rig.summaryFile());
     EXPECT_NE(summary.find("N7" + module.moduleType + " "), std::string::npos) << summary;
     EXPECT_NE(summary.find("N7" + module.moduleType + "Chksm"), std::string::npos) << summary;
   }

@@ -56,9 +56,9 @@ PlatformSettings settingsFor(const std::string& port, const std::string& driveC)
 /// A run over the POSIX services that the program's main builds, on the simulator's line,
 /// prepared as run preparation leaves it.
 struct RateE2eTest : ::testing::Test {
-  Bench bench{{"--type", "50"}};
+  Rig rig{{"--type", "50"}};
   NullDevice null;
-  PlatformSettings settings = settingsFor(bench.port(), bench.dir().path().string());
+  PlatformSettings settings = settingsFor(rig.port(), rig.dir().path().string());
   KeyEvents keys;
   PosixTerminal terminal{keys, null.in, null.out};
   PosixSerialPort serial{terminal};
@@ -109,7 +109,7 @@ TEST_F(RateE2eTest, TheWindowCountsEveryExchangeAndNeverBeatsTheLineAtFastAndSlo
     }
   }
 
-  const std::vector<LoggedCommand> log = bench.commandLog();
+  const std::vector<LoggedCommand> log = rig.commandLog();
   const double window = run.state.settings.windowSeconds;
   for (std::size_t i = 0; i < measured.size(); ++i) {
     const Measured& m = measured[i];

@@ -25,7 +25,7 @@ void expectMeasured(const std::string& line, const std::string& label) {
   EXPECT_NE(field, "   0.0") << line;
 }
 
-struct TerminalKeys : TerminalBench {
+struct TerminalKeys : TerminalRig {
   // Starts a type 50 run (instant replies, one baud step) and answers the dialog.
   void startRun(const std::string& arguments = "") {
     startSimulator();

@@ -12,7 +12,7 @@ namespace {
 
 using AfterExit = TmuxSession::AfterExit;
 
-struct TerminalScreen : TerminalBench {};
+struct TerminalScreen : TerminalRig {};
 
 // Rows 1 to 24 scroll under a status line that stays on row 25. Four F9 presses in the first
 // pass add four "Writing config file" lines, so the second pass runs past row 24 while its
@@ -53,7 +53,7 @@ struct PreparedScreenCase {
   friend void PrintTo(const PreparedScreenCase& c, std::ostream* os) { *os << c.name; }
 };
 
-struct TerminalPreparedScreen : TerminalBench, ::testing::WithParamInterface<PreparedScreenCase> {};
+struct TerminalPreparedScreen : TerminalRig, ::testing::WithParamInterface<PreparedScreenCase> {};
 
 TEST_P(TerminalPreparedScreen, ShowsNoticeDurationAndStatusLine) {
   const PreparedScreenCase& c = GetParam();
@@ -135,7 +135,7 @@ void expectBaudStep(const Screen& rows, const std::string& heading,
 }
 
 // Line emulation keeps every rate below 1000, so the columns are those of the layout.
-struct TerminalRun : TerminalBench {};
+struct TerminalRun : TerminalRig {};
 
 TEST_F(TerminalRun, Type50ShowsInAndOutOnTheConsoleAndPairedTagsInTheFile) {
   startSimulator({"--type", "50"});
