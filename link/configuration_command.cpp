@@ -26,7 +26,7 @@ double replyQuietSeconds(unsigned baud) {
 bool sendConfiguration(Run& run, const std::string& command, float portRow) {
   // A window may leave replies on their way (a reply with a comma makes it send two
   // commands for one reply); none of them may pass for the acknowledgement.
-  run.ModulePort.discardUntilQuiet(replyQuietSeconds(rowBaud(run, portRow)),
+  run.ModulePort.discardUntilQuiet(replyQuietSeconds(run.state.baudRow(portRow).baud),
                                    run.services.platform.replyTimeout);
   run.ModulePort.send(command);
   const bool complete = run.ModulePort.readField(run.state.reply);
