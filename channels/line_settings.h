@@ -10,6 +10,10 @@ struct PlatformSettings;
 
 enum class Parity { None, Even, Odd };
 
+/// Bits one character takes on the module line, which is always opened without parity, with
+/// 8 data bits and 1 stop bit: a start bit, 8 data bits and a stop bit.
+inline constexpr unsigned kBitsPerCharacter = 10;
+
 struct LineSettings {
   std::string device;         ///< the serial device behind COMn
   std::string deviceSetting;  ///< the variable that names it ("N7_COM2")

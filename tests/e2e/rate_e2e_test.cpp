@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "channels/line_settings.h"
 #include "console/key_events.h"
 #include "link/catalogue.h"
 #include "link/prepare_command.h"
@@ -127,13 +128,14 @@ TEST_F(RateE2eTest, TheWindowCountsEveryExchangeAndNeverBeatsTheLineAtFastAndSlo
     EXPECT_GT(m.rate, 0.0f);
     EXPECT_LE(m.rate, counts[i] / window * (1 + 1e-6));
 
-    // Ten bit times a character; the command and the reply each end with one CR. The line
-    // emulation schedules each exchange after the one before, so the window's exchanges take
+    // kBitsPerCharacter bit times a character; the command and the reply each end with one CR. The
+    // line emulation schedules each exchange after the one before, so the window's exchanges take
     // at least their line time; one exchange more covers a first command that the simulator
     // chains to the reply before the window's start.
     const double charactersPerExchange =
         static_cast<double>(m.command.size() + 1 + reply.size() + 1);
-    const double lineLimit = m.baud / 10.0 / charactersPerExchange;
+    const double lineLimit =
+        m.baud / static_cast<double>(kBitsPerCharacter) / charactersPerExchange;
     EXPECT_LE(m.rate, lineLimit * (1 + 1e-3) + 1 / window) << m.command << " / " << reply;
     std::cout << m.command << " at " << m.baud << " baud: " << m.rate << "/s, line limit "
               << lineLimit << "/s\n";
