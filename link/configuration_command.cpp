@@ -8,8 +8,14 @@
 
 namespace cadence {
 
+std::string configurationCommand(const std::string& typeCode, const std::string& baudCode,
+                                 const std::string& formatCode) {
+  return "%0000" + typeCode + baudCode + formatCode;
+}
+
 std::string configurationCommand(const Run& run, float baudRow) {
-  return "%0000" + run.state.typeCode + run.state.baudRow(baudRow).baudCode + run.state.formatCode;
+  const RunState& s = run.state;
+  return configurationCommand(s.typeCode, s.baudRow(baudRow).baudCode, s.formatCode);
 }
 
 void applyChecksumFormat(RunState& s) {

@@ -29,7 +29,6 @@ struct RunSettings {
   float checksumOn = 0;
 };
 
-/// A row of the baud table, as the catalogue gives it when the table is loaded.
 struct BaudRow {
   std::string rateText;  ///< the rate as the port text and the screen show it ("19200")
   std::string baudCode;  ///< the module's code for the rate, in the configuration command

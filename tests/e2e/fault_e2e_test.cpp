@@ -17,7 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "support/catalogue_entries.h"
+#include "link/catalogue.h"
+#include "link/configuration_command.h"
+#include "state/run_state.h"
 #include "support/run_rig.h"
 
 namespace cadence::testing {
@@ -30,6 +32,13 @@ bool has(const std::string& text, const std::string& part) {
 bool exists(const std::string& path) {
   struct stat info;
   return ::lstat(path.c_str(), &info) == 0;
+}
+
+/// The configuration command that sets a module of `moduleType` to the first baud step and
+/// to `formatCode`.
+std::string fastestConfiguration(const std::string& moduleType, const std::string& formatCode) {
+  return configurationCommand(moduleCatalogue(moduleType).typeCode, catalogueBaudRow(1).baudCode,
+                              formatCode);
 }
 
 /// Starts the tester on the rig and gives it the dialog answers.
@@ -77,7 +86,7 @@ TEST(FaultE2eTest, ARefusedBaudChangeAbortsWithoutSummaryAndSavesOnlyWhenAsked) 
     const std::vector<LoggedCommand> log = rig.commandLog();
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.size(), 4u);
-    EXPECT_EQ(log.back().command, configurationCommand("50", 0, "40"));
+    EXPECT_EQ(log.back().command, fastestConfiguration("50", "40"));
     EXPECT_EQ(log.back().reply, "?00");
   }
 }
@@ -85,7 +94,7 @@ TEST(FaultE2eTest, ARefusedBaudChangeAbortsWithoutSummaryAndSavesOnlyWhenAsked) 
 TEST(FaultE2eTest, ARefusedDataFormatAbortsBeforeItsEntryKeepingTheLinesMeasured) {
   // Type 11's first percent-of-span entry sets format 01 at the first baud step; the entries
   // before it are measured.
-  const std::vector<CatalogueEntry> entries = catalogueOf("11").entries;
+  const std::vector<CatalogueEntry> entries = moduleCatalogue("11").entries;
   const auto refused = std::find_if(entries.begin(), entries.end(),
                                     [](const CatalogueEntry& e) { return e.format == "pfs"; });
   ASSERT_NE(refused, entries.end());
@@ -102,8 +111,8 @@ TEST(FaultE2eTest, ARefusedDataFormatAbortsBeforeItsEntryKeepingTheLinesMeasured
 
   const std::vector<LoggedCommand> log = rig.commandLog();
   ASSERT_FALSE(log.empty());
-  EXPECT_EQ(log.back().command, configurationCommand("11", 0, "01"));
-  EXPECT_EQ(log.back().baud, baudTable().at(0).baud);
+  EXPECT_EQ(log.back().command, fastestConfiguration("11", "01"));
+  EXPECT_EQ(log.back().baud, catalogueBaudRow(1).baud);
   const CrLfLines data = readCrLfLines(rig.dataFile());
   EXPECT_TRUE(data.complete);
   EXPECT_EQ(resultLines(data.lines).size(), static_cast<std::size_t>(refused - entries.begin()));
@@ -124,7 +133,7 @@ TEST(FaultE2eTest, AModuleSilentAtTheBaudChangeIsAModuleFailureAfterTheReplyTime
 
   const std::vector<LoggedCommand> log = rig.commandLog();
   ASSERT_EQ(log.size(), 4u);
-  EXPECT_EQ(log.back().command, configurationCommand("50", 0, "40"));
+  EXPECT_EQ(log.back().command, fastestConfiguration("50", "40"));
   EXPECT_FALSE(log.back().replied);
 }
 
@@ -141,7 +150,7 @@ void expectCompleteRunDespite(const std::string& fault, const std::string& modul
   EXPECT_TRUE(has(tester->output(), kCompleted)) << tester->output();
   const CrLfLines data = readCrLfLines(rig.dataFile());
   EXPECT_TRUE(data.complete);
-  EXPECT_EQ(resultLines(data.lines).size(), catalogueOf(moduleType).entries.size());
+  EXPECT_EQ(resultLines(data.lines).size(), moduleCatalogue(moduleType).entries.size());
 }
 
 TEST(FaultE2eTest, NoiseBytesBeforeRepliesStillLetTheRunComplete) {
@@ -234,7 +243,7 @@ TEST(FaultE2eTest, ARunAsAnOrdinaryUserReopensThePortThatTheSimulatorKeepsOpen) 
   EXPECT_EQ(end->code(), 0) << tester.output() << tester.errors();
   EXPECT_TRUE(has(tester.output(), kCompleted)) << tester.output();
   EXPECT_EQ(resultLines(readCrLfLines(rig.dataFile()).lines).size(),
-            catalogueOf("50").entries.size());
+            moduleCatalogue("50").entries.size());
 #ifdef TIOCGEXCL
   const int fd = ::open(rig.port().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(fd, 0);

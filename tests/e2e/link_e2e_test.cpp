@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "support/catalogue_entries.h"
+#include "link/catalogue.h"
+#include "link/configuration_command.h"
+#include "link/port_text.h"
+#include "state/run_state.h"
 #include "support/run_rig.h"
 
 namespace cadence::testing {
@@ -51,14 +54,13 @@ struct Expected {
 // never carries a checksum.
 std::vector<Expected> expectedCommands(const ModuleCatalogue& module) {
   // The run's one baud step is the first row of the table.
-  const std::vector<BaudStep> table = baudTable();
-  const unsigned changeRate = table.at(1).baud;
-  const BaudStep& step = table.at(0);
+  const unsigned changeRate = catalogueBaudRow(static_cast<int>(kBaudChangeRow)).baud;
+  const BaudRow step = catalogueBaudRow(1);
   std::vector<Expected> out;
   auto single = [&](unsigned baud, const std::string& command) {
     out.push_back({baud, command, false});
   };
-  const std::string configuration = configurationCommand(module.moduleType, 0, "");
+  const std::string configuration = configurationCommand(module.typeCode, step.baudCode, "");
   std::string formatCode = "00";
   for (const bool checksums : {false, true}) {
     auto sum = [checksums](const std::string& command) {
@@ -107,8 +109,9 @@ TEST(LinkE2eTest, TheModuleReceivesEveryCommandInOrderAtItsRateWithChecksumsOnly
   }
 
   for (std::size_t i = 0; i < std::size(kModuleTypesRun); ++i) {
-    const ModuleCatalogue module = catalogueOf(kModuleTypesRun[i]);
-    SCOPED_TRACE("module type " + module.moduleType);
+    const std::string& moduleType = kModuleTypesRun[i];
+    const ModuleCatalogue module = moduleCatalogue(moduleType);
+    SCOPED_TRACE("module type " + moduleType);
     ChildProcess& tester = *testers[i];
     const Rig& rig = *rigs[i];
     const auto end = tester.waitExit(kRunEnd);
@@ -132,8 +135,8 @@ TEST(LinkE2eTest, TheModuleReceivesEveryCommandInOrderAtItsRateWithChecksumsOnly
     EXPECT_EQ(data.lines.size(), 2 + 2 * (2 + module.entries.size()));
     EXPECT_EQ(resultLines(data.lines).size(), 2 * module.entries.size());
     const std::string summary = readFile(rig.summaryFile());
-    EXPECT_NE(summary.find("N7" + module.moduleType + " "), std::string::npos) << summary;
-    EXPECT_NE(summary.find("N7" + module.moduleType + "Chksm"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("N7" + moduleType + " "), std::string::npos) << summary;
+    EXPECT_NE(summary.find("N7" + moduleType + "Chksm"), std::string::npos) << summary;
   }
 }
 

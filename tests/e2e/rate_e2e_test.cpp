@@ -30,7 +30,7 @@
 #include "platform/posix/terminal.h"
 #include "run/prepare_run.h"
 #include "state/run.h"
-#include "support/catalogue_entries.h"
+#include "state/run_state.h"
 #include "support/run_rig.h"
 
 namespace cadence::testing {
@@ -94,7 +94,6 @@ TEST_F(RateE2eTest, TheWindowCountsEveryExchangeAndNeverBeatsTheLineAtFastAndSlo
   // Entries 1 and 2 of type 50 ("CONFIG" and "CFG STAT") need no configuration exchange,
   // and their command/reply pairs differ in length. Baud steps 1 and 4: the fastest rate and
   // a slow one.
-  const std::vector<BaudStep> table = baudTable();
   std::vector<Measured> measured;
   std::vector<float> counts;
   for (const int baudStep : {1, 4}) {
@@ -103,8 +102,8 @@ TEST_F(RateE2eTest, TheWindowCountsEveryExchangeAndNeverBeatsTheLineAtFastAndSlo
     for (run.state.commandIndex = 1; run.state.commandIndex <= 2; run.state.commandIndex += 1) {
       prepareCommand(run);
       runSamplingWindow(run);
-      measured.push_back({table.at(static_cast<std::size_t>(baudStep - 1)).baud,
-                          run.state.commandToSend, run.state.samplesPerSec});
+      measured.push_back(
+          {catalogueBaudRow(baudStep).baud, run.state.commandToSend, run.state.samplesPerSec});
       counts.push_back(run.state.sampleCount);
       writeResultLine(run);
     }

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "support/catalogue_entries.h"
+#include "state/run_state.h"
 #include "support/terminal_rig.h"
 
 namespace cadence::testing {
@@ -114,7 +114,7 @@ TEST_F(TerminalDrive, NoDriveAtAllRepeatsTheNoticeUntilF10WritesAnEmptyBlock) {
   expectScreenShows(kCanceled);
   EXPECT_EQ(readFile(path("n7cadenc.dat")), HeldFile::kHeld);
   std::string zeros;
-  for (std::size_t step = 0; step < baudTable().size(); ++step) zeros += "     0";
+  for (int step = 1; step <= kBaudSteps; ++step) zeros += "     0";
   const auto blocks = summaryBlocks(file("n7cdm123.wk1"));
   ASSERT_EQ(blocks.size(), 1u) << file("n7cdm123.wk1");
   EXPECT_EQ(blocks[0],

@@ -4,7 +4,9 @@
 #include <iostream>
 #include <regex>
 
-#include "support/catalogue_entries.h"
+#include "link/catalogue.h"
+#include "link/port_text.h"
+#include "state/run_state.h"
 #include "support/terminal_rig.h"
 
 namespace cadence::testing {
@@ -150,7 +152,7 @@ TEST_F(TerminalKeys, F10DuringABaudChangePauseIsActedOnAtOnce) {
   expectScreenShows(kCanceled);
   const std::vector<LoggedCommand> commands = commandLog();
   EXPECT_LT(commands.size(), 7u) << "the baud change went on after F10";
-  const unsigned changeRate = baudTable().at(1).baud;  // every exchange of a baud change
+  const unsigned changeRate = catalogueBaudRow(static_cast<int>(kBaudChangeRow)).baud;
   for (const LoggedCommand& command : commands)
     EXPECT_EQ(command.baud, changeRate) << command.command;
 }
@@ -197,7 +199,7 @@ TEST_F(TerminalKeys, F9InAWindowWritesTheConfigurationOnceAfterItsResultLine) {
   waitForRows(" CONFIG ", 1);
   // The CONFIG line is on the screen before its file line is written and the hold ends;
   // press only once the next window (CFG STAT's) is sending its command.
-  const std::string next = catalogueOf("50").entries.at(1).text;
+  const std::string next = moduleCatalogue("50").entries.at(1).text;
   ASSERT_TRUE(tester->waitUntil([&](const Screen&) {
     const std::vector<LoggedCommand> commands = commandLog();
     return !commands.empty() && commands.back().command == next;

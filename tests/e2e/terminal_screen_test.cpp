@@ -4,7 +4,9 @@
 
 #include <regex>
 
-#include "support/catalogue_entries.h"
+#include "link/catalogue.h"
+#include "link/configuration_command.h"
+#include "state/run_state.h"
 #include "support/terminal_rig.h"
 
 namespace cadence::testing {
@@ -108,13 +110,15 @@ void expectResultLine(const std::string& row, const ResultLine& expected) {
 // command).
 std::vector<ResultLine> firstPassLines(const std::string& moduleType,
                                        const std::vector<std::string>& labels) {
-  const std::vector<CatalogueEntry> entries = catalogueOf(moduleType).entries;
+  const std::vector<CatalogueEntry> entries = moduleCatalogue(moduleType).entries;
   EXPECT_EQ(labels.size(), entries.size());
   std::vector<ResultLine> lines;
   for (std::size_t i = 0; i < labels.size() && i < entries.size(); ++i) {
     const CatalogueEntry& entry = entries[i];
-    lines.push_back({labels[i], entry.label == "CONFIG" ? configurationCommand(moduleType, 0, "00")
-                                                        : entry.text});
+    lines.push_back({labels[i], entry.label == "CONFIG"
+                                    ? configurationCommand(moduleCatalogue(moduleType).typeCode,
+                                                           catalogueBaudRow(1).baudCode, "00")
+                                    : entry.text});
   }
   return lines;
 }
