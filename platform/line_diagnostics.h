@@ -36,11 +36,4 @@ struct AdapterFacts {
   bool keepsErrorCounters = false;
 };
 
-/// Above this the adapter's latency timer caps the exchange rate.
-inline constexpr int kLatencyTimerLimitMs = 1;
-
-/// Empty when the latency timer is unknown or at most 1 ms; otherwise a few sentences
-/// saying that rates are capped by it and how to lower it (the sysfs file, a udev rule).
-std::string latencyTimerAdvice(const AdapterFacts& facts);
-
 }  // namespace cadence

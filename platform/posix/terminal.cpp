@@ -188,7 +188,7 @@ void PosixTerminal::writeEcho(const std::string& echo) {
 void PosixTerminal::clearText() {
   if (!layout_.screen) return;
   model_.clearText();
-  send(clearRows1To24(layout_.statusRow));
+  send(clearTextRows(layout_.statusRow));
 }
 
 void PosixTerminal::placeCursor(int row, int column) {
