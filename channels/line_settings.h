@@ -29,7 +29,7 @@ struct LineSettings {
 /// naming the text, never a silent default.
 LineSettings parsePortText(const std::string& text, const PlatformSettings& platform);
 
-/// The rates the module link uses, fastest first.
+/// Whether `baud` is one of the rates the module link uses (300 to 19200).
 bool supportedBaud(unsigned baud);
 
 }  // namespace cadence
