@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "formats/command_line.h"
+#include "platform/platform_settings.h"
 #include "platform/posix/posix_services.h"
 #include "results/results_output.h"
 #include "run/run_driver.h"
@@ -14,29 +15,28 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: cadencemeter [P [NAME] | S]\n"
-    "\n"
-    "Measures the command/reply exchanges per second of the module at address 00\n"
-    "for every baud rate from 19200 down and every command of its type.\n"
-    "\n"
-    "  (nothing)  ask the eight setup questions, then run\n"
-    "  S          ask the questions, run, and save the settings to n7cdm.cfg at the end\n"
-    "  P [NAME]   run with the settings of NAME.cfg (default n7cdm.cfg)\n"
-    "\n"
-    "During a run F9 saves the settings and F10 ends the run (Ctrl-C does the same).\n"
-    "Results: the data file (<drive><name>.dat) and the summary file n7cdm123.wk1.\n"
-    "\n"
-    "Environment: N7_COM1, N7_COM2 (serial devices, default /dev/ttyS0, /dev/ttyS1),\n"
-    "N7_DRIVE_A, N7_DRIVE_C (directories of drives A: and C:, default /media/floppy\n"
-    "and the current directory), N7_REPLY_TIMEOUT (seconds a reply may take, default 3),\n"
-    "N7_RESULTS (folder for the results tables and the report; unset: none written).\n";
+std::string usage() {
+  return "Usage: cadencemeter [P [NAME] | S]\n"
+         "\n"
+         "Measures the command/reply exchanges per second of the module at address 00\n"
+         "for every baud rate from 19200 down and every command of its type.\n"
+         "\n"
+         "  (nothing)  ask the eight setup questions, then run\n"
+         "  S          ask the questions, run, and save the settings to n7cdm.cfg at the end\n"
+         "  P [NAME]   run with the settings of NAME.cfg (default n7cdm.cfg)\n"
+         "\n"
+         "During a run F9 saves the settings and F10 ends the run (Ctrl-C does the same).\n"
+         "Results: the data file (<drive><name>.dat) and the summary file n7cdm123.wk1.\n"
+         "\n"
+         "Environment:\n" +
+         cadence::environmentUsage(cadence::PlatformSettings{});
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    std::fputs(kUsage, stdout);
+    std::fputs(usage().c_str(), stdout);
     return 0;
   }
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
