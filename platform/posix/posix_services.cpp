@@ -66,12 +66,15 @@ std::string settingProblem(const EnvironmentSetting& setting, const std::string&
 
 // The settings that would fail only later, when the run has emptied its data file or
 // is stuck in the drive recovery, are refused at start instead, the first in the order of
-// kEnvironmentSettings.
+// kEnvironmentSettings. The results folder is made only once every other setting passed,
+// so that a refused start leaves nothing behind.
 std::string unusableSetting(const PlatformSettings& s) {
-  for (const EnvironmentSetting& setting : kEnvironmentSettings) {
-    if (!setting.text) continue;
-    const std::string problem = settingProblem(setting, s.*setting.text);
-    if (!problem.empty()) return problem;
+  for (const bool makes : {false, true}) {
+    for (const EnvironmentSetting& setting : kEnvironmentSettings) {
+      if (!setting.text || (setting.check == SettingCheck::ResultsFolder) != makes) continue;
+      const std::string problem = settingProblem(setting, s.*setting.text);
+      if (!problem.empty()) return problem;
+    }
   }
   return "";
 }
