@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "formats/command_line.h"
+#include "platform/platform_settings.h"
 #include "platform/posix/posix_services.h"
 #include "results/results_output.h"
 #include "run/run_driver.h"
@@ -15,7 +16,6 @@
 namespace {
 
 std::string usage() {
-  const cadence::PlatformSettings defaults = cadence::defaultPlatformSettings();
   return "Usage: cadencemeter [P [NAME] | S]\n"
          "\n"
          "Measures the command/reply exchanges per second of the module at address 00\n"
@@ -28,14 +28,8 @@ std::string usage() {
          "During a run F9 saves the settings and F10 ends the run (Ctrl-C does the same).\n"
          "Results: the data file (<drive><name>.dat) and the summary file n7cdm123.wk1.\n"
          "\n"
-         "Environment: N7_COM1, N7_COM2 (serial devices, default " +
-         defaults.com1 + ", " + defaults.com2 +
-         "),\n"
-         "N7_DRIVE_A, N7_DRIVE_C (directories of drives A: and C:, default " +
-         defaults.driveA +
-         "\n"
-         "and the current directory), N7_REPLY_TIMEOUT (seconds a reply may take, default 3),\n"
-         "N7_RESULTS (folder for the results tables and the report; unset: none written).\n";
+         "Environment:\n" +
+         cadence::environmentUsage(cadence::defaultPlatformSettings());
 }
 
 }  // namespace

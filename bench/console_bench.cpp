@@ -13,7 +13,6 @@
 // Output: tab-separated "row", "detail" and "figure" lines that bench/run.sh turns into
 // its table and its machine-readable line.
 
-#include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -27,10 +26,14 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "tests/support/pty_pair.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using cadence::testing::PtyPair;
+using cadence::testing::TempDir;
 
 // A module of type 50, the port question left empty (COM2), drive C:, the default file
 // name written over, windows of 2 s, one baud step, checksums on.
@@ -41,30 +44,11 @@ std::string testerPath() {
   return (fs::read_symlink("/proc/self/exe").parent_path() / "cadencemeter").string();
 }
 
-// A directory for drive C: and the summary file, removed with what the run left in it.
-class Scratch {
- public:
-  Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "n7bench.XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-bench::ConsoleChild startTester(const Scratch& scratch, const std::string& port) {
-  return bench::ConsoleChild(testerPath(), {},
-                             {{"N7_COM2", port}, {"N7_DRIVE_C", scratch.path()}, {"TERM", "xterm"}},
-                             scratch.path());
+bench::ConsoleChild startTester(const TempDir& scratch, const std::string& port) {
+  return bench::ConsoleChild(
+      testerPath(), {},
+      {{"N7_COM2", port}, {"N7_DRIVE_C", scratch.path().string()}, {"TERM", "xterm"}},
+      scratch.path().string());
 }
 
 void fail(const std::string& what, const bench::ConsoleChild& tester) {
@@ -107,32 +91,11 @@ long highWaterKiB(pid_t pid) {
   return 0;
 }
 
-// A pseudo-terminal that nobody answers on, for a port that must be a terminal device
-// but is never used; the master side stays open while the object lives.
-class IdleLine {
- public:
-  IdleLine() {
-    int slave = -1;
-    char name[256];
-    if (::openpty(&master_, &slave, name, nullptr, nullptr) != 0)
-      throw std::runtime_error("openpty failed");
-    ::close(slave);
-    path_ = name;
-  }
-  ~IdleLine() { ::close(master_); }
-  IdleLine(const IdleLine&) = delete;
-  IdleLine& operator=(const IdleLine&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  int master_ = -1;
-  std::string path_;
-};
-
 void startup(int starts) {
-  Scratch scratch;
-  // The tester checks its port before the first prompt; the dialog never reaches it.
-  const IdleLine line;
+  TempDir scratch;
+  // The tester checks its port before the first prompt, so it must be a terminal device;
+  // the dialog never gets to use it, and nobody answers on it.
+  const PtyPair line;
   std::vector<double> times;
   for (int i = 0; i < starts; ++i) {
     bench::ConsoleChild tester = startTester(scratch, line.path());
@@ -159,7 +122,7 @@ void f10(std::size_t silentAfter, const std::vector<std::string>& simulators) {
   for (std::size_t i = 0; i + 1 < simulators.size(); i += 2) {
     const std::string& port = simulators[i];
     const std::string& log = simulators[i + 1];
-    Scratch scratch;
+    TempDir scratch;
     bench::ConsoleChild tester = startTester(scratch, port);
     answerDialog(tester);
     skipBaudChangePauses(tester, log);
@@ -198,7 +161,7 @@ void f10(std::size_t silentAfter, const std::vector<std::string>& simulators) {
 }
 
 void memory(const std::string& port, const std::string& log) {
-  Scratch scratch;
+  TempDir scratch;
   bench::ConsoleChild tester = startTester(scratch, port);
   answerDialog(tester);
   skipBaudChangePauses(tester, log);

@@ -90,7 +90,7 @@ class Tester {
 
   cadence::RunState& state() { return run_.state; }
   /// The rate of a baud table row.
-  unsigned baud(float baudIndex) const { return cadence::rowBaud(run_, baudIndex); }
+  unsigned baud(float baudIndex) const { return run_.state.baudRow(baudIndex).baud; }
 
   /// One window at a baud table row; returns the exchanges per second it measured.
   float window(float baudIndex) {

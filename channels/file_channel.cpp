@@ -10,7 +10,7 @@ FileChannel::FileChannel(Drives& files, KeyEvents& keys, ChannelOptions options)
 
 void FileChannel::open(const std::string& path, OpenMode mode) {
   keys_.service();
-  closeQuietly();
+  abandon();
   path_ = path;
   file_ = files_.open(path, mode, options_.lock);
   mode_ = mode;
@@ -27,8 +27,6 @@ void FileChannel::close() {
   std::unique_ptr<OutputFile> file = std::move(file_);
   file->close();
 }
-
-void FileChannel::closeQuietly() noexcept { abandon(); }
 
 void FileChannel::abandon() noexcept {
   std::unique_ptr<OutputFile> file = std::move(file_);

@@ -29,14 +29,14 @@ class FileChannel : private TextSink, public TextWriter {
  public:
   FileChannel(Drives& files, KeyEvents& keys, ChannelOptions options = {});
 
-  /// Opens the file; throws PlatformError. An open channel is closed first.
+  /// Opens the file; throws PlatformError. An open channel is abandoned first.
   void open(const std::string& path, OpenMode mode);
   /// Flushes, syncs and closes; closing a closed channel does nothing.
   void close();
-  /// Closes without letting a failure out (used while the run is already ending): what
-  /// follows the last commit point goes, and a file opened with Replace keeps its old
-  /// content.
-  void closeQuietly() noexcept;
+  /// Gives the file up without letting a failure out (used while the run is already ending
+  /// on a failure): what follows the last commit point goes, and a file opened with Replace
+  /// keeps its old content. Abandoning a closed channel does nothing.
+  void abandon() noexcept;
   bool isOpen() const { return file_ != nullptr; }
   const std::string& path() const { return path_; }
 
@@ -49,7 +49,6 @@ class FileChannel : private TextSink, public TextWriter {
   /// Runs one operation on the file; on a failure the file is cut back and let go.
   template <class Step>
   void guarded(Step step);
-  void abandon() noexcept;
 
   Drives& files_;
   KeyEvents& keys_;

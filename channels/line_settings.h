@@ -10,6 +10,10 @@ struct PlatformSettings;
 
 enum class Parity { None, Even, Odd };
 
+/// Bits one character takes on the module line, which is always opened without parity, with
+/// 8 data bits and 1 stop bit: a start bit, 8 data bits and a stop bit.
+inline constexpr unsigned kBitsPerCharacter = 10;
+
 struct LineSettings {
   std::string device;         ///< the serial device behind COMn
   std::string deviceSetting;  ///< the variable that names it ("N7_COM2")
@@ -25,7 +29,7 @@ struct LineSettings {
 /// naming the text, never a silent default.
 LineSettings parsePortText(const std::string& text, const PlatformSettings& platform);
 
-/// The rates the module link uses, fastest first.
+/// Whether `baud` is one of the rates the module link uses (300 to 19200).
 bool supportedBaud(unsigned baud);
 
 }  // namespace cadence

@@ -20,7 +20,8 @@ class KeyEvents {
 
   /// Installs the handler of a key and turns its events on.
   void arm(FunctionKey key, Handler handler);
-  /// Turns every key off and forgets pending presses (the fatal error report).
+  /// Turns every key off and forgets pending presses: every ending of a run does so first,
+  /// so that no handler runs while it winds up.
   void disarmAll();
   bool armed(FunctionKey key) const;
 

@@ -163,6 +163,9 @@ void loadBaudTable(RunState& s) {
     BaudRow& into = s.BaudTable[static_cast<std::size_t>(row)];
     into.rateText = readCatalogueItem(s);
     into.baudCode = readCatalogueItem(s);
+    float rate = 0;
+    readNumber(into.rateText, 0, rate);
+    into.baud = static_cast<unsigned>(rate);
   }
 }
 

@@ -42,8 +42,8 @@ void restoreCatalogue(RunState& s);
 /// Reads the next entry: its label, its command text and, after "DATA", its format.
 CatalogueEntry readCatalogueEntry(RunState& s);
 
-/// Loads `BaudTable` rows 1 to kBaudSteps from the first line; the read position is left
-/// just behind that line.
+/// Loads `BaudTable` rows 1 to kBaudSteps from the first line, each rate read as a number
+/// too; the read position is left just behind that line.
 void loadBaudTable(RunState& s);
 
 // The catalogue's contents, each read from the start through a read position of its own:

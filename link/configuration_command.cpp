@@ -8,8 +8,14 @@
 
 namespace cadence {
 
+std::string configurationCommand(const std::string& typeCode, const std::string& baudCode,
+                                 const std::string& formatCode) {
+  return "%0000" + typeCode + baudCode + formatCode;
+}
+
 std::string configurationCommand(const Run& run, float baudRow) {
-  return "%0000" + run.state.typeCode + run.state.baudRow(baudRow).baudCode + run.state.formatCode;
+  const RunState& s = run.state;
+  return configurationCommand(s.typeCode, s.baudRow(baudRow).baudCode, s.formatCode);
 }
 
 void applyChecksumFormat(RunState& s) {
@@ -26,7 +32,7 @@ double replyQuietSeconds(unsigned baud) {
 bool sendConfiguration(Run& run, const std::string& command, float portRow) {
   // A window may leave replies on their way (a reply with a comma makes it send two
   // commands for one reply); none of them may pass for the acknowledgement.
-  run.ModulePort.discardUntilQuiet(replyQuietSeconds(rowBaud(run, portRow)),
+  run.ModulePort.discardUntilQuiet(replyQuietSeconds(run.state.baudRow(portRow).baud),
                                    run.services.platform.replyTimeout);
   run.ModulePort.send(command);
   const bool complete = run.ModulePort.readField(run.state.reply);

@@ -8,7 +8,12 @@ namespace cadence {
 class Run;
 struct RunState;
 
-/// The configuration command "%0000" + type code + baud code of a row + format code.
+/// The configuration command "%0000" + type code + baud code + format code: the module at
+/// address 00 keeps that address and takes the rate and the data format.
+std::string configurationCommand(const std::string& typeCode, const std::string& baudCode,
+                                 const std::string& formatCode);
+/// The run's configuration command for the rate of baud table row `baudRow`: the run's type
+/// code and format code.
 std::string configurationCommand(const Run& run, float baudRow);
 
 /// "4" followed by the last character of `formatCode` (the checksum form of a code).

@@ -5,10 +5,9 @@
 
 #include <cstddef>
 
-namespace cadence {
+#include "channels/line_settings.h"
 
-/// Bits one character takes on an 8N1 line: a start bit, 8 data bits and a stop bit.
-inline constexpr unsigned kBitsPerCharacter = 10;
+namespace cadence {
 
 /// Characters one exchange puts on the line: the command and its CR, the reply and the
 /// character that ends it.
@@ -20,7 +19,7 @@ constexpr std::size_t exchangeCharacters(std::size_t commandSize, std::size_t re
 double lineTimeSeconds(std::size_t characters, unsigned baud);
 
 /// Exchanges a second the line allows at `baud` when each puts `characters` on it:
-/// baud / 10 / characters. 0 when either is 0.
+/// baud / kBitsPerCharacter / characters. 0 when either is 0.
 double lineLimit(std::size_t characters, unsigned baud);
 
 /// The line's share of one window's figures.

@@ -1,6 +1,5 @@
 #include "link/port_text.h"
 
-#include "formats/number_format.h"
 #include "link/catalogue.h"
 #include "state/run.h"
 
@@ -16,12 +15,6 @@ std::string portTextAt(const RunState& s, const std::string& rateText) {
 
 std::string portText(const Run& run, float baudRow) {
   return portTextAt(run.state, run.state.baudRow(baudRow).rateText);
-}
-
-unsigned rowBaud(const Run& run, float baudRow) {
-  float baud = 0;
-  readNumber(run.state.baudRow(baudRow).rateText, 0, baud);
-  return static_cast<unsigned>(baud);
 }
 
 void openModulePort(Run& run, float baudRow) {

@@ -18,9 +18,6 @@ inline constexpr float kBaudChangeRow = 2;
 /// The port text for a baud table row: "com" + port + rate + options.
 std::string portText(const Run& run, float baudRow);
 
-/// The rate of a baud table row, in baud.
-unsigned rowBaud(const Run& run, float baudRow);
-
 /// Checks that the device of the module port is there, by the port text of the baud
 /// change; the baud table need not be loaded yet.
 void checkModulePort(Run& run);

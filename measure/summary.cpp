@@ -24,9 +24,8 @@ void writeBlock(Run& run) {
   out.print("N7" + s.settings.moduleType + (s.settings.checksumOn == 1 ? "Chksm" : ""));
   out.toColumn(20);
   for (int k = steps; k >= 1; --k) {
-    float rate = 0;
-    readNumber(s.BaudTable[static_cast<std::size_t>(k)].rateText, 0, rate);
-    out.print(" " + fixedNumber(rate, 5, 0));
+    const unsigned baud = s.BaudTable[static_cast<std::size_t>(k)].baud;
+    out.print(" " + fixedNumber(static_cast<float>(baud), 5, 0));
   }
   out.endLine();
 

@@ -1,22 +1,10 @@
 #include "measure/window_figures.h"
 
-#include <charconv>
-
 #include "link/line_time.h"
 #include "platform/serial_port.h"
 #include "state/run.h"
 
 namespace cadence {
-
-namespace {
-
-unsigned baudOf(const std::string& rateText) {
-  unsigned baud = 0;
-  std::from_chars(rateText.data(), rateText.data() + rateText.size(), baud);
-  return baud;
-}
-
-}  // namespace
 
 void startWindowFigures(Run& run) {
   RunResults& r = run.state.results;
@@ -41,7 +29,7 @@ WindowRecord windowRecord(const Run& run) {
   WindowRecord w;
   w.runStart = r.record.facts.runStart;
   w.checksumPass = s.settings.checksumOn == 1;
-  w.baud = baudOf(s.baudRow(s.baudIndex).rateText);
+  w.baud = s.baudRow(s.baudIndex).baud;
   // The label the summary gets; a "DATA" entry without a format tag keeps its own.
   w.label = s.LabelTable[static_cast<std::size_t>(tableIndex(s.commandIndex, kRateTableColumns))];
   if (w.label.empty()) w.label = s.entryLabel;

@@ -18,7 +18,7 @@ class PlatformError : public std::runtime_error {
   std::string place_;
 };
 
-/// A terminating signal (SIGINT, SIGTERM, SIGHUP) that arrived before F10 was armed:
+/// A terminating signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT) that arrived before F10 was armed:
 /// the program ends at once with the terminal restored.
 struct Interrupted {
   int signal;

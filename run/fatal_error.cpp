@@ -17,7 +17,7 @@ int reportFatalError(Run& run, const PlatformError& error) {
   } catch (...) {
     // The console itself failed; nothing more can be shown.
   }
-  run.closeAllChannelsQuietly();
+  run.abandonAllChannels();
   if (run.services.console.interactive()) {
     try {
       screen.print("Hit any key to return to system");

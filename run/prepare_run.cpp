@@ -96,12 +96,21 @@ void applySettingLimits(RunSettings& settings) {
   if (settings.windowSeconds < 2 || settings.windowSeconds > 3600) settings.windowSeconds = 2;
 }
 
+void setRunConstants(RunState& s) {
+  s.comOptions = kPortOptions;
+  s.formatCode = "00";
+  setFixtureCommands(s);
+}
+
+void loadRunCatalogue(RunState& s) {
+  loadBaudTable(s);
+  selectCatalogue(s);
+}
+
 void prepareRun(Run& run) {
   RunState& s = run.state;
   for (;;) {
     armKeys(run);
-    s.comOptions = kPortOptions;
-    s.formatCode = "00";
     applySettingLimits(s.settings);
     if (s.settings.moduleType.empty()) {
       runSetupDialog(run);
@@ -114,14 +123,13 @@ void prepareRun(Run& run) {
     }
     break;
   }
-  setFixtureCommands(s);
+  setRunConstants(s);
   // A missing adapter ends the run here, before the data file is emptied.
   checkModulePort(run);
   openDataFile(run);
   drawRunScreen(run);
   writeDataHeading(run);
-  loadBaudTable(s);
-  selectCatalogue(s);
+  loadRunCatalogue(s);
 }
 
 }  // namespace cadence

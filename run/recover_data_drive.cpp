@@ -13,7 +13,7 @@ void recoverDataDrive(Run& run) {
   KeyHold f10(run.services.keys, FunctionKey::F10);
   Screen& screen = run.screen;
   run.state.settings.dataDrive = "c:";
-  run.DataFile.closeQuietly();
+  run.DataFile.abandon();
   soundFailureTone(run);
   screen.at(10, 4);
   screen.print("Error in Drive A: ----  defaulting to C: ");

@@ -99,7 +99,7 @@ int runProgram(Run& run, const std::string& commandLine) {
     }
   } catch (const RunEnd& end) {
     run.services.keys.disarmAll();
-    run.closeAllChannelsQuietly();
+    run.abandonAllChannels();
     endResults(run, moduleFailed ? "module failure" : "cancelled");
     return end.exitStatus;
   } catch (const PlatformError& error) {
@@ -108,7 +108,7 @@ int runProgram(Run& run, const std::string& commandLine) {
     return status;
   } catch (const Interrupted& interrupted) {
     run.services.keys.disarmAll();
-    run.closeAllChannelsQuietly();
+    run.abandonAllChannels();
     endResults(run, "interrupted");
     return 128 + interrupted.signal;
   }

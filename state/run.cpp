@@ -18,14 +18,14 @@ void Run::closeAllChannels() {
   SummaryFile.close();
 }
 
-void Run::closeAllChannelsQuietly() noexcept {
+void Run::abandonAllChannels() noexcept {
   try {
     ModulePort.close();
   } catch (...) {
   }
-  DataFile.closeQuietly();
-  ConfigFile.closeQuietly();
-  SummaryFile.closeQuietly();
+  DataFile.abandon();
+  ConfigFile.abandon();
+  SummaryFile.abandon();
 }
 
 }  // namespace cadence

@@ -31,8 +31,9 @@ class Run {
 
   /// Closes every channel; failures are reported (used by the orderly ends).
   void closeAllChannels();
-  /// Closes every channel and swallows failures (used while a failure is reported).
-  void closeAllChannelsQuietly() noexcept;
+  /// Closes the port and abandons the file channels (each cut back to its last commit
+  /// point), swallowing failures (used while a failure is reported).
+  void abandonAllChannels() noexcept;
 };
 
 }  // namespace cadence

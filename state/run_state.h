@@ -30,8 +30,9 @@ struct RunSettings {
 };
 
 struct BaudRow {
-  std::string rateText;
-  std::string baudCode;
+  std::string rateText;  ///< the rate as the port text and the screen show it ("19200")
+  std::string baudCode;  ///< the module's code for the rate, in the configuration command
+  unsigned baud = 0;     ///< the rate in baud, read from rateText once, at the load
 };
 
 /// Where the next catalogue item is read: a line and the character offset in it.

@@ -48,7 +48,7 @@ struct RunFacts {
   std::string moduleType;
   std::string settings;  ///< the run settings as one text
   AdapterFacts adapter;
-  std::string ending;  ///< "completed", "cancelled (F10)", "module failure", "fatal: ..."
+  std::string ending;  ///< "completed", "cancelled", "module failure", "interrupted", "fatal: ..."
 };
 
 /// All windows of one run, in the order they ran.

@@ -30,9 +30,6 @@ const char* const kDirectory = "Is a directory, not a terminal device";
 const char* const kNotATerminal = "Not a terminal device";
 // How long one write may wait for the driver to take bytes again.
 constexpr double kWriteStall = 5.0;
-// A character's time on the line in bit times (start bit, eight data bits, stop bit), for
-// the bound of a drain at close.
-constexpr double kBitTimesPerCharacter = 10.0;
 // What a drain at close may take beyond the queued characters' own time on the line.
 constexpr double kDrainMargin = 0.2;
 constexpr double kDrainStep = 0.005;
@@ -175,7 +172,8 @@ bool PosixSerialPort::drainOutput() {
   if (::ioctl(fd_.get(), TIOCOUTQ, &queued) != 0 || queued <= 0) return true;
   if (baud_ == 0) return false;
   // The queued characters' line time plus a margin; a wedged line gets no more than that.
-  const Deadline deadline = deadlineIn(queued * kBitTimesPerCharacter / baud_ + kDrainMargin);
+  const Deadline deadline =
+      deadlineIn(queued * static_cast<double>(kBitsPerCharacter) / baud_ + kDrainMargin);
   while (!deadline.passed()) {
     sleepUntil(deadlineIn(kDrainStep));
     if (::ioctl(fd_.get(), TIOCOUTQ, &queued) != 0 || queued <= 0) return true;

@@ -33,26 +33,47 @@ std::string quoted(const std::string& value) {
   return shown + "\"";
 }
 
-// The settings that would fail only later, when the run has emptied its data file or
-// is stuck in the drive recovery, are refused at start instead.
-std::string unusableSetting(const PlatformSettings& s) {
-  struct stat info;
-  if (::stat(s.driveC.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-    return "N7_DRIVE_C " + quoted(s.driveC) + " is not an existing directory";
-  if (::access(s.driveC.c_str(), W_OK | X_OK) != 0)
-    return "N7_DRIVE_C " + quoted(s.driveC) + " is a directory this program cannot write to";
-  if (!s.resultsFolder.empty()) {
-    const std::string problem = makeResultsFolder(s.resultsFolder);
-    if (!problem.empty()) return "N7_RESULTS " + quoted(s.resultsFolder) + " " + problem;
+// What is wrong with the value of a text setting by its check; empty when nothing is.
+// Only a port that was set is looked at: the default devices may be the machine's own
+// console, and a run uses one port only.
+std::string settingProblem(const EnvironmentSetting& setting, const std::string& value) {
+  const std::string shown = std::string(setting.name) + " " + quoted(value);
+  switch (setting.check) {
+    case SettingCheck::TerminalDevice: {
+      if (!std::getenv(setting.name)) return "";
+      const std::string problem = terminalDeviceProblem(value);
+      return problem.empty() ? "" : shown + ": " + problem;
+    }
+    case SettingCheck::WritableDirectory: {
+      struct stat info;
+      if (::stat(value.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return shown + " is not an existing directory";
+      if (::access(value.c_str(), W_OK | X_OK) != 0)
+        return shown + " is a directory this program cannot write to";
+      return "";
+    }
+    case SettingCheck::ResultsFolder: {
+      if (value.empty()) return "";
+      const std::string problem = makeResultsFolder(value);
+      return problem.empty() ? "" : shown + " " + problem;
+    }
+    case SettingCheck::None:
+    case SettingCheck::PositiveSeconds: return "";  // the reader checked the number
   }
-  // Only a port that was set is looked at: the default devices may be the machine's own
-  // console, and a run uses one port only.
-  const std::pair<const char*, const std::string*> ports[] = {{"N7_COM1", &s.com1},
-                                                              {"N7_COM2", &s.com2}};
-  for (const auto& [name, device] : ports) {
-    if (!std::getenv(name)) continue;
-    const std::string problem = terminalDeviceProblem(*device);
-    if (!problem.empty()) return std::string(name) + " " + quoted(*device) + ": " + problem;
+  return "";
+}
+
+// The settings that would fail only later, when the run has emptied its data file or
+// is stuck in the drive recovery, are refused at start instead, the first in the order of
+// kEnvironmentSettings. The results folder is made only once every other setting passed,
+// so that a refused start leaves nothing behind.
+std::string unusableSetting(const PlatformSettings& s) {
+  for (const bool makes : {false, true}) {
+    for (const EnvironmentSetting& setting : kEnvironmentSettings) {
+      if (!setting.text || (setting.check == SettingCheck::ResultsFolder) != makes) continue;
+      const std::string problem = settingProblem(setting, s.*setting.text);
+      if (!problem.empty()) return problem;
+    }
   }
   return "";
 }

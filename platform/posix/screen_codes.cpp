@@ -12,7 +12,7 @@ std::string scrollTextRows(int statusRow) {
   return "\x1b[1;" + std::to_string(statusRow - 1) + "r";
 }
 
-std::string clearRows1To24(int statusRow) {
+std::string clearTextRows(int statusRow) {
   std::string out;
   for (int row = 1; row < statusRow; ++row) {
     out += cursorTo(row, 1);

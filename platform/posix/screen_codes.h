@@ -14,7 +14,6 @@ namespace cadence {
 
 class ScreenModel;
 
-inline constexpr std::string_view kScrollRows1To24 = "\x1b[1;24r";  // DECSTBM
 inline constexpr std::string_view kScrollReset = "\x1b[r";
 inline constexpr std::string_view kEraseLine = "\x1b[2K";  // EL, the whole line
 inline constexpr std::string_view kEraseBelow = "\x1b[J";  // ED, cursor to the end
@@ -25,8 +24,9 @@ std::string cursorTo(int row, int column);
 /// Rows 1 to the row above the status line scroll (DECSTBM).
 std::string scrollTextRows(int statusRow = kStatusRow);
 
-/// Blanks the text rows one by one, leaving the status row alone, and homes the cursor.
-std::string clearRows1To24(int statusRow = kStatusRow);
+/// Blanks the text rows (those above the status row) one by one, leaving the status row
+/// alone, and homes the cursor.
+std::string clearTextRows(int statusRow = kStatusRow);
 
 /// Puts the terminal back for the shell: the whole screen scrolls again and the cursor
 /// sits on a fresh line below the status line.

@@ -21,9 +21,10 @@ namespace cadence {
 
 namespace {
 
-// pump() runs thousands of times a second; the keyboard is looked at this often (the
-// waits poll it beside the port anyway). Four milliseconds is the rate the coarse clock
-// this used to read gave on a kernel of 250 ticks a second.
+// pump() runs at every step boundary, thousands of times a second in a busy loop; it reads
+// the keyboard at most this often. A key is then acted on within a few milliseconds, far
+// sooner than a person notices, and the busy loop pays for at most 250 polls a second.
+// The waits poll the keyboard beside the port and need no pump.
 constexpr double kPollInterval = 0.004;  // seconds
 constexpr std::size_t kTypeAheadKeys = LineEditor::kLongest + 1;
 constexpr std::size_t kReadChunk = 256;
@@ -188,7 +189,7 @@ void PosixTerminal::writeEcho(const std::string& echo) {
 void PosixTerminal::clearText() {
   if (!layout_.screen) return;
   model_.clearText();
-  send(clearRows1To24(layout_.statusRow));
+  send(clearTextRows(layout_.statusRow));
 }
 
 void PosixTerminal::placeCursor(int row, int column) {

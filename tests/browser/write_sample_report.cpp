@@ -6,8 +6,8 @@
 #include <iostream>
 #include <string>
 
-#include "measure/report_records.h"
 #include "results/html_report.h"
+#include "support/report_records.h"
 
 int main(int argc, char** argv) {
   const std::string which = argc == 3 ? argv[2] : "full";

@@ -17,8 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "support/catalogue_entries.h"
-#include "support/run_bench.h"
+#include "link/catalogue.h"
+#include "link/configuration_command.h"
+#include "state/run_state.h"
+#include "support/run_rig.h"
 
 namespace cadence::testing {
 namespace {
@@ -32,10 +34,17 @@ bool exists(const std::string& path) {
   return ::lstat(path.c_str(), &info) == 0;
 }
 
-/// Starts the tester on the bench and gives it the dialog answers.
-std::unique_ptr<ChildProcess> startRun(const Bench& bench, const Answers& answers,
+/// The configuration command that sets a module of `moduleType` to the first baud step and
+/// to `formatCode`.
+std::string fastestConfiguration(const std::string& moduleType, const std::string& formatCode) {
+  return configurationCommand(moduleCatalogue(moduleType).typeCode, catalogueBaudRow(1).baudCode,
+                              formatCode);
+}
+
+/// Starts the tester on the rig and gives it the dialog answers.
+std::unique_ptr<ChildProcess> startRun(const Rig& rig, const Answers& answers,
                                        std::vector<std::string> args = {}) {
-  auto tester = std::make_unique<ChildProcess>(bench.testerOptions(std::move(args)));
+  auto tester = std::make_unique<ChildProcess>(rig.testerOptions(std::move(args)));
   tester->answer(answers.lines());
   return tester;
 }
@@ -46,27 +55,27 @@ TEST(FaultE2eTest, ARefusedBaudChangeAbortsWithoutSummaryAndSavesOnlyWhenAsked) 
     bool savesConfiguration;
   };
   const Case cases[] = {{{}, false}, {{"S"}, true}};
-  std::vector<std::unique_ptr<Bench>> benches;
+  std::vector<std::unique_ptr<Rig>> rigs;
   std::vector<std::unique_ptr<ChildProcess>> testers;
   for (const Case& c : cases) {
-    benches.push_back(std::make_unique<Bench>(
+    rigs.push_back(std::make_unique<Rig>(
         std::vector<std::string>{"--type", "50", "--instant", "--refuse-config"}));
-    testers.push_back(startRun(*benches.back(), Answers::withChecksums(), c.args));
+    testers.push_back(startRun(*rigs.back(), Answers::withChecksums(), c.args));
   }
 
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].args.empty() ? "plain run" : "run with S");
     ChildProcess& tester = *testers[i];
-    const Bench& bench = *benches[i];
+    const Rig& rig = *rigs[i];
     const auto end = tester.waitExit(kRunEnd);
     ASSERT_TRUE(end) << tester.output();
     EXPECT_EQ(end->code(), 0);
     EXPECT_TRUE(has(tester.output(), kModuleFailure)) << tester.output();
     EXPECT_FALSE(has(tester.output(), kCompleted));
-    EXPECT_FALSE(exists(bench.summaryFile()));
-    EXPECT_EQ(exists(bench.configurationFile()), cases[i].savesConfiguration);
+    EXPECT_FALSE(exists(rig.summaryFile()));
+    EXPECT_EQ(exists(rig.configurationFile()), cases[i].savesConfiguration);
     if (cases[i].savesConfiguration) {
-      const CrLfLines saved = readCrLfLines(bench.configurationFile());
+      const CrLfLines saved = readCrLfLines(rig.configurationFile());
       EXPECT_TRUE(saved.complete);
       ASSERT_EQ(saved.lines.size(), 1u);
       EXPECT_EQ(saved.lines[0].rfind("\"50\",", 0), 0u) << saved.lines[0];
@@ -74,10 +83,10 @@ TEST(FaultE2eTest, ARefusedBaudChangeAbortsWithoutSummaryAndSavesOnlyWhenAsked) 
 
     // Three fixture commands, then the refused configuration (format 40: checksums are on
     // from the start); the fixture commands that would follow it are not sent.
-    const std::vector<LoggedCommand> log = bench.commandLog();
+    const std::vector<LoggedCommand> log = rig.commandLog();
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.size(), 4u);
-    EXPECT_EQ(log.back().command, configurationCommand("50", 0, "40"));
+    EXPECT_EQ(log.back().command, fastestConfiguration("50", "40"));
     EXPECT_EQ(log.back().reply, "?00");
   }
 }
@@ -85,34 +94,34 @@ TEST(FaultE2eTest, ARefusedBaudChangeAbortsWithoutSummaryAndSavesOnlyWhenAsked) 
 TEST(FaultE2eTest, ARefusedDataFormatAbortsBeforeItsEntryKeepingTheLinesMeasured) {
   // Type 11's first percent-of-span entry sets format 01 at the first baud step; the entries
   // before it are measured.
-  const std::vector<CatalogueEntry> entries = catalogueOf("11").entries;
+  const std::vector<CatalogueEntry> entries = moduleCatalogue("11").entries;
   const auto refused = std::find_if(entries.begin(), entries.end(),
                                     [](const CatalogueEntry& e) { return e.format == "pfs"; });
   ASSERT_NE(refused, entries.end());
-  Bench bench({"--type", "11", "--instant", "--refuse-format", "01"});
+  Rig rig({"--type", "11", "--instant", "--refuse-format", "01"});
   Answers answers;
   answers.type = "11";
-  auto tester = startRun(bench, answers);
+  auto tester = startRun(rig, answers);
   const auto end = tester->waitExit(kRunEnd);
   ASSERT_TRUE(end) << tester->output();
   EXPECT_EQ(end->code(), 0);
   EXPECT_TRUE(has(tester->output(), kModuleFailure)) << tester->output();
-  EXPECT_FALSE(exists(bench.summaryFile()));
-  EXPECT_FALSE(exists(bench.configurationFile()));
+  EXPECT_FALSE(exists(rig.summaryFile()));
+  EXPECT_FALSE(exists(rig.configurationFile()));
 
-  const std::vector<LoggedCommand> log = bench.commandLog();
+  const std::vector<LoggedCommand> log = rig.commandLog();
   ASSERT_FALSE(log.empty());
-  EXPECT_EQ(log.back().command, configurationCommand("11", 0, "01"));
-  EXPECT_EQ(log.back().baud, baudTable().at(0).baud);
-  const CrLfLines data = readCrLfLines(bench.dataFile());
+  EXPECT_EQ(log.back().command, fastestConfiguration("11", "01"));
+  EXPECT_EQ(log.back().baud, catalogueBaudRow(1).baud);
+  const CrLfLines data = readCrLfLines(rig.dataFile());
   EXPECT_TRUE(data.complete);
   EXPECT_EQ(resultLines(data.lines).size(), static_cast<std::size_t>(refused - entries.begin()));
 }
 
 TEST(FaultE2eTest, AModuleSilentAtTheBaudChangeIsAModuleFailureAfterTheReplyTimeout) {
   // The three fixture commands are answered; the configuration command is not.
-  Bench bench({"--type", "50", "--instant", "--silent-after", "3"});
-  ProcessOptions options = bench.testerOptions();
+  Rig rig({"--type", "50", "--instant", "--silent-after", "3"});
+  ProcessOptions options = rig.testerOptions();
   options.env["N7_REPLY_TIMEOUT"] = "0.5";
   ChildProcess tester(options);
   tester.answer(Answers::withChecksums().lines());
@@ -120,28 +129,28 @@ TEST(FaultE2eTest, AModuleSilentAtTheBaudChangeIsAModuleFailureAfterTheReplyTime
   ASSERT_TRUE(end) << "the run hangs on the silent module:\n" << tester.output();
   EXPECT_EQ(end->code(), 0);
   EXPECT_TRUE(has(tester.output(), kModuleFailure)) << tester.output();
-  EXPECT_FALSE(exists(bench.summaryFile()));
+  EXPECT_FALSE(exists(rig.summaryFile()));
 
-  const std::vector<LoggedCommand> log = bench.commandLog();
+  const std::vector<LoggedCommand> log = rig.commandLog();
   ASSERT_EQ(log.size(), 4u);
-  EXPECT_EQ(log.back().command, configurationCommand("50", 0, "40"));
+  EXPECT_EQ(log.back().command, fastestConfiguration("50", "40"));
   EXPECT_FALSE(log.back().replied);
 }
 
 /// Runs the tester through one pass with checksums against a simulator with `fault`, and
 /// expects a complete run with one result line per entry.
 void expectCompleteRunDespite(const std::string& fault, const std::string& moduleType) {
-  Bench bench({"--type", moduleType, "--instant", fault});
+  Rig rig({"--type", moduleType, "--instant", fault});
   Answers answers = Answers::withChecksums();
   answers.type = moduleType;
-  auto tester = startRun(bench, answers);
+  auto tester = startRun(rig, answers);
   const auto end = tester->waitExit(kRunEnd);
   ASSERT_TRUE(end) << tester->output();
   EXPECT_EQ(end->code(), 0) << tester->output();
   EXPECT_TRUE(has(tester->output(), kCompleted)) << tester->output();
-  const CrLfLines data = readCrLfLines(bench.dataFile());
+  const CrLfLines data = readCrLfLines(rig.dataFile());
   EXPECT_TRUE(data.complete);
-  EXPECT_EQ(resultLines(data.lines).size(), catalogueOf(moduleType).entries.size());
+  EXPECT_EQ(resultLines(data.lines).size(), moduleCatalogue(moduleType).entries.size());
 }
 
 TEST(FaultE2eTest, NoiseBytesBeforeRepliesStillLetTheRunComplete) {
@@ -159,20 +168,20 @@ TEST(FaultE2eTest, CommasInDataRepliesStillLetTheRunComplete) {
 TEST(FaultE2eTest, ALineHungUpInAWindowIsAFatalErrorThatKeepsEveryLineWritten) {
   // With 200 ms a reply a 2-second window holds about ten exchanges: after the seven of
   // the baud change, command 35 falls in the middle of the third window.
-  Bench bench({"--type", "50", "--instant", "--turnaround", "200", "--hangup-after", "35"});
-  auto tester = startRun(bench, Answers::withChecksums());
+  Rig rig({"--type", "50", "--instant", "--turnaround", "200", "--hangup-after", "35"});
+  auto tester = startRun(rig, Answers::withChecksums());
   const auto end = tester->waitExit(kRunEnd);
   ASSERT_TRUE(end) << tester->output();
   EXPECT_EQ(end->code(), 1) << tester->output();
-  EXPECT_TRUE(has(tester->output(), bench.port())) << "the report names the device:\n"
-                                                   << tester->output();
+  EXPECT_TRUE(has(tester->output(), rig.port())) << "the report names the device:\n"
+                                                 << tester->output();
   EXPECT_FALSE(has(tester->output(), kCompleted));
 
-  const std::vector<CommandRun> runs = commandRuns(bench.commandLog());
+  const std::vector<CommandRun> runs = commandRuns(rig.commandLog());
   ASSERT_FALSE(runs.empty());
   EXPECT_GE(runs.back().count, 2u) << "the hang-up fell outside a window: " << runs.back().command;
 
-  const CrLfLines data = readCrLfLines(bench.dataFile());
+  const CrLfLines data = readCrLfLines(rig.dataFile());
   EXPECT_TRUE(data.complete);
   const std::vector<std::string> written = resultLines(data.lines);
   const std::vector<std::string> shown = resultLines(lfLines(tester->output()));
@@ -197,16 +206,16 @@ class PortHolder {
 };
 
 TEST(FaultE2eTest, APortHeldByAnotherProgramIsReportedBusyAtOnce) {
-  Bench bench({"--type", "50", "--instant"});
-  PortHolder holder(bench.port());
+  Rig rig({"--type", "50", "--instant"});
+  PortHolder holder(rig.port());
   ASSERT_TRUE(holder.lock());
-  auto tester = startRun(bench, Answers::withChecksums());
+  auto tester = startRun(rig, Answers::withChecksums());
   const auto end = tester->waitExit(kQuickEnd);
   ASSERT_TRUE(end) << "the tester waits for the port:\n" << tester->output();
   EXPECT_EQ(end->code(), 1);
   EXPECT_TRUE(has(tester->output(), "busy")) << tester->output();
-  EXPECT_TRUE(has(tester->output(), bench.port())) << tester->output();
-  EXPECT_TRUE(bench.commandLog().empty());
+  EXPECT_TRUE(has(tester->output(), rig.port())) << tester->output();
+  EXPECT_TRUE(rig.commandLog().empty());
 }
 
 TEST(FaultE2eTest, ARunAsAnOrdinaryUserReopensThePortThatTheSimulatorKeepsOpen) {
@@ -220,10 +229,10 @@ TEST(FaultE2eTest, ARunAsAnOrdinaryUserReopensThePortThatTheSimulatorKeepsOpen) 
     GTEST_SKIP() << "neither setpriv nor runuser is installed";
   }
 
-  Bench bench({"--type", "50", "--instant"});
-  ASSERT_EQ(::chmod(bench.port().c_str(), 0666), 0);
-  ASSERT_EQ(::chmod(bench.dir().path().c_str(), 0777), 0);
-  ProcessOptions options = bench.testerOptions();
+  Rig rig({"--type", "50", "--instant"});
+  ASSERT_EQ(::chmod(rig.port().c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(rig.dir().path().c_str(), 0777), 0);
+  ProcessOptions options = rig.testerOptions();
   options.wrapper = wrapper;
   ChildProcess tester(options);
   tester.answer(Answers::withChecksums().lines());
@@ -233,10 +242,10 @@ TEST(FaultE2eTest, ARunAsAnOrdinaryUserReopensThePortThatTheSimulatorKeepsOpen) 
   // second open fail as busy.
   EXPECT_EQ(end->code(), 0) << tester.output() << tester.errors();
   EXPECT_TRUE(has(tester.output(), kCompleted)) << tester.output();
-  EXPECT_EQ(resultLines(readCrLfLines(bench.dataFile()).lines).size(),
-            catalogueOf("50").entries.size());
+  EXPECT_EQ(resultLines(readCrLfLines(rig.dataFile()).lines).size(),
+            moduleCatalogue("50").entries.size());
 #ifdef TIOCGEXCL
-  const int fd = ::open(bench.port().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = ::open(rig.port().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   int exclusive = -1;
   EXPECT_EQ(::ioctl(fd, TIOCGEXCL, &exclusive), 0);
@@ -319,9 +328,9 @@ TEST(FaultE2eTest, UnusableSettingsEndTheProgramAtStartNamingTheVariable) {
 // A port device that is a terminal passes; the default devices, which are not set, are
 // not looked at (the run below never gets to a port).
 TEST(FaultE2eTest, APseudoTerminalPortPassesTheStartCheck) {
-  Bench bench({"--type", "50", "--instant"});
-  ProcessOptions options = bench.testerOptions();
-  options.env["N7_COM1"] = bench.port();
+  Rig rig({"--type", "50", "--instant"});
+  ProcessOptions options = rig.testerOptions();
+  options.env["N7_COM1"] = rig.port();
   ChildProcess tester(options);
   tester.closeInput();
   const auto end = tester.waitExit(kQuickEnd);

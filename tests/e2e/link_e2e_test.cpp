@@ -10,8 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "support/catalogue_entries.h"
-#include "support/run_bench.h"
+#include "link/catalogue.h"
+#include "link/configuration_command.h"
+#include "link/port_text.h"
+#include "state/run_state.h"
+#include "support/run_rig.h"
 
 namespace cadence::testing {
 namespace {
@@ -51,14 +54,13 @@ struct Expected {
 // never carries a checksum.
 std::vector<Expected> expectedCommands(const ModuleCatalogue& module) {
   // The run's one baud step is the first row of the table.
-  const std::vector<BaudStep> table = baudTable();
-  const unsigned changeRate = table.at(1).baud;
-  const BaudStep& step = table.at(0);
+  const unsigned changeRate = catalogueBaudRow(static_cast<int>(kBaudChangeRow)).baud;
+  const BaudRow step = catalogueBaudRow(1);
   std::vector<Expected> out;
   auto single = [&](unsigned baud, const std::string& command) {
     out.push_back({baud, command, false});
   };
-  const std::string configuration = configurationCommand(module.moduleType, 0, "");
+  const std::string configuration = configurationCommand(module.typeCode, step.baudCode, "");
   std::string formatCode = "00";
   for (const bool checksums : {false, true}) {
     auto sum = [checksums](const std::string& command) {
@@ -94,12 +96,12 @@ std::vector<std::string> describe(const std::vector<CommandRun>& runs) {
 
 TEST(LinkE2eTest, TheModuleReceivesEveryCommandInOrderAtItsRateWithChecksumsOnlyWhereDue) {
   // Both module types run side by side; each has its own simulator and directory.
-  std::vector<std::unique_ptr<Bench>> benches;
+  std::vector<std::unique_ptr<Rig>> rigs;
   std::vector<std::unique_ptr<ChildProcess>> testers;
   for (const std::string& moduleType : kModuleTypesRun) {
-    benches.push_back(
-        std::make_unique<Bench>(std::vector<std::string>{"--type", moduleType, "--instant"}));
-    testers.push_back(std::make_unique<ChildProcess>(benches.back()->testerOptions()));
+    rigs.push_back(
+        std::make_unique<Rig>(std::vector<std::string>{"--type", moduleType, "--instant"}));
+    testers.push_back(std::make_unique<ChildProcess>(rigs.back()->testerOptions()));
     Answers answers;
     answers.type = moduleType;
     answers.port = "2";  // typed out, where the other runs take the default
@@ -107,17 +109,18 @@ TEST(LinkE2eTest, TheModuleReceivesEveryCommandInOrderAtItsRateWithChecksumsOnly
   }
 
   for (std::size_t i = 0; i < std::size(kModuleTypesRun); ++i) {
-    const ModuleCatalogue module = catalogueOf(kModuleTypesRun[i]);
-    SCOPED_TRACE("module type " + module.moduleType);
+    const std::string& moduleType = kModuleTypesRun[i];
+    const ModuleCatalogue module = moduleCatalogue(moduleType);
+    SCOPED_TRACE("module type " + moduleType);
     ChildProcess& tester = *testers[i];
-    const Bench& bench = *benches[i];
+    const Rig& rig = *rigs[i];
     const auto end = tester.waitExit(kRunEnd);
     ASSERT_TRUE(end) << "the run did not end:\n" << tester.output();
     EXPECT_EQ(end->code(), 0) << tester.output() << tester.errors();
     EXPECT_NE(tester.output().find(kCompleted), std::string::npos) << tester.output();
 
     const std::vector<Expected> expected = expectedCommands(module);
-    const std::vector<CommandRun> runs = commandRuns(bench.commandLog());
+    const std::vector<CommandRun> runs = commandRuns(rig.commandLog());
     ASSERT_EQ(describe(runs), describe(expected));
     for (std::size_t k = 0; k < runs.size(); ++k) {
       if (!expected[k].window) {
@@ -127,13 +130,13 @@ TEST(LinkE2eTest, TheModuleReceivesEveryCommandInOrderAtItsRateWithChecksumsOnly
 
     // Both passes are recorded: title and duration, then per pass the heading, the
     // column line and one result line per entry.
-    const CrLfLines data = readCrLfLines(bench.dataFile());
+    const CrLfLines data = readCrLfLines(rig.dataFile());
     EXPECT_TRUE(data.complete);
     EXPECT_EQ(data.lines.size(), 2 + 2 * (2 + module.entries.size()));
     EXPECT_EQ(resultLines(data.lines).size(), 2 * module.entries.size());
-    const std::string summary = readFile(bench.summaryFile());
-    EXPECT_NE(summary.find("N7" + module.moduleType + " "), std::string::npos) << summary;
-    EXPECT_NE(summary.find("N7" + module.moduleType + "Chksm"), std::string::npos) << summary;
+    const std::string summary = readFile(rig.summaryFile());
+    EXPECT_NE(summary.find("N7" + moduleType + " "), std::string::npos) << summary;
+    EXPECT_NE(summary.find("N7" + moduleType + "Chksm"), std::string::npos) << summary;
   }
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "channels/line_settings.h"
 #include "console/key_events.h"
 #include "link/catalogue.h"
 #include "link/prepare_command.h"
@@ -28,8 +29,8 @@
 #include "platform/posix/terminal.h"
 #include "run/prepare_run.h"
 #include "state/run.h"
-#include "support/catalogue_entries.h"
-#include "support/run_bench.h"
+#include "state/run_state.h"
+#include "support/run_rig.h"
 
 namespace cadence::testing {
 namespace {
@@ -55,9 +56,9 @@ PlatformSettings settingsFor(const std::string& port, const std::string& driveC)
 /// A run over the POSIX services that the program's main builds, on the simulator's line,
 /// prepared as run preparation leaves it.
 struct RateE2eTest : ::testing::Test {
-  Bench bench{{"--type", "50"}};
+  Rig rig{{"--type", "50"}};
   NullDevice null;
-  PlatformSettings settings = settingsFor(bench.port(), bench.dir().path().string());
+  PlatformSettings settings = settingsFor(rig.port(), rig.dir().path().string());
   KeyEvents keys;
   PosixTerminal terminal{keys, null.in, null.out};
   PosixSerialPort serial{terminal};
@@ -91,7 +92,6 @@ TEST_F(RateE2eTest, TheWindowCountsEveryExchangeAndNeverBeatsTheLineAtFastAndSlo
   // Entries 1 and 2 of type 50 ("CONFIG" and "CFG STAT") need no configuration exchange,
   // and their command/reply pairs differ in length. Baud steps 1 and 4: the fastest rate and
   // a slow one.
-  const std::vector<BaudStep> table = baudTable();
   std::vector<Measured> measured;
   std::vector<float> counts;
   for (const int baudStep : {1, 4}) {
@@ -100,14 +100,14 @@ TEST_F(RateE2eTest, TheWindowCountsEveryExchangeAndNeverBeatsTheLineAtFastAndSlo
     for (run.state.commandIndex = 1; run.state.commandIndex <= 2; run.state.commandIndex += 1) {
       prepareCommand(run);
       runSamplingWindow(run);
-      measured.push_back({table.at(static_cast<std::size_t>(baudStep - 1)).baud,
-                          run.state.commandToSend, run.state.samplesPerSec});
+      measured.push_back(
+          {catalogueBaudRow(baudStep).baud, run.state.commandToSend, run.state.samplesPerSec});
       counts.push_back(run.state.sampleCount);
       writeResultLine(run);
     }
   }
 
-  const std::vector<LoggedCommand> log = bench.commandLog();
+  const std::vector<LoggedCommand> log = rig.commandLog();
   const double window = run.state.settings.windowSeconds;
   for (std::size_t i = 0; i < measured.size(); ++i) {
     const Measured& m = measured[i];
@@ -125,13 +125,14 @@ TEST_F(RateE2eTest, TheWindowCountsEveryExchangeAndNeverBeatsTheLineAtFastAndSlo
     EXPECT_GT(m.rate, 0.0f);
     EXPECT_LE(m.rate, counts[i] / window * (1 + 1e-6));
 
-    // Ten bit times a character; the command and the reply each end with one CR. The line
-    // emulation schedules each exchange after the one before, so the window's exchanges take
+    // kBitsPerCharacter bit times a character; the command and the reply each end with one CR. The
+    // line emulation schedules each exchange after the one before, so the window's exchanges take
     // at least their line time; one exchange more covers a first command that the simulator
     // chains to the reply before the window's start.
     const double charactersPerExchange =
         static_cast<double>(m.command.size() + 1 + reply.size() + 1);
-    const double lineLimit = m.baud / 10.0 / charactersPerExchange;
+    const double lineLimit =
+        m.baud / static_cast<double>(kBitsPerCharacter) / charactersPerExchange;
     EXPECT_LE(m.rate, lineLimit * (1 + 1e-3) + 1 / window) << m.command << " / " << reply;
     std::cout << m.command << " at " << m.baud << " baud: " << m.rate << "/s, line limit "
               << lineLimit << "/s\n";

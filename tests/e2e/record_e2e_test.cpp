@@ -10,15 +10,15 @@
 #include <thread>
 #include <vector>
 
-#include "support/run_bench.h"
+#include "support/run_rig.h"
 
 namespace cadence::testing {
 namespace {
 
 TEST(RecordE2eTest, ARunKilledInAWindowLeavesEveryResultLineShownSoFarComplete) {
-  Bench bench({"--type", "50", "--instant"});
-  writeFile(bench.configurationFile(), kDefaultConfiguration);
-  ChildProcess tester(bench.testerOptions({"P"}));
+  Rig rig({"--type", "50", "--instant"});
+  writeFile(rig.configurationFile(), kDefaultConfiguration);
+  ChildProcess tester(rig.testerOptions({"P"}));
   tester.closeInput();
 
   // Two result lines shown: the third entry's window (two seconds) is under way.
@@ -31,7 +31,7 @@ TEST(RecordE2eTest, ARunKilledInAWindowLeavesEveryResultLineShownSoFarComplete) 
   ASSERT_TRUE(end);
   ASSERT_TRUE(end->killedBy(SIGKILL)) << "the run ended before the kill:\n" << tester.output();
 
-  const CrLfLines data = readCrLfLines(bench.dataFile());
+  const CrLfLines data = readCrLfLines(rig.dataFile());
   EXPECT_TRUE(data.complete) << "the file ends inside a line";
   const std::vector<std::string> shown = resultLines(lfLines(tester.output()));
   EXPECT_EQ(resultLines(data.lines), shown);
@@ -42,11 +42,11 @@ TEST(RecordE2eTest, ARunKilledInAWindowLeavesEveryResultLineShownSoFarComplete) 
 // The disk is full with the data file that is there: the heading does not fit, and the
 // file is left exactly as it was.
 TEST(RecordE2eTest, AFullDiskEndsTheRunWithDiskFull) {
-  Bench bench({"--type", "50", "--instant"});
-  writeFile(bench.dataFile(), filler(1024));
+  Rig rig({"--type", "50", "--instant"});
+  writeFile(rig.dataFile(), filler(1024));
   Answers answers = Answers::withChecksums();
   answers.overwrite = "n";  // append to the file there
-  ProcessOptions options = bench.testerOptions();
+  ProcessOptions options = rig.testerOptions();
   options.wrapper = fileSizeLimitWrapper(2);
   ChildProcess tester(options);
   tester.answer(answers.lines());
@@ -55,7 +55,7 @@ TEST(RecordE2eTest, AFullDiskEndsTheRunWithDiskFull) {
   EXPECT_EQ(end->code(), 1) << tester.output();
   EXPECT_NE(tester.output().find("Disk full"), std::string::npos) << tester.output();
   EXPECT_EQ(tester.output().find(kCompleted), std::string::npos);
-  EXPECT_EQ(readFile(bench.dataFile()), filler(1024));
+  EXPECT_EQ(readFile(rig.dataFile()), filler(1024));
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "support/run_bench.h"
+#include "support/run_rig.h"
 
 namespace cadence::testing {
 namespace {
@@ -48,10 +48,10 @@ std::vector<std::string> entriesOf(const std::filesystem::path& dir) {
   return names;
 }
 
-// The tester's options with the results folder at `folder` in the bench's directory.
-ProcessOptions withResults(const Bench& bench, const std::string& folder) {
-  ProcessOptions options = bench.testerOptions();
-  options.env["N7_RESULTS"] = bench.path(folder);
+// The tester's options with the results folder at `folder` in the rig's directory.
+ProcessOptions withResults(const Rig& rig, const std::string& folder) {
+  ProcessOptions options = rig.testerOptions();
+  options.env["N7_RESULTS"] = rig.path(folder);
   return options;
 }
 
@@ -63,8 +63,8 @@ void answerOnePass(ChildProcess& tester, const std::string& seconds) {
 }
 
 TEST(ResultsE2eTest, ARunKilledHalfWayKeepsEveryFinishedRow) {
-  Bench bench({"--type", "50", "--instant"});
-  ProcessOptions options = withResults(bench, "results");
+  Rig rig({"--type", "50", "--instant"});
+  ProcessOptions options = withResults(rig, "results");
   ChildProcess tester(options);
   answerOnePass(tester, "1");
 
@@ -82,7 +82,7 @@ TEST(ResultsE2eTest, ARunKilledHalfWayKeepsEveryFinishedRow) {
   ASSERT_TRUE(end->killedBy(SIGKILL)) << "the run ended before the kill:\n" << tester.output();
 
   const std::size_t shownLines = resultLines(lfLines(tester.output())).size();
-  const CrLfLines table = readCrLfLines(bench.path("results/n7cadenc.csv"));
+  const CrLfLines table = readCrLfLines(rig.path("results/n7cadenc.csv"));
   EXPECT_TRUE(table.complete) << "the table ends inside a row";
   ASSERT_GE(table.lines.size(), 1 + shownLines - 1);
   ASSERT_LE(table.lines.size(), 1 + shownLines);
@@ -92,19 +92,19 @@ TEST(ResultsE2eTest, ARunKilledHalfWayKeepsEveryFinishedRow) {
     EXPECT_GT(std::stoul(row[5]), 0u) << table.lines[i];  // exchanges
   }
   // A killed run writes no runs row and no report; nothing else appeared.
-  EXPECT_EQ(entriesOf(bench.path("results")), std::vector<std::string>{"n7cadenc.csv"});
+  EXPECT_EQ(entriesOf(rig.path("results")), std::vector<std::string>{"n7cadenc.csv"});
 }
 
 TEST(ResultsE2eTest, AFolderTheTesterCannotWriteCostsNothingElseAndIsToldInOneLine) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to switch to an ordinary user";
   const std::string setpriv = systemTool("setpriv");
   if (setpriv.empty()) GTEST_SKIP() << "setpriv is not installed";
-  Bench bench({"--type", "50", "--instant"});
-  ASSERT_EQ(::chmod(bench.port().c_str(), 0666), 0);
-  ASSERT_EQ(::chmod(bench.dir().path().c_str(), 0777), 0);
-  ASSERT_TRUE(std::filesystem::create_directory(bench.path("results")));
-  ASSERT_EQ(::chmod(bench.path("results").c_str(), 0555), 0);
-  ProcessOptions options = withResults(bench, "results");
+  Rig rig({"--type", "50", "--instant"});
+  ASSERT_EQ(::chmod(rig.port().c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(rig.dir().path().c_str(), 0777), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(rig.path("results")));
+  ASSERT_EQ(::chmod(rig.path("results").c_str(), 0555), 0);
+  ProcessOptions options = withResults(rig, "results");
   options.wrapper = {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
   ChildProcess tester(options);
   answerOnePass(tester, "1");
@@ -115,8 +115,8 @@ TEST(ResultsE2eTest, AFolderTheTesterCannotWriteCostsNothingElseAndIsToldInOneLi
   // The measurements and the program's own files (data file, summary) are all there.
   const std::vector<std::string> shown = resultLines(lfLines(tester.output()));
   EXPECT_EQ(shown.size(), 5u) << tester.output();
-  EXPECT_EQ(resultLines(readCrLfLines(bench.dataFile()).lines).size(), shown.size());
-  EXPECT_TRUE(std::filesystem::exists(bench.summaryFile()));
+  EXPECT_EQ(resultLines(readCrLfLines(rig.dataFile()).lines).size(), shown.size());
+  EXPECT_TRUE(std::filesystem::exists(rig.summaryFile()));
   EXPECT_TRUE(has(tester.output(), "Successful run completed!"));
   // One line on stderr names each results file.
   const std::string& errors = tester.errors();
@@ -124,17 +124,17 @@ TEST(ResultsE2eTest, AFolderTheTesterCannotWriteCostsNothingElseAndIsToldInOneLi
   EXPECT_TRUE(errors.starts_with("cadencemeter: results not written: ")) << errors;
   for (const char* name : {"n7cadenc.csv", "n7cadenc-runs.csv", "n7cadenc.html"})
     EXPECT_TRUE(has(errors, name)) << errors;
-  EXPECT_TRUE(entriesOf(bench.path("results")).empty());
+  EXPECT_TRUE(entriesOf(rig.path("results")).empty());
 }
 
 TEST(ResultsE2eTest, UnsetTheProgramWritesOnlyItsOwnFilesAndUnusableItEndsAtStart) {
   {
-    Bench bench({"--type", "50", "--instant"});
-    ChildProcess tester(bench.testerOptions());
+    Rig rig({"--type", "50", "--instant"});
+    ChildProcess tester(rig.testerOptions());
     answerOnePass(tester, "0.2");
     const auto end = tester.waitExit(kRunEnd);
     ASSERT_TRUE(end && end->code() == 0) << tester.output();
-    EXPECT_EQ(entriesOf(bench.dir().path()),
+    EXPECT_EQ(entriesOf(rig.dir().path()),
               (std::vector<std::string>{"commands.log", "n7cadenc.dat", "n7cdm123.wk1"}));
   }
   cadence::testing::TempDir dir;
@@ -156,13 +156,13 @@ TEST(ResultsE2eTest, UnsetTheProgramWritesOnlyItsOwnFilesAndUnusableItEndsAtStar
     EXPECT_EQ(tester.output(), "");
   }
   // A folder that is missing is made.
-  Bench bench({"--type", "50", "--instant"});
-  ProcessOptions options = withResults(bench, "new/results");
+  Rig rig({"--type", "50", "--instant"});
+  ProcessOptions options = withResults(rig, "new/results");
   ChildProcess tester(options);
   answerOnePass(tester, "0.2");
   const auto end = tester.waitExit(kRunEnd);
   ASSERT_TRUE(end && end->code() == 0) << tester.output();
-  EXPECT_EQ(entriesOf(bench.path("new/results")),
+  EXPECT_EQ(entriesOf(rig.path("new/results")),
             (std::vector<std::string>{"n7cadenc-runs.csv", "n7cadenc.csv", "n7cadenc.html"}));
 }
 
@@ -171,13 +171,13 @@ TEST(ResultsE2eTest, UnsetTheProgramWritesOnlyItsOwnFilesAndUnusableItEndsAtStar
 // sample median and the histogram's rounding) and 3 ms above (the tester's own time and
 // any scheduling delay of either program; a loaded machine only adds).
 TEST(TurnaroundE2eTest, TheMedianTurnaroundIsTheSimulatorsThinkTime) {
-  Bench bench({"--type", "50", "--turnaround", "2", "--jitter", "0.5", "--seed", "7"});
-  ProcessOptions options = withResults(bench, "results");
+  Rig rig({"--type", "50", "--turnaround", "2", "--jitter", "0.5", "--seed", "7"});
+  ProcessOptions options = withResults(rig, "results");
   ChildProcess tester(options);
   answerOnePass(tester, "1");
   const auto end = tester.waitExit(kRunEnd);
   ASSERT_TRUE(end && end->code() == 0) << tester.output() << tester.errors();
-  const CrLfLines table = readCrLfLines(bench.path("results/n7cadenc.csv"));
+  const CrLfLines table = readCrLfLines(rig.path("results/n7cadenc.csv"));
   ASSERT_EQ(table.lines.size(), 1 + 5u);
   for (std::size_t i = 1; i < table.lines.size(); ++i) {
     const std::vector<std::string> row = csvFields(table.lines[i]);

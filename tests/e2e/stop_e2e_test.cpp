@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/run_bench.h"
+#include "support/run_rig.h"
 
 namespace cadence::testing {
 namespace {
@@ -39,7 +39,7 @@ bool isStopped(pid_t pid) {
 struct StoppedRun {
   const char* name;
   int signal;  // 0: the run that is not stopped, for comparison
-  std::unique_ptr<Bench> bench;
+  std::unique_ptr<Rig> rig;
   std::unique_ptr<ChildProcess> tester;
   bool stoppedInTheWindow = false;
 };
@@ -49,9 +49,9 @@ TEST(StopE2eTest, AWindowThatSpansAStopRecordsTheRateOfTheTimeItRan) {
       {"not stopped", 0, {}, {}}, {"SIGSTOP", SIGSTOP, {}, {}}, {"SIGTSTP", SIGTSTP, {}, {}}};
   // The three run side by side, so the one that is not stopped sees the same load.
   for (StoppedRun& run : runs) {
-    run.bench = std::make_unique<Bench>(std::vector<std::string>{"--type", "50"});
-    writeFile(run.bench->configurationFile(), kThreeSecondWindows);
-    run.tester = std::make_unique<ChildProcess>(run.bench->testerOptions({"P"}));
+    run.rig = std::make_unique<Rig>(std::vector<std::string>{"--type", "50"});
+    writeFile(run.rig->configurationFile(), kThreeSecondWindows);
+    run.tester = std::make_unique<ChildProcess>(run.rig->testerOptions({"P"}));
     run.tester->closeInput();
   }
   // The first result line is out: the second entry's window has begun.

@@ -7,8 +7,8 @@
 
 #include <functional>
 
-#include "support/catalogue_entries.h"
-#include "support/terminal_bench.h"
+#include "state/run_state.h"
+#include "support/terminal_rig.h"
 
 namespace cadence::testing {
 namespace {
@@ -45,7 +45,7 @@ class HeldFile {
   int fd_;
 };
 
-struct TerminalDrive : TerminalBench {
+struct TerminalDrive : TerminalRig {
   Answers floppy() {
     Answers a;
     a.floppy = "y";
@@ -114,7 +114,7 @@ TEST_F(TerminalDrive, NoDriveAtAllRepeatsTheNoticeUntilF10WritesAnEmptyBlock) {
   expectScreenShows(kCanceled);
   EXPECT_EQ(readFile(path("n7cadenc.dat")), HeldFile::kHeld);
   std::string zeros;
-  for (std::size_t step = 0; step < baudTable().size(); ++step) zeros += "     0";
+  for (int step = 1; step <= kBaudSteps; ++step) zeros += "     0";
   const auto blocks = summaryBlocks(file("n7cdm123.wk1"));
   ASSERT_EQ(blocks.size(), 1u) << file("n7cdm123.wk1");
   EXPECT_EQ(blocks[0],
@@ -126,14 +126,14 @@ TEST_F(TerminalDrive, NoDriveAtAllRepeatsTheNoticeUntilF10WritesAnEmptyBlock) {
 struct FatalCase {
   const char* name;
   std::vector<std::string> simulatorArgs;  // empty: no simulator
-  std::function<void(TerminalBench&)> arrange;
-  std::function<void(TerminalBench&)> act;  // what the operator does until the failure
-  std::function<std::vector<std::string>(TerminalBench&)> shown;  // texts of the report
+  std::function<void(TerminalRig&)> arrange;
+  std::function<void(TerminalRig&)> act;  // what the operator does until the failure
+  std::function<std::vector<std::string>(TerminalRig&)> shown;  // texts of the report
   bool statusShown;
   friend void PrintTo(const FatalCase& c, std::ostream* os) { *os << c.name; }
 };
 
-struct TerminalFatal : TerminalBench, ::testing::WithParamInterface<FatalCase> {};
+struct TerminalFatal : TerminalRig, ::testing::WithParamInterface<FatalCase> {};
 
 TEST_P(TerminalFatal, ReportsWaitsForAKeyAndRestoresTheTerminal) {
   const FatalCase& c = GetParam();
@@ -155,20 +155,20 @@ TEST_P(TerminalFatal, ReportsWaitsForAKeyAndRestoresTheTerminal) {
 
 const std::vector<std::string> kType50 = {"--type", "50", "--instant"};
 
-void noArrangement(TerminalBench&) {}
+void noArrangement(TerminalRig&) {}
 
-void startAndAnswer(TerminalBench& bench, const Answers& answers) {
-  bench.startTester("", AfterExit::Shell);
-  bench.answer(answers);
+void startAndAnswer(TerminalRig& rig, const Answers& answers) {
+  rig.startTester("", AfterExit::Shell);
+  rig.answer(answers);
 }
 
 // F10 in the first window: the cancel writes the summary block, and the write fails.
-void cancelInTheFirstWindow(TerminalBench& bench) {
-  startAndAnswer(bench, {});
-  PauseSkipper skipper(*bench.tester);
-  ASSERT_TRUE(bench.tester->waitFor("Testing N750 module at 19200 baud", 20));
+void cancelInTheFirstWindow(TerminalRig& rig) {
+  startAndAnswer(rig, {});
+  PauseSkipper skipper(*rig.tester);
+  ASSERT_TRUE(rig.tester->waitFor("Testing N750 module at 19200 baud", 20));
   skipper.stop();
-  bench.tester->send("F10");
+  rig.tester->send("F10");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -176,35 +176,35 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FatalCase{"MissingConfigurationFile",
                                 {},
                                 noArrangement,
-                                [](TerminalBench& b) { b.startTester("P", AfterExit::Shell); },
-                                [](TerminalBench&) {
+                                [](TerminalRig& b) { b.startTester("P", AfterExit::Shell); },
+                                [](TerminalRig&) {
                                   return std::vector<std::string>{"File not found", "n7cdm.cfg"};
                                 },
                                 false},
                       // The summary file fills the disk: the block does not fit and goes again.
                       FatalCase{
                           "SummaryFileOnAFullDisk", kType50,
-                          [](TerminalBench& b) {
+                          [](TerminalRig& b) {
                             writeFile(b.path("n7cdm123.wk1"), filler(1024));
                             b.shellPrefix = fileSizeLimit(2);
                           },
                           cancelInTheFirstWindow,
-                          [](TerminalBench& b) {
+                          [](TerminalRig& b) {
                             EXPECT_EQ(readFile(b.path("n7cdm123.wk1")), filler(1024));
                             return std::vector<std::string>{kCanceled, "Disk full", "n7cdm123.wk1"};
                           },
                           true},
                       FatalCase{"DataFileOnAFullDisk", kType50,
-                                [](TerminalBench& b) {
+                                [](TerminalRig& b) {
                                   writeFile(b.path("n7cadenc.dat"), filler(1024));
                                   b.shellPrefix = fileSizeLimit(2);
                                 },
-                                [](TerminalBench& b) {
+                                [](TerminalRig& b) {
                                   Answers append;
                                   append.overwrite = "n";
                                   startAndAnswer(b, append);
                                 },
-                                [](TerminalBench& b) {
+                                [](TerminalRig& b) {
                                   EXPECT_EQ(readFile(b.path("n7cadenc.dat")), filler(1024));
                                   return std::vector<std::string>{"Disk full", "n7cadenc.dat"};
                                 },
@@ -213,13 +213,13 @@ INSTANTIATE_TEST_SUITE_P(
                                 // Line emulation: about a second into the first window.
                                 {"--type", "50", "--hangup-after", "100"},
                                 noArrangement,
-                                [](TerminalBench& b) {
+                                [](TerminalRig& b) {
                                   startAndAnswer(b, {});
                                   PauseSkipper skipper(*b.tester);
                                   ASSERT_TRUE(
                                       b.tester->waitFor("Testing N750 module at 19200 baud", 20));
                                 },
-                                [](TerminalBench& b) { return std::vector<std::string>{b.port()}; },
+                                [](TerminalRig& b) { return std::vector<std::string>{b.port()}; },
                                 true}),
     [](const auto& test) { return std::string(test.param.name); });
 
@@ -231,7 +231,7 @@ struct ModuleFailureCase {
   friend void PrintTo(const ModuleFailureCase& c, std::ostream* os) { *os << c.name; }
 };
 
-struct TerminalModuleFailure : TerminalBench, ::testing::WithParamInterface<ModuleFailureCase> {};
+struct TerminalModuleFailure : TerminalRig, ::testing::WithParamInterface<ModuleFailureCase> {};
 
 TEST_P(TerminalModuleFailure, AbortsWithoutASummaryBlock) {
   const ModuleFailureCase& c = GetParam();

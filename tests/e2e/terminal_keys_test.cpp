@@ -4,8 +4,10 @@
 #include <iostream>
 #include <regex>
 
-#include "support/catalogue_entries.h"
-#include "support/terminal_bench.h"
+#include "link/catalogue.h"
+#include "link/port_text.h"
+#include "state/run_state.h"
+#include "support/terminal_rig.h"
 
 namespace cadence::testing {
 namespace {
@@ -25,7 +27,7 @@ void expectMeasured(const std::string& line, const std::string& label) {
   EXPECT_NE(field, "   0.0") << line;
 }
 
-struct TerminalKeys : TerminalBench {
+struct TerminalKeys : TerminalRig {
   // Starts a type 50 run (instant replies, one baud step) and answers the dialog.
   void startRun(const std::string& arguments = "") {
     startSimulator();
@@ -150,7 +152,7 @@ TEST_F(TerminalKeys, F10DuringABaudChangePauseIsActedOnAtOnce) {
   expectScreenShows(kCanceled);
   const std::vector<LoggedCommand> commands = commandLog();
   EXPECT_LT(commands.size(), 7u) << "the baud change went on after F10";
-  const unsigned changeRate = baudTable().at(1).baud;  // every exchange of a baud change
+  const unsigned changeRate = catalogueBaudRow(static_cast<int>(kBaudChangeRow)).baud;
   for (const LoggedCommand& command : commands)
     EXPECT_EQ(command.baud, changeRate) << command.command;
 }
@@ -197,7 +199,7 @@ TEST_F(TerminalKeys, F9InAWindowWritesTheConfigurationOnceAfterItsResultLine) {
   waitForRows(" CONFIG ", 1);
   // The CONFIG line is on the screen before its file line is written and the hold ends;
   // press only once the next window (CFG STAT's) is sending its command.
-  const std::string next = catalogueOf("50").entries.at(1).text;
+  const std::string next = moduleCatalogue("50").entries.at(1).text;
   ASSERT_TRUE(tester->waitUntil([&](const Screen&) {
     const std::vector<LoggedCommand> commands = commandLog();
     return !commands.empty() && commands.back().command == next;

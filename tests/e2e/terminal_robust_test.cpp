@@ -7,14 +7,14 @@
 #include <unistd.h>
 
 #include "console/screen_model.h"
-#include "support/terminal_bench.h"
+#include "support/terminal_rig.h"
 
 namespace cadence::testing {
 namespace {
 
 using AfterExit = TmuxSession::AfterExit;
 
-struct TerminalRobust : TerminalBench {};
+struct TerminalRobust : TerminalRig {};
 
 // A job-control shell runs the tester; Ctrl-Z hands the terminal to it, its lines cover the
 // screen, and after fg the screen shows again what it showed before.
@@ -104,7 +104,7 @@ struct SizeCase {
   friend void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
 };
 
-struct TerminalSize : TerminalBench, ::testing::WithParamInterface<SizeCase> {};
+struct TerminalSize : TerminalRig, ::testing::WithParamInterface<SizeCase> {};
 
 TEST_P(TerminalSize, ChoosesThePlainOutputOrTheStatusRow) {
   const SizeCase& c = GetParam();

@@ -4,15 +4,17 @@
 
 #include <regex>
 
-#include "support/catalogue_entries.h"
-#include "support/terminal_bench.h"
+#include "link/catalogue.h"
+#include "link/configuration_command.h"
+#include "state/run_state.h"
+#include "support/terminal_rig.h"
 
 namespace cadence::testing {
 namespace {
 
 using AfterExit = TmuxSession::AfterExit;
 
-struct TerminalScreen : TerminalBench {};
+struct TerminalScreen : TerminalRig {};
 
 // Rows 1 to 24 scroll under a status line that stays on row 25. Four F9 presses in the first
 // pass add four "Writing config file" lines, so the second pass runs past row 24 while its
@@ -53,7 +55,7 @@ struct PreparedScreenCase {
   friend void PrintTo(const PreparedScreenCase& c, std::ostream* os) { *os << c.name; }
 };
 
-struct TerminalPreparedScreen : TerminalBench, ::testing::WithParamInterface<PreparedScreenCase> {};
+struct TerminalPreparedScreen : TerminalRig, ::testing::WithParamInterface<PreparedScreenCase> {};
 
 TEST_P(TerminalPreparedScreen, ShowsNoticeDurationAndStatusLine) {
   const PreparedScreenCase& c = GetParam();
@@ -108,13 +110,15 @@ void expectResultLine(const std::string& row, const ResultLine& expected) {
 // command).
 std::vector<ResultLine> firstPassLines(const std::string& moduleType,
                                        const std::vector<std::string>& labels) {
-  const std::vector<CatalogueEntry> entries = catalogueOf(moduleType).entries;
+  const std::vector<CatalogueEntry> entries = moduleCatalogue(moduleType).entries;
   EXPECT_EQ(labels.size(), entries.size());
   std::vector<ResultLine> lines;
   for (std::size_t i = 0; i < labels.size() && i < entries.size(); ++i) {
     const CatalogueEntry& entry = entries[i];
-    lines.push_back({labels[i], entry.label == "CONFIG" ? configurationCommand(moduleType, 0, "00")
-                                                        : entry.text});
+    lines.push_back({labels[i], entry.label == "CONFIG"
+                                    ? configurationCommand(moduleCatalogue(moduleType).typeCode,
+                                                           catalogueBaudRow(1).baudCode, "00")
+                                    : entry.text});
   }
   return lines;
 }
@@ -135,7 +139,7 @@ void expectBaudStep(const Screen& rows, const std::string& heading,
 }
 
 // Line emulation keeps every rate below 1000, so the columns are those of the layout.
-struct TerminalRun : TerminalBench {};
+struct TerminalRun : TerminalRig {};
 
 TEST_F(TerminalRun, Type50ShowsInAndOutOnTheConsoleAndPairedTagsInTheFile) {
   startSimulator({"--type", "50"});

@@ -114,6 +114,7 @@ TEST_F(CatalogueTest, TheBaudTableLoadsRowByRowAndLeavesThePositionBehindIt) {
     const std::string& code = kBaudTableItems[static_cast<std::size_t>(2 * row - 1)];
     EXPECT_EQ(s.BaudTable[static_cast<std::size_t>(row)].rateText, rate) << row;
     EXPECT_EQ(s.BaudTable[static_cast<std::size_t>(row)].baudCode, code) << row;
+    EXPECT_EQ(s.BaudTable[static_cast<std::size_t>(row)].baud, std::stoul(rate)) << row;
     EXPECT_EQ(catalogueBaudRow(row).rateText, rate) << row;
     EXPECT_EQ(catalogueBaudRow(row).baudCode, code) << row;
   }

@@ -7,8 +7,8 @@
 
 #include "link/catalogue.h"
 #include "link/configuration_command.h"
-#include "link/prepared_run.h"
 #include "state/run_end.h"
+#include "support/prepared_run.h"
 
 namespace cadence::testing {
 namespace {

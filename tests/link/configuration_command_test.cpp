@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "link/port_text.h"
-#include "link/prepared_run.h"
 #include "state/run_end.h"
+#include "support/prepared_run.h"
 
 namespace cadence::testing {
 namespace {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "link/port_text.h"
-#include "link/prepared_run.h"
+#include "support/prepared_run.h"
 
 namespace cadence::testing {
 namespace {

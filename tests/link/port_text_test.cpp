@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "link/prepared_run.h"
+#include "support/prepared_run.h"
 
 namespace cadence::testing {
 namespace {

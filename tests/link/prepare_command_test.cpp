@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "link/catalogue.h"
-#include "link/prepared_run.h"
 #include "state/run_end.h"
+#include "support/prepared_run.h"
 
 namespace cadence::testing {
 namespace {

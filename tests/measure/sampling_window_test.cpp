@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "link/checksum.h"
-#include "link/prepared_run.h"
+#include "support/prepared_run.h"
 
 namespace cadence::testing {
 namespace {

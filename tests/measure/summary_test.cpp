@@ -119,11 +119,10 @@ TEST_F(SummaryTest, RatesAreRoundedFromTheirStoredValueAndLargeOnesMoveTheLine) 
                            "C" + blanks(18) + " 123.4  12.3  10.0\r\n");
 }
 
-TEST_F(SummaryTest, AnEmptyOrNonNumericRateTextGivesZero) {
+TEST_F(SummaryTest, ABaudTableNotLoadedGivesZeroRates) {
   s.settings.moduleType = "11";
   s.settings.baudSteps = 3;
   s.BaudTable = {};
-  s.BaudTable[2].rateText = "fast";
   writeSummary(p.run);
   EXPECT_EQ(summary(), titleLines() + "N711" + blanks(15) + "     0     0     0\r\n");
 }

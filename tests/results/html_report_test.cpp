@@ -12,7 +12,7 @@
 #include <locale>
 #include <regex>
 
-#include "measure/report_records.h"
+#include "support/report_records.h"
 #include "support/temp_dir.h"
 #include "support/text.h"
 

@@ -163,6 +163,7 @@ TEST_F(PrepareRunTest, TheRunIsReadyForTheFirstBaudStep) {
     const BaudRow& loaded = s.BaudTable[static_cast<std::size_t>(row)];
     EXPECT_EQ(loaded.rateText, catalogueBaudRow(row).rateText) << row;
     EXPECT_EQ(loaded.baudCode, catalogueBaudRow(row).baudCode) << row;
+    EXPECT_EQ(loaded.baud, catalogueBaudRow(row).baud) << row;
   }
   const ModuleCatalogue type21 = moduleCatalogue("21");
   EXPECT_EQ(s.typeCode, type21.typeCode);

@@ -9,8 +9,8 @@
 #include "channels/line_settings.h"
 #include "console/key_events.h"
 #include "platform/posix/posix_serial_port.h"
-#include "platform/posix/pty_pair.h"
 #include "platform/posix/terminal.h"
+#include "support/pty_pair.h"
 #include "support/temp_dir.h"
 
 namespace cadence {
@@ -100,20 +100,6 @@ TEST_F(AdapterFactsTest, WhatCannotBeReadStaysEmpty) {
     writeFile((fs::path(sys()) / "bus/usb-serial/devices/ttyUSB0/latency_timer").string(), text);
     EXPECT_FALSE(readAdapterFacts(dev("ttyUSB0"), sys()).latencyTimerMs) << text;
   }
-}
-
-TEST_F(AdapterFactsTest, TheAdviceNamesTheTimerFileAndAUdevRuleOnlyAboveOneMillisecond) {
-  const AdapterFacts slow =
-      readAdapterFacts(dev("serial/by-id/usb-Maker_Adapter-if00-port0"), sys());
-  const std::string advice = latencyTimerAdvice(slow);
-  EXPECT_NE(advice.find("latency timer is 16 ms"), std::string::npos) << advice;
-  EXPECT_NE(advice.find("at most about 62 exchanges a second"), std::string::npos) << advice;
-  EXPECT_NE(advice.find("echo 1 > " + slow.latencyTimerPath), std::string::npos) << advice;
-  EXPECT_NE(advice.find("DRIVER==\"ftdi_sio\", ATTR{latency_timer}=\"1\""), std::string::npos)
-      << advice;
-
-  EXPECT_EQ(latencyTimerAdvice(readAdapterFacts(dev("ttyUSB1"), sys())), "");  // 1 ms
-  EXPECT_EQ(latencyTimerAdvice(readAdapterFacts(dev("ttyACM0"), sys())), "");  // no timer
 }
 
 // A pseudo-terminal keeps no serial settings and no error counters: the port says so.

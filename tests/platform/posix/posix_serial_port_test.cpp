@@ -17,8 +17,8 @@
 #include "console/key_events.h"
 #include "platform/errors.h"
 #include "platform/posix/line_termios.h"
-#include "platform/posix/pty_pair.h"
 #include "platform/posix/terminal.h"
+#include "support/pty_pair.h"
 #include "support/temp_dir.h"
 
 namespace cadence {

@@ -19,8 +19,8 @@
 #include "console/line_editor.h"
 #include "console/screen_model.h"
 #include "platform/errors.h"
-#include "platform/posix/pty_pair.h"
 #include "platform/posix/screen_codes.h"
+#include "support/pty_pair.h"
 
 namespace cadence {
 namespace {
@@ -51,7 +51,7 @@ TEST(PosixScreenCodes, SequencesAreExact) {
   EXPECT_EQ(screenRestore(), "\x1b[r\x1b[25;1H\n");
   EXPECT_EQ(plainCursorTo(1), "\n");
   EXPECT_EQ(plainCursorTo(5), "\n    ");
-  const std::string clear = clearRows1To24();
+  const std::string clear = clearTextRows();
   EXPECT_EQ(clear.substr(0, 10), "\x1b[1;1H\x1b[2K");
   EXPECT_NE(clear.find("\x1b[24;1H\x1b[2K"), std::string::npos);
   EXPECT_EQ(clear.find("\x1b[25;"), std::string::npos);  // the status line survives
@@ -226,8 +226,8 @@ TEST_F(PtyTerminalTest, SetsUpAndPutsBackTheScreenAndKeyboard) {
     terminal.restore();  // once only
     EXPECT_EQ(slaveMode().c_lflag, before.c_lflag);
   }
-  const std::string screen = std::string(kScrollRows1To24) + clearRows1To24() + "\x1b[25;1HStatus" +
-                             "\x1b[r\x1b[25;1H\r\n";
+  const std::string screen =
+      scrollTextRows() + clearTextRows() + "\x1b[25;1HStatus" + "\x1b[r\x1b[25;1H\r\n";
   EXPECT_EQ(pty.receive(screen.size() + 1, 0.2), screen);
   EXPECT_EQ(slaveMode().c_lflag, before.c_lflag);
   EXPECT_EQ(slaveMode().c_iflag, before.c_iflag);
@@ -235,7 +235,7 @@ TEST_F(PtyTerminalTest, SetsUpAndPutsBackTheScreenAndKeyboard) {
 
 TEST_F(PtyTerminalTest, CtrlSIsAKeyAndTheOutputGoesOn) {
   PosixTerminal terminal(keys, pty.slave(), pty.slave());
-  pty.receive(std::string(kScrollRows1To24).size());
+  pty.receive(scrollTextRows().size());
   pty.send("\x13");  // Ctrl-S
   ::usleep(20000);
   // With flow control on, the line discipline would have kept it and stopped the output.
@@ -246,18 +246,18 @@ TEST_F(PtyTerminalTest, CtrlSIsAKeyAndTheOutputGoesOn) {
 
 TEST_F(PtyTerminalTest, BytesFromOutsideShowAsQuestionMarksAndTheScreenCodesStay) {
   PosixTerminal terminal(keys, pty.slave(), pty.slave());
-  pty.receive(std::string(kScrollRows1To24).size());
+  pty.receive(scrollTextRows().size());
   terminal.placeCursor(3, 50);
   terminal.write("a\x1b]0;x\x07\n\tb\xc3\xa9");  // a retitle, a line end, a tab, UTF-8
   terminal.endLine();
   terminal.clearText();
-  const std::string expected = "\x1b[3;50Ha?]0;x???b??\r\n" + clearRows1To24();
+  const std::string expected = "\x1b[3;50Ha?]0;x???b??\r\n" + clearTextRows();
   EXPECT_EQ(pty.receive(expected.size()), expected);
 }
 
 TEST_F(PtyTerminalTest, ATypedLetterOfTwoBytesEchoesAsTwoColumnsAndRubsOutAsTwo) {
   PosixTerminal terminal(keys, pty.slave(), pty.slave());
-  pty.receive(std::string(kScrollRows1To24).size());
+  pty.receive(scrollTextRows().size());
   pty.send("\xc3\xa9x\x7f\x7fok\r");
   std::string line;
   ASSERT_TRUE(terminal.readLine(line));
@@ -280,13 +280,13 @@ TEST_F(PtyTerminalTest, TheTerminalSizeAndTypeChooseScreenOrPlainOutput) {
   const std::string plain = "\r\nS\r\n   t";
   const LayoutCase cases[] = {
       {"xterm", 80, 25,
-       "\x1b[1;24r\x1b[25;1HS\x1b[3;4Ht" + clearRows1To24() + "\x1b[r\x1b[25;1H\r\n"},
+       "\x1b[1;24r\x1b[25;1HS\x1b[3;4Ht" + clearTextRows() + "\x1b[r\x1b[25;1H\r\n"},
       {"xterm", 0, 0,  // a terminal that does not know its size
-       "\x1b[1;24r\x1b[25;1HS\x1b[3;4Ht" + clearRows1To24() + "\x1b[r\x1b[25;1H\r\n"},
+       "\x1b[1;24r\x1b[25;1HS\x1b[3;4Ht" + clearTextRows() + "\x1b[r\x1b[25;1H\r\n"},
       {"xterm", 132, 50,
-       "\x1b[1;24r\x1b[25;1HS\x1b[3;4Ht" + clearRows1To24() + "\x1b[r\x1b[25;1H\r\n"},
+       "\x1b[1;24r\x1b[25;1HS\x1b[3;4Ht" + clearTextRows() + "\x1b[r\x1b[25;1H\r\n"},
       {"xterm", 80, 24,
-       "\x1b[1;23r\x1b[24;1HS\x1b[3;4Ht" + clearRows1To24(24) + "\x1b[r\x1b[24;1H\r\n"},
+       "\x1b[1;23r\x1b[24;1HS\x1b[3;4Ht" + clearTextRows(24) + "\x1b[r\x1b[24;1H\r\n"},
       {"xterm", 70, 25, tooSmall + plain},
       {"xterm", 80, 20, "Terminal too small (80x20): 80 columns and 24 rows needed\r\n" + plain},
       {"dumb", 80, 25, plain},
@@ -353,7 +353,7 @@ TEST_F(PtyTerminalTest, ASignalActsWhileTheTerminalTakesNothing) {
 TEST_F(PtyTerminalTest, EditsAnAnswerAndLatchesFunctionKeys) {
   PosixTerminal terminal(keys, pty.slave(), pty.slave());
   keys.arm(FunctionKey::F9, [] {});
-  pty.receive(std::string(kScrollRows1To24).size());
+  pty.receive(scrollTextRows().size());
   pty.send(std::string("95\x7f") + kF9 + "600\rnext\r");
   std::string line;
   ASSERT_TRUE(terminal.readLine(line));
@@ -484,7 +484,7 @@ TEST_F(PtyTerminalTest, StopPutsTheTerminalBackAndContinueSetsItUpAgain) {
     }
     ::_exit(status);
   }
-  const std::string setUp(kScrollRows1To24);
+  const std::string setUp = scrollTextRows();
   const std::string restored = "\x1b[r\x1b[25;1H\r\n";
   const std::string drawn = setUp + "\x1b[25;1HStatus\x1b[3;1HRate";
   EXPECT_EQ(pty.receive(drawn.size()), drawn);

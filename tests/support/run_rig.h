@@ -1,8 +1,8 @@
-// The bench for whole runs of the tester: a temporary directory that is the tester's working
+// The rig for whole runs of the tester: a temporary directory that is the tester's working
 // directory and drive C:, a simulator serving a pseudo-terminal (logging every command it
 // receives) as COM2, the dialog's answers, and what the program shows and leaves behind.
 // The tester runs on it with its console on pipes (a ChildProcess of testerOptions()) or in a
-// real terminal (support/terminal_bench.h).
+// real terminal (support/terminal_rig.h).
 #pragma once
 
 #include <filesystem>
@@ -91,12 +91,12 @@ inline std::vector<std::vector<std::string>> summaryBlocks(const std::string& te
   return blocks;
 }
 
-class Bench {
+class Rig {
  public:
-  /// A bench without a simulator yet (startSimulator()).
-  Bench() = default;
+  /// A rig without a simulator yet (startSimulator()).
+  Rig() = default;
   /// Starts the simulator with `simulatorArgs`.
-  explicit Bench(std::vector<std::string> simulatorArgs) { startSimulator(simulatorArgs); }
+  explicit Rig(std::vector<std::string> simulatorArgs) { startSimulator(simulatorArgs); }
 
   /// Starts the simulator with `args` and its command log in the directory.
   void startSimulator(std::vector<std::string> args = {"--type", "50", "--instant"}) {

@@ -1,5 +1,5 @@
 #pragma once
-// The run bench with the tester in a terminal: the tester in an 80x25 tmux session, and what
+// The run rig with the tester in a terminal: the tester in an 80x25 tmux session, and what
 // the operator does there (answer the questions, tap a key to cut the pauses short, read the
 // screen and the files afterwards).
 
@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/run_bench.h"
+#include "support/run_rig.h"
 #include "support/tmux_session.h"
 
 namespace cadence::testing {
@@ -49,13 +49,13 @@ class PauseSkipper {
   std::thread thread_;
 };
 
-/// A fresh bench for each test: working directory (also drive C:), simulator, tester.
-struct TerminalBench : ::testing::Test, Bench {
+/// A fresh rig for each test: working directory (also drive C:), simulator, tester.
+struct TerminalRig : ::testing::Test, Rig {
   std::string shellPrefix;  ///< shell words before the tester's command ("ulimit -f 2; exec ")
   std::unique_ptr<TmuxSession> tester;
 
   /// Starts the tester with the command-line `arguments` in the working directory, with the
-  /// bench's settings; `environment` adds or overrides settings.
+  /// rig's settings; `environment` adds or overrides settings.
   void startTester(const std::string& arguments = "",
                    TmuxSession::AfterExit afterExit = TmuxSession::AfterExit::Hold,
                    const std::vector<std::string>& environment = {}, int columns = 80,
@@ -66,7 +66,7 @@ struct TerminalBench : ::testing::Test, Bench {
                                            afterExit, columns, rows);
   }
 
-  /// The bench's settings as "NAME=value" lines, with `environment` added.
+  /// The rig's settings as "NAME=value" lines, with `environment` added.
   std::vector<std::string> exported(const std::vector<std::string>& environment = {}) const {
     std::vector<std::string> settings;
     for (const auto& [name, value] : testerSettings()) settings.push_back(name + "=" + value);

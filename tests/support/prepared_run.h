@@ -1,7 +1,7 @@
 #pragma once
-// A run on the fake platform in the state that run preparation leaves it in: the port
-// and line options set, the fixture commands, the baud table loaded from the catalogue
-// and the module type's catalogue selected.
+// A run on the fake platform in the state that run preparation leaves it in, set up by
+// preparation's own steps: the settings' defaults, the run's constants, the baud table and
+// the module type's list in the catalogue.
 
 #include <stdexcept>
 #include <string>
@@ -10,20 +10,16 @@
 #include "link/catalogue.h"
 #include "link/fixture_exchange.h"
 #include "link/port_text.h"
+#include "run/prepare_run.h"
 
 namespace cadence::testing {
 
 inline void prepareLikeTheRun(Run& run, const std::string& moduleType, float baudIndex = 1) {
   RunState& s = run.state;
   s.settings.moduleType = moduleType;
-  s.settings.portName = "2:";
-  s.settings.windowSeconds = 2;
-  s.settings.baudSteps = kBaudSteps;
-  s.comOptions = kPortOptions;
-  s.formatCode = "00";
-  setFixtureCommands(s);
-  loadBaudTable(s);
-  selectCatalogue(s);
+  applySettingLimits(s.settings);
+  setRunConstants(s);
+  loadRunCatalogue(s);
   s.baudIndex = baudIndex;
   s.commandIndex = 1;
 }

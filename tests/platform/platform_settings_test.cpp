@@ -1,0 +1,89 @@
+// The environment settings: the reader over a lookup of made-up variables, and the usage
+// text, both driven by the one table of the variables.
+
+#include "platform/platform_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace cadence::testing {
+namespace {
+
+struct Environment {
+  std::map<std::string, std::string> values;
+  std::string error;
+
+  PlatformSettings read() {
+    return platformSettingsFrom(
+        [this](const char* name) -> const char* {
+          const auto found = values.find(name);
+          return found == values.end() ? nullptr : found->second.c_str();
+        },
+        PlatformSettings{}, error);
+  }
+};
+
+TEST(PlatformSettingsTest, EachVariableSetsItsOwnSettingAndTheOthersKeepTheirDefaults) {
+  const PlatformSettings defaults;
+  for (const EnvironmentSetting& setting : kEnvironmentSettings) {
+    SCOPED_TRACE(setting.name);
+    Environment env;
+    env.values[setting.name] = setting.number ? "0.25" : "/made/up/value";
+    const PlatformSettings read = env.read();
+    EXPECT_EQ(env.error, "");
+    for (const EnvironmentSetting& other : kEnvironmentSettings) {
+      if (other.text) {
+        EXPECT_EQ(read.*other.text, &other == &setting ? "/made/up/value" : defaults.*other.text)
+            << other.name;
+      } else {
+        EXPECT_EQ(read.*other.number, &other == &setting ? 0.25 : defaults.*other.number)
+            << other.name;
+      }
+    }
+  }
+}
+
+TEST(PlatformSettingsTest, AnUnusableValueIsOneLineNamingItsVariable) {
+  struct Case {
+    const char* name;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"N7_COM1", ""},
+      {"N7_DRIVE_C", ""},
+      {"N7_RESULTS", ""},
+      {"N7_REPLY_TIMEOUT", ""},
+      {"N7_REPLY_TIMEOUT", "0"},
+      {"N7_REPLY_TIMEOUT", "-1"},
+      {"N7_REPLY_TIMEOUT", "soon"},
+      {"N7_REPLY_TIMEOUT", "3s"},
+      {"N7_REPLY_TIMEOUT", "inf"},
+  };
+  for (const Case& c : cases) {
+    Environment env;
+    env.values[c.name] = c.value;
+    const PlatformSettings read = env.read();
+    EXPECT_EQ(env.error.rfind(c.name, 0), 0u) << c.name << "=" << c.value << ": " << env.error;
+    EXPECT_EQ(env.error.find('\n'), std::string::npos) << env.error;
+    EXPECT_EQ(read.replyTimeout, PlatformSettings{}.replyTimeout) << c.name << "=" << c.value;
+  }
+}
+
+TEST(PlatformSettingsTest, TheUsageTextHasALineForEveryVariableWithItsDefault) {
+  PlatformSettings defaults;
+  defaults.com1 = "/made/up/com1";
+  const std::string usage = environmentUsage(defaults);
+  std::size_t lines = 0;
+  for (char c : usage) lines += c == '\n';
+  EXPECT_EQ(lines, kEnvironmentSettings.size()) << usage;
+  for (const EnvironmentSetting& setting : kEnvironmentSettings)
+    EXPECT_NE(usage.find("  " + std::string(setting.name) + " "), std::string::npos) << usage;
+  EXPECT_NE(usage.find("serial device of COM1 (default: /made/up/com1)"), std::string::npos)
+      << usage;
+  EXPECT_NE(usage.find("seconds a reply may take (default: 3)"), std::string::npos) << usage;
+}
+
+}  // namespace
+}  // namespace cadence::testing
