@@ -26,19 +26,18 @@
 // can drive the dialog and a log shows the answers; there are no key events then.
 //
 // SIGINT, SIGTERM, SIGHUP and SIGQUIT act as an F10 press once F10 is armed and throw
-// Interrupted before that. Ctrl-Z puts the terminal back before the program stops and
-// sets it up again when it continues, with the screen drawn again as it was. The
-// terminal is put back on every way out: the destructor, restore(), std::exit and
-// std::terminate.
+// Interrupted before that. What the keys, the answers and the signals mean is the answer
+// reader's (console/answer_reader.h); this adapter hands it the bytes, the echo and the
+// signal flags, and keeps the terminal's modes. Ctrl-Z puts the terminal back before the program
+// stops and sets it up again when it continues, with the screen drawn again as it was. The terminal
+// is put back on every way out: the destructor, restore(), std::exit and std::terminate.
 
-#include <deque>
 #include <string>
 #include <string_view>
 
-#include "console/key_decoder.h"
-#include "console/line_editor.h"
-#include "console/line_splitter.h"
+#include "console/answer_reader.h"
 #include "console/screen_model.h"
+#include "console/terminal_input.h"
 #include "platform/console.h"
 #include "platform/key_source.h"
 #include "platform/pause.h"
@@ -49,7 +48,12 @@ namespace cadence {
 
 class KeyEvents;
 
-class PosixTerminal : public Console, public KeySource, public Pause {
+class PosixTerminal : public Console,
+                      public KeySource,
+                      public Pause,
+                      private InputBytes,
+                      private AnswerEcho,
+                      private SignalSource {
  public:
   /// Works on stdin and stdout; tests hand in other descriptors (pipes, a pseudo-terminal).
   explicit PosixTerminal(KeyEvents& keys, int input = 0, int output = 1);
@@ -74,7 +78,7 @@ class PosixTerminal : public Console, public KeySource, public Pause {
 
   /// The keyboard descriptor to poll beside the serial port; -1 when stdin is not a
   /// terminal or the terminal went away.
-  int keyboardFd() const { return keyboard_ ? input_ : -1; }
+  int keyboardFd() const { return reader_.keyboard() ? input_ : -1; }
   /// Reads waiting keyboard input at once, without the rate limit of pump(), and acts
   /// on signals. True when a byte arrived. Throws Interrupted like pump().
   bool pumpNow();
@@ -100,26 +104,25 @@ class PosixTerminal : public Console, public KeySource, public Pause {
   /// Writes bytes as they are, waiting for room where signals get in (see above).
   void send(std::string_view bytes);
   void outputGone(int error);
-  void writeEcho(const std::string& echo);
   void redraw();
   bool signalWaiting() const { return signals_.any() || deferredSignal_ != 0; }
   /// pump() past its fast path, kept out of line so that the fast path calls nothing.
   [[gnu::noinline]] void pumpSlowly();
-  void actOnSignals();
   void actOnStops();
   void stopForShell();
-  void raiseInterrupt(int signo);
-  std::size_t readKeyboard(char* buffer, std::size_t size);
-  /// Reads the key that ended a pause or a key wait; false when nothing was read.
-  bool keyEndsTheWait();
-  /// Reads what was typed before a wait began, so that it cannot end the wait.
-  void dropKeysTypedBefore();
-  void takeKeys(const char* bytes, std::size_t count);
-  void keyboardGone();
-  bool editLine(std::string& line);
-  bool readPlainLine(std::string& line);
 
-  KeyEvents& keys_;
+  // What the answer reader reads and writes through (console/terminal_input.h).
+  Wake waitForInput(const Deadline& deadline, bool watch) override;
+  Read readInput(char* buffer, std::size_t size) override;
+  void echo(std::string_view bytes) override;
+  void echoLine(std::string_view line) override;
+  bool signalPending() const override { return signalWaiting(); }
+  int takeTerminating() override;
+  int takeKept() override;
+  void keep(int signo) override { deferredSignal_ = signo; }
+  void ending() override { ending_ = true; }
+  int hangUpSignal() const override;
+
   const int input_;
   const int output_;
   const bool inputIsTerminal_;
@@ -127,7 +130,6 @@ class PosixTerminal : public Console, public KeySource, public Pause {
   const Layout layout_;
   const int ownOutput_;      // our own non-blocking descriptor on stdout, or -1
   const int out_;            // what output goes to: ownOutput_, else output_
-  bool keyboard_;            // stdin is a terminal that is still there
   bool outputDead_ = false;  // the reader of stdout went away; output is dropped
   bool ending_ = false;      // a terminating signal came: writes wait a bounded time
   bool stalled_ = false;     // a bounded wait ran out: what does not fit is dropped
@@ -139,10 +141,7 @@ class PosixTerminal : public Console, public KeySource, public Pause {
   bool keyboardWatched_ = false;  // see keyboardWatched()
   SignalFlags signals_;
   TerminalModeGuard mode_;
-  KeyDecoder decoder_;
-  std::deque<Key> typeAhead_;
-  LineSplitter plainInput_{LineEditor::kLongest};  // stdin (not a terminal) cut into answer lines
-  bool plainInputEnded_ = false;
+  AnswerReader reader_;
 };
 
 }  // namespace cadence
