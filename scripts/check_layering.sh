@@ -3,8 +3,23 @@
 # files directly in platform/) includes no system header, and each floor includes only its
 # own floor and the ones below it (app -> run -> measure -> link -> state -> platform, and
 # only app/ names the POSIX adapters in platform/posix/). Prints every breach; exit 1 if any.
+# A check that cannot run (no git, not a git work tree, no files listed) says why and exits 2,
+# so that it never passes in silence.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+cannot_run() {
+  echo "layering: cannot run: $1" >&2
+  exit 2
+}
+command -v git >/dev/null 2>&1 || cannot_run "git is missing (apt-get install git)"
+# The files git tracks, and those added but not yet committed.
+list() {
+  git ls-files "$@" || cannot_run "git ls-files failed (is $(pwd) a git work tree?)"
+}
+core_files=$(list 'app/*' 'run/*' 'measure/*' 'link/*' 'state/*' 'platform/*.h' 'platform/*.cpp')
+floor_files=$(list 'app/*' 'run/*' 'measure/*' 'link/*' 'state/*' 'platform/*')
+[ -n "$core_files" ] && [ -n "$floor_files" ] || cannot_run "git lists no source files"
 
 status=0
 breach() {
@@ -13,8 +28,7 @@ breach() {
 }
 
 system_headers='^[[:space:]]*#[[:space:]]*include[[:space:]]*<(unistd\.h|termios\.h|poll\.h|fcntl\.h|signal\.h|sys/[^>]*|dirent\.h|pthread\.h|time\.h|csignal)>'
-for file in $(git ls-files 'app/*' 'run/*' 'measure/*' 'link/*' 'state/*' 'platform/*.h' \
-  'platform/*.cpp'); do
+for file in $core_files; do
   case "$file" in platform/*/*) continue ;; esac
   while IFS= read -r line; do
     breach "$file includes a system header: $line"
@@ -30,7 +44,7 @@ rank() {
   done
   echo -1
 }
-for file in $(git ls-files 'app/*' 'run/*' 'measure/*' 'link/*' 'state/*' 'platform/*'); do
+for file in $floor_files; do
   floor=${file%%/*}
   own=$(rank "$floor")
   while IFS= read -r included; do
