@@ -86,7 +86,7 @@ void beginResults(Run& run) {
   facts.moduleType = run.state.settings.moduleType;
   facts.settings = settingsText(run.state.settings);
   softly(run, r.windowTableFailed, [&] {
-    if (run.state.settings.dataFileMode == "O") {
+    if (replacesDataFile(run.state.settings)) {
       auto file = run.drives.openResult(baseName(run) + ".csv", OpenMode::Create);
       file->write(windowTableHeader());
       file->close();

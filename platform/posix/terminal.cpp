@@ -96,7 +96,9 @@ PosixTerminal::PosixTerminal(KeyEvents& keys, int input, int output)
             layout_.statusRow) {
   installExitHooks();
   send(layout_.notice);
-  mode_.setUp();
+  // The terminal is left as it was found until the program needs it (takeKeyboard(),
+  // takeScreen()), so a report made before the screen is drawn appears below what the
+  // terminal shows and changes nothing of it.
   active = this;
 }
 
@@ -109,6 +111,19 @@ PosixTerminal::~PosixTerminal() {
 void PosixTerminal::restore() {
   finished_ = true;
   mode_.restore();
+}
+
+void PosixTerminal::takeKeyboard() {
+  if (keyboardTaken_ || finished_) return;
+  keyboardTaken_ = true;
+  mode_.setUp();
+}
+
+void PosixTerminal::takeScreen() {
+  if (screenTaken_ || finished_) return;
+  takeKeyboard();
+  screenTaken_ = true;
+  mode_.takeScreen();
 }
 
 // ---- output ----
@@ -162,12 +177,12 @@ void PosixTerminal::write(std::string_view text) {
     return;
   }
   const std::string shown = printableOnly(text);
-  if (layout_.screen) model_.write(shown);
+  if (drawsScreen()) model_.write(shown);
   send(shown);
 }
 
 void PosixTerminal::endLine() {
-  if (layout_.screen) model_.write("\n");
+  if (drawsScreen()) model_.write("\n");
   send("\n");
 }
 
@@ -182,17 +197,19 @@ void PosixTerminal::writeEcho(const std::string& echo) {
   std::string shown = echo;
   for (char& c : shown)
     if (static_cast<unsigned char>(c) > 0x7E) c = '?';
-  if (layout_.screen) model_.write(shown);
+  if (drawsScreen()) model_.write(shown);
   send(shown);
 }
 
 void PosixTerminal::clearText() {
+  takeScreen();
   if (!layout_.screen) return;
   model_.clearText();
   send(clearTextRows(layout_.statusRow));
 }
 
 void PosixTerminal::placeCursor(int row, int column) {
+  takeScreen();
   if (!layout_.screen) {
     send(plainCursorTo(column));
     return;
@@ -212,7 +229,7 @@ void PosixTerminal::bell() {
 }
 
 void PosixTerminal::redraw() {
-  if (!layout_.screen) return;
+  if (!drawsScreen()) return;
   ++redraws_;
   send(redrawScreen(model_, layout_.rows));
 }
@@ -339,6 +356,7 @@ void PosixTerminal::pumpSlowly() {
 
 void PosixTerminal::wait(double seconds) {
   const Deadline deadline = deadlineIn(seconds);
+  takeKeyboard();  // a key ends the pause, without Enter
   const bool hadKeyboard = keyboard_;
   dropKeysTypedBefore();
   if (hadKeyboard && !keyboard_) {
@@ -394,6 +412,9 @@ void PosixTerminal::dropKeysTypedBefore() {
 }
 
 void PosixTerminal::waitAnyKey() {
+  // Any key, without Enter; the screen stays as it is (a report before the screen was
+  // drawn is the program's only output).
+  takeKeyboard();
   dropKeysTypedBefore();
   while (keyboard_) {
     actOnStops();
@@ -415,6 +436,7 @@ bool PosixTerminal::readLine(std::string& line) {
 }
 
 bool PosixTerminal::editLine(std::string& line) {
+  takeKeyboard();
   LineEditor editor(outputIsTerminal_);
   std::string echo;
   // Applies one key; true when it completed the answer.

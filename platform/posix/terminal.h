@@ -8,6 +8,12 @@
 // (TERM unset, empty or "dumb"; fewer than 80 columns or 24 rows, which one line says)
 // gets that plain output too.
 //
+// The terminal is left as it was found until the program needs it: the keyboard mode
+// changes at the first answer, pause or wait for a key, and at the first clear or cursor
+// placement, where the program takes the screen, the scrolling region is set too. Text
+// written before that (the fatal report of a preset run) goes below what the terminal
+// shows, and the terminal is left as it was.
+//
 // Text shown on a terminal has every byte outside printable ASCII as '?', so bytes from
 // outside (replies, answers, file fields) keep their columns and cannot steer the
 // terminal; the program's own control sequences take a path of their own. Output that
@@ -73,8 +79,9 @@ class PosixTerminal : public Console, public KeySource, public Pause {
   void wait(double seconds) override;
 
   /// The keyboard descriptor to poll beside the serial port; -1 when stdin is not a
-  /// terminal or the terminal went away.
-  int keyboardFd() const { return keyboard_ ? input_ : -1; }
+  /// terminal, the terminal went away, or the keyboard is still as it was found (in line
+  /// mode nothing arrives before Enter; what was typed is read once it is taken).
+  int keyboardFd() const { return keyboard_ && keyboardTaken_ ? input_ : -1; }
   /// Reads waiting keyboard input at once, without the rate limit of pump(), and acts
   /// on signals. True when a byte arrived. Throws Interrupted like pump().
   bool pumpNow();
@@ -102,6 +109,12 @@ class PosixTerminal : public Console, public KeySource, public Pause {
   void outputGone(int error);
   void writeEcho(const std::string& echo);
   void redraw();
+  /// The keyboard in the program's mode from now on (see TerminalModeGuard::setUp()).
+  void takeKeyboard();
+  /// The program draws its screen from now on: the keyboard, and the scrolling region.
+  void takeScreen();
+  /// The screen is drawn with sequences and the model follows it.
+  bool drawsScreen() const { return layout_.screen && screenTaken_; }
   bool signalWaiting() const { return signals_.any() || deferredSignal_ != 0; }
   /// pump() past its fast path, kept out of line so that the fast path calls nothing.
   [[gnu::noinline]] void pumpSlowly();
@@ -135,6 +148,8 @@ class PosixTerminal : public Console, public KeySource, public Pause {
   ScreenModel model_;
   int deferredSignal_ = 0;        // to act on at the next step boundary
   bool finished_ = false;         // restore() ran for good
+  bool keyboardTaken_ = false;    // the keyboard is (or after a stop will be) in our mode
+  bool screenTaken_ = false;      // the program draws the screen
   double nextPoll_ = 0;           // when pump() next reads the keyboard, monotonic seconds
   bool keyboardWatched_ = false;  // see keyboardWatched()
   SignalFlags signals_;
