@@ -106,6 +106,12 @@ WindowRecord windowOf(const Columns& columns, const std::vector<std::string>& fi
   return w;
 }
 
+void checkFieldCount(const Columns& columns, const CsvRecord& record) {
+  if (record.fields.size() != columns.header().size())
+    throw BadRow(std::to_string(record.fields.size()) + " fields, the header has " +
+                 std::to_string(columns.header().size()));
+}
+
 // The records of a table after its header; a record that repeats the header (two runs
 // that started a table at the same moment can both write it) is passed over.
 struct Body {
@@ -124,14 +130,7 @@ Body bodyOf(std::string_view text, const std::string& table, std::vector<std::st
   body.columns.emplace(records.front().fields);
   for (std::size_t i = 1; i < records.size(); ++i) {
     CsvRecord& record = records[i];
-    if (record.fields == body.columns->header()) continue;
-    if (record.fields.size() != body.columns->header().size()) {
-      problems.push_back(table + " line " + std::to_string(record.line) + ": " +
-                         std::to_string(record.fields.size()) + " fields, the header has " +
-                         std::to_string(body.columns->header().size()));
-      continue;
-    }
-    body.records.push_back(std::move(record));
+    if (record.fields != body.columns->header()) body.records.push_back(std::move(record));
   }
   if (unterminated) problems.push_back(table + ": the text ends inside a quoted field");
   return body;
@@ -272,6 +271,7 @@ ResultsTables readResultsTables(std::string_view windowTable, std::string_view r
     }
     for (const CsvRecord& record : windows.records) {
       try {
+        checkFieldCount(*windows.columns, record);
         WindowRecord window = windowOf(*windows.columns, record.fields);
         runFor(window.runStart).windows.push_back(std::move(window));
       } catch (const BadRow& bad) {
@@ -289,6 +289,13 @@ ResultsTables readResultsTables(std::string_view windowTable, std::string_view r
     return tables;
   }
   for (const CsvRecord& record : runs.records) {
+    try {
+      checkFieldCount(*runs.columns, record);
+    } catch (const BadRow& bad) {
+      tables.problems.push_back("runs table line " + std::to_string(record.line) + ": " +
+                                bad.what());
+      continue;
+    }
     const auto field = [&](const char* name) -> const std::string& {
       return runs.columns->field(record.fields, name);
     };
