@@ -1,0 +1,315 @@
+// cadencemeter-compare on the window tables of real runs against the simulator: a change of
+// the simulated module's turnaround is flagged where the line leaves room for it to show,
+// two runs of the same simulator are not, and the exit status gates on the falls; then its
+// usage and the tables it refuses. The tables also load into sqlite3 as numbers.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "results/results_table.h"
+#include "results/table_names.h"
+#include "support/run_bench.h"
+
+namespace cadence::testing {
+namespace {
+
+std::string comparePath() { return CADENCE_BINARY_DIR "/cadencemeter-compare"; }
+
+struct Outcome {
+  int code = -1;
+  std::string output;
+  std::string errors;
+};
+
+Outcome runProgram(const std::string& program, const std::vector<std::string>& args,
+                   const std::string& directory = {}) {
+  ProcessOptions options;
+  options.program = program;
+  options.args = args;
+  options.directory = directory;
+  ChildProcess child(options);
+  child.closeInput();
+  const auto end = child.waitExit(kQuickEnd);
+  if (!end) return {-1, child.output(), child.errors() + " (still running)"};
+  return {end->code(), child.output(), child.errors()};
+}
+
+Outcome compare(const std::vector<std::string>& args) { return runProgram(comparePath(), args); }
+
+// One line of the program's table, taken apart from both ends (a label may hold blanks).
+struct Line {
+  std::string pass;
+  unsigned baud = 0;
+  std::string flag;
+  std::string earlierRun;
+};
+
+std::vector<Line> windowLines(const std::string& output) {
+  std::vector<Line> lines;
+  bool inTable = false;
+  for (const std::string& text : lfLines(output)) {
+    if (text.starts_with("pass ")) {
+      inTable = true;
+      continue;
+    }
+    if (!inTable || text.find(" windows compared, ") != std::string::npos) {
+      inTable = false;
+      continue;
+    }
+    std::vector<std::string> words;
+    std::istringstream split(text);
+    for (std::string word; split >> word;) words.push_back(word);
+    if (words.size() < 8) continue;
+    Line line;
+    line.pass = words[0];
+    line.baud = static_cast<unsigned>(std::stoul(words[1]));
+    line.earlierRun = words.back();
+    const std::string& beforeLast = words[words.size() - 2];
+    if (beforeLast == "fall" || beforeLast == "rise") line.flag = beforeLast;
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// The run starts of a window table, in the order of their first row.
+std::vector<std::string> runStarts(const std::string& table) {
+  std::vector<std::string> starts;
+  const CrLfLines text = readCrLfLines(table);
+  for (std::size_t i = 1; i < text.lines.size(); ++i) {
+    const std::string start = text.lines[i].substr(0, text.lines[i].find(','));
+    if (std::find(starts.begin(), starts.end(), start) == starts.end()) starts.push_back(start);
+  }
+  return starts;
+}
+
+// One pass with checksums of `steps` baud steps on the simulator running now, its window
+// table started anew (`overwrite`) or added to.
+void runTester(Bench& bench, const std::string& steps, bool overwrite) {
+  ProcessOptions options = bench.testerOptions();
+  options.env["N7_RESULTS"] = bench.path("results");
+  ChildProcess tester(options);
+  Answers answers = Answers::withChecksums();
+  answers.steps = steps;
+  answers.overwrite = overwrite ? "y" : "n";
+  tester.answer(answers.lines());
+  const auto end = tester.waitExit(kRunEnd);
+  ASSERT_TRUE(end) << tester.output();
+  ASSERT_EQ(end->code(), 0) << tester.output() << tester.errors();
+}
+
+std::string windowTable(const Bench& bench) {
+  return bench.path("results/" + windowTableName("n7cadenc"));
+}
+
+// Three runs into one table: A (4 steps, 19200 to 2400) and B (19200 only) of the same
+// line-emulating simulator, then C (4 steps) with 3 ms of turnaround. At 19200 an exchange
+// takes 7 to 10 ms of line time, so 3 ms more is a fall of 20 to 30 %, some 60 exchanges in
+// a 2-second window; at 2400 it is 3 to 5 %, about one exchange, within the noise of two
+// windows (four times the root of two exchanges). Scheduling delays only add noise.
+TEST(CompareRunsE2eTest, ATurnaroundIsFlaggedWhereTheLineLeavesRoomAndTheSameSimulatorIsNot) {
+  Bench bench({"--type", "50"});
+  runTester(bench, "4", true);
+  runTester(bench, "1", false);
+  bench.startSimulator({"--type", "50", "--turnaround", "3"});
+  runTester(bench, "4", false);
+  const std::string table = windowTable(bench);
+  const std::vector<std::string> starts = runStarts(table);
+  ASSERT_EQ(starts.size(), 3u);
+
+  // The same simulator: nothing flagged, status 0.
+  const Outcome same = compare({"--earlier", starts[0], "--later", starts[1], table});
+  EXPECT_EQ(same.code, 0) << same.output << same.errors;
+  const std::vector<Line> sameLines = windowLines(same.output);
+  ASSERT_EQ(sameLines.size(), 5u) << same.output;
+  for (const Line& line : sameLines) {
+    EXPECT_EQ(line.baud, 19200u);
+    EXPECT_EQ(line.flag, "") << same.output;
+  }
+
+  // The latest run, each window against the latest earlier run that recorded it: B at
+  // 19200, A below. Falls of more than 5 % fail the gate; the limit raised to 50 % passes.
+  const Outcome slower = compare({table});
+  EXPECT_EQ(slower.code, 1) << slower.output << slower.errors;
+  EXPECT_NE(slower.output.find("regression: a flagged fall of "), std::string::npos);
+  const std::vector<Line> lines = windowLines(slower.output);
+  ASSERT_EQ(lines.size(), 20u) << slower.output;
+  for (const Line& line : lines) {
+    SCOPED_TRACE(std::to_string(line.baud));
+    EXPECT_EQ(line.pass, "checksum");
+    EXPECT_EQ(line.earlierRun, line.baud == 19200 ? starts[1] : starts[0]);
+    if (line.baud == 19200) EXPECT_EQ(line.flag, "fall") << slower.output;
+    if (line.baud == 2400) EXPECT_EQ(line.flag, "") << slower.output;
+  }
+  EXPECT_EQ(compare({"--max-fall", "50", table}).code, 0);
+
+  // Two tables: the latest run of the first against the latest of the second.
+  std::filesystem::create_directory(bench.path("other"));
+  std::filesystem::copy_file(table, bench.path("other/" + windowTableName("n7cadenc")));
+  const Outcome tables = compare({bench.path("other/" + windowTableName("n7cadenc")), table});
+  EXPECT_EQ(tables.code, 0) << tables.output << tables.errors;
+  EXPECT_NE(tables.errors.find("no runs table beside"), std::string::npos) << tables.errors;
+  EXPECT_NE(tables.output.find("20 of 20 windows compared, 0 flagged"), std::string::npos)
+      << tables.output;
+}
+
+// The two commands of the README load a real run's tables into sqlite3 with numbers as
+// numbers (a text max would be the largest first digit) and empty counters as NULL.
+TEST(ResultsSqlE2eTest, ARealRunsTablesLoadWithNumbersAsNumbers) {
+  const std::string sqlite = systemTool("sqlite3");
+  ASSERT_FALSE(sqlite.empty()) << "sqlite3 is not installed (scripts/ensure_tools.sh)";
+  Bench bench({"--type", "50", "--instant"});
+  runTester(bench, "1", true);
+  const std::string folder = bench.path("results");
+
+  const std::string schema = CADENCE_SOURCE_DIR "/doc/results_tables.sql";
+  const Outcome import =
+      runProgram(sqlite,
+                 {"lab.db", ".import --csv " + windowTableName("n7cadenc") + " window_rows",
+                  ".import --csv " + runsTableName("n7cadenc") + " run_rows"},
+                 folder);
+  ASSERT_EQ(import.code, 0) << import.errors;
+  const Outcome load = runProgram(sqlite, {"-bail", "lab.db", ".read " + schema}, folder);
+  ASSERT_EQ(load.code, 0) << load.errors;
+  EXPECT_EQ(load.errors, "");
+
+  // The largest rate as the table holds it, compared as numbers here.
+  double largest = 0;
+  const CrLfLines table = readCrLfLines(folder + "/" + windowTableName("n7cadenc"));
+  ASSERT_EQ(table.lines.size(), 6u);
+  for (std::size_t i = 1; i < table.lines.size(); ++i) {
+    const std::string& row = table.lines[i];
+    std::size_t at = 0;
+    for (int field = 0; field < 7; ++field) at = row.find(',', at) + 1;  // rate_per_s
+    largest = std::max(largest, std::stod(row.substr(at, row.find(',', at) - at)));
+  }
+  const Outcome query =
+      runProgram(sqlite,
+                 {"lab.db",
+                  "SELECT typeof(max(rate_per_s)), max(rate_per_s), count(*), count(frame_errors), "
+                  "typeof(baud), sum(exchanges) > 0 FROM windows;"
+                  "SELECT module_type, typeof(latency_timer_ms), ending FROM runs;"},
+                 folder);
+  ASSERT_EQ(query.code, 0) << query.errors;
+  const std::vector<std::string> rows = lfLines(query.output);
+  ASSERT_EQ(rows.size(), 2u) << query.output;
+  std::vector<std::string> first;
+  std::istringstream split(rows[0]);
+  for (std::string cell; std::getline(split, cell, '|');) first.push_back(cell);
+  ASSERT_EQ(first.size(), 6u) << rows[0];
+  EXPECT_EQ(first[0], "real");
+  EXPECT_DOUBLE_EQ(std::stod(first[1]), largest);
+  EXPECT_EQ(first[2], "5");
+  EXPECT_EQ(first[3], "0");  // a pseudo-terminal keeps no line counters: all NULL
+  EXPECT_EQ(first[4], "integer");
+  EXPECT_EQ(first[5], "1");
+  EXPECT_EQ(rows[1], "50|null|completed");
+
+  // Importing the grown table again adds only what is new.
+  const Outcome again = runProgram(
+      sqlite, {"lab.db", ".import --csv " + windowTableName("n7cadenc") + " window_rows"}, folder);
+  ASSERT_EQ(again.code, 0) << again.errors;
+  ASSERT_EQ(runProgram(sqlite, {"-bail", "lab.db", ".read " + schema}, folder).code, 0);
+  EXPECT_EQ(runProgram(sqlite, {"lab.db", "SELECT count(*) FROM windows"}, folder).output, "5\n");
+}
+
+// The typed tables of the schema have the columns of the tables the program writes, in
+// their order, so that a column added to the writer is added to the schema too.
+TEST(ResultsSchemaTest, TheTypedTablesHaveTheWrittenColumns) {
+  std::ifstream in(CADENCE_SOURCE_DIR "/doc/results_tables.sql");
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string sql = text.str();
+  const auto columnsOf = [&](const std::string& table) {
+    std::vector<std::string> names;
+    const std::string start = "CREATE TABLE IF NOT EXISTS " + table + " (\n";
+    const std::size_t at = sql.find(start);
+    if (at == std::string::npos) return names;
+    const std::size_t from = at + start.size();
+    std::istringstream lines(sql.substr(from, sql.find(");", from) - from));
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream words(line);
+      std::string name;
+      words >> name;
+      if (name.empty() || name == "PRIMARY" || name.starts_with(")")) continue;
+      names.push_back(name);
+    }
+    return names;
+  };
+  const auto headerOf = [](const std::string& header) {
+    std::vector<std::string> names;
+    std::istringstream split(header.substr(0, header.size() - 2));
+    for (std::string name; std::getline(split, name, ',');) names.push_back(name);
+    return names;
+  };
+  EXPECT_EQ(columnsOf("windows"), headerOf(windowTableHeader()));
+  EXPECT_EQ(columnsOf("runs"), headerOf(runsTableHeader()));
+}
+
+// Usage, and every table it cannot read, end with status 2 and one line on stderr.
+TEST(CompareE2eTest, WrongUsageAndUnreadableTablesEndWithStatus2) {
+  TempDir dir;
+  WindowRecord w;
+  w.runStart = "2026-12-24T06:10:51+01:00";
+  w.baud = 19200;
+  w.label = "CONFIG";
+  w.command = "%000040074014";
+  w.exchanges = 192;
+  w.elapsedSeconds = 2.001;
+  w.rate = 95.95f;
+  const std::string good = dir / windowTableName("good");
+  writeFile(good, windowTableHeader() + windowTableRow(w));
+  const std::string corrupt = dir / windowTableName("corrupt");
+  writeFile(corrupt,
+            windowTableHeader() + windowTableRow(w) + "2026-12-24T07:00:00+01:00,plain\r\n");
+  const std::string notATable = dir / "notes.csv";
+  writeFile(notATable, "when,what\r\nmonday,cable\r\n");
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{}, "give one or two window tables"},
+      {{good, good, good}, "give one or two window tables"},
+      {{"--fast", good}, "unknown option --fast"},
+      {{"--max-fall", "much", good}, "--max-fall takes a percentage"},
+      {{"--max-fall", "-1", good}, "--max-fall takes a percentage"},
+      {{good, "--earlier"}, "--earlier needs a value"},
+      {{dir / "missing.csv"}, "cannot read " + (dir / "missing.csv")},
+      {{corrupt}, "line 3: 2 fields, the header has 21"},
+      {{notATable}, "no column run_start"},
+      {{"--later", "2026-01-01T00:00:00+00:00", good}, "no run started at 2026-01-01"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    const Outcome outcome = compare(c.args);
+    EXPECT_EQ(outcome.code, 2);
+    EXPECT_EQ(outcome.output, "");
+    const std::string& errors = outcome.errors;
+    EXPECT_TRUE(errors.starts_with("cadencemeter-compare: ")) << errors;
+    EXPECT_NE(errors.find(c.says), std::string::npos) << errors;
+  }
+
+  // One run alone: nothing to compare is no regression. The help names every option.
+  writeFile(dir / runsTableName("good"), runsTableHeader());
+  const Outcome alone = compare({good});
+  EXPECT_EQ(alone.code, 0) << alone.errors;
+  EXPECT_EQ(alone.errors, "");
+  EXPECT_NE(alone.output.find("0 of 1 windows compared, 0 flagged"), std::string::npos)
+      << alone.output;
+  const Outcome help = compare({"--help"});
+  EXPECT_EQ(help.code, 0);
+  EXPECT_TRUE(help.output.starts_with("Usage: cadencemeter-compare")) << help.output;
+  for (const char* option : {"--earlier", "--later", "--max-fall", "--version"})
+    EXPECT_NE(help.output.find(option), std::string::npos) << option;
+}
+
+}  // namespace
+}  // namespace cadence::testing
