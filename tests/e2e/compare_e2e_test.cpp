@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "results/results_table.h"
@@ -89,74 +91,110 @@ std::vector<std::string> runStarts(const std::string& table) {
   return starts;
 }
 
-// One pass with checksums of `steps` baud steps on the simulator running now, its window
-// table started anew (`overwrite`) or added to.
-void runTester(Bench& bench, const std::string& steps, bool overwrite) {
+// A tester making one pass with checksums of `steps` baud steps on the bench's simulator,
+// its window table started anew (`overwrite`) or added to.
+std::unique_ptr<ChildProcess> startTester(Bench& bench, const std::string& steps, bool overwrite) {
   ProcessOptions options = bench.testerOptions();
   options.env["N7_RESULTS"] = bench.path("results");
-  ChildProcess tester(options);
+  auto tester = std::make_unique<ChildProcess>(options);
   Answers answers = Answers::withChecksums();
   answers.steps = steps;
   answers.overwrite = overwrite ? "y" : "n";
-  tester.answer(answers.lines());
+  tester->answer(answers.lines());
+  return tester;
+}
+
+void finish(ChildProcess& tester) {
   const auto end = tester.waitExit(kRunEnd);
   ASSERT_TRUE(end) << tester.output();
   ASSERT_EQ(end->code(), 0) << tester.output() << tester.errors();
+}
+
+void runTester(Bench& bench, const std::string& steps, bool overwrite) {
+  finish(*startTester(bench, steps, overwrite));
 }
 
 std::string windowTable(const Bench& bench) {
   return bench.path("results/" + windowTableName("n7cadenc"));
 }
 
-// Three runs into one table: A (4 steps, 19200 to 2400) and B (19200 only) of the same
-// line-emulating simulator, then C (4 steps) with 3 ms of turnaround. At 19200 an exchange
-// takes 7 to 10 ms of line time, so 3 ms more is a fall of 20 to 30 %, some 60 exchanges in
-// a 2-second window; at 2400 it is 3 to 5 %, about one exchange, within the noise of two
-// windows (four times the root of two exchanges). Scheduling delays only add noise.
-TEST(CompareRunsE2eTest, ATurnaroundIsFlaggedWhereTheLineLeavesRoomAndTheSameSimulatorIsNot) {
-  Bench bench({"--type", "50"});
-  runTester(bench, "4", true);
-  runTester(bench, "1", false);
-  bench.startSimulator({"--type", "50", "--turnaround", "3"});
-  runTester(bench, "4", false);
-  const std::string table = windowTable(bench);
-  const std::vector<std::string> starts = runStarts(table);
-  ASSERT_EQ(starts.size(), 3u);
+std::string runsTable(const Bench& bench) {
+  return bench.path("results/" + runsTableName("n7cadenc"));
+}
 
-  // The same simulator: nothing flagged, status 0.
-  const Outcome same = compare({"--earlier", starts[0], "--later", starts[1], table});
-  EXPECT_EQ(same.code, 0) << same.output << same.errors;
-  const std::vector<Line> sameLines = windowLines(same.output);
-  ASSERT_EQ(sameLines.size(), 5u) << same.output;
-  for (const Line& line : sameLines) {
-    EXPECT_EQ(line.baud, 19200u);
-    EXPECT_EQ(line.flag, "") << same.output;
+// Three runs side by side, each on its own line-emulating simulator, 4 baud steps (19200
+// to 2400): A and B alike, C with 3 ms of turnaround. At 19200 an exchange takes 7 to 10 ms
+// of line time, so 3 ms more is a fall of 20 to 30 %, some 60 exchanges in a 2-second
+// window; at 2400 it is 3 to 5 %, about one exchange, within the noise of two windows (four
+// times the root of two exchanges). The host's own delays are part of what a window
+// measures: at 19200 a tenth of a millisecond more per exchange, as a busy machine can add
+// to one run and not to another, is a change of 2 exchanges a second, so A and B are held
+// alike only from 4800 down, where it is a hundredth of the noise.
+TEST(CompareRunsE2eTest, ATurnaroundIsFlaggedWhereTheLineLeavesRoomAndTheSameSimulatorIsNot) {
+  Bench a({"--type", "50"});
+  Bench b({"--type", "50"});
+  Bench c({"--type", "50", "--turnaround", "3"});
+  {
+    // C starts a second after A has taken its start time, so that it is the later run.
+    const auto testerA = startTester(a, "4", true);
+    const auto testerB = startTester(b, "4", true);
+    const auto deadline = SteadyClock::now() + kQuickEnd;
+    while (!std::filesystem::exists(windowTable(a)) && SteadyClock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    const auto testerC = startTester(c, "4", true);
+    finish(*testerA);
+    finish(*testerB);
+    finish(*testerC);
   }
 
-  // The latest run, each window against the latest earlier run that recorded it: B at
-  // 19200, A below. Falls of more than 5 % fail the gate; the limit raised to 50 % passes.
+  // The same simulator, two tables: their latest runs, window by window.
+  const Outcome same = compare({windowTable(a), windowTable(b)});
+  EXPECT_EQ(same.code, 0) << same.output << same.errors;
+  const std::vector<Line> sameLines = windowLines(same.output);
+  ASSERT_EQ(sameLines.size(), 20u) << same.output;
+  for (const Line& line : sameLines) {
+    if (line.baud <= 4800) {
+      EXPECT_EQ(line.flag, "") << same.output;
+    }
+  }
+
+  // A and C in one table, as a lab's appended runs: the latest run (C) against the latest
+  // earlier run that recorded each window (A). Falls of more than 5 % fail the gate; the
+  // limit raised to 50 % passes.
+  const std::string table = a.path("both.csv");
+  const std::string tableC = readFile(windowTable(c));
+  writeFile(table, readFile(windowTable(a)) + tableC.substr(tableC.find("\r\n") + 2));
+  const std::string runsC = readFile(runsTable(c));
+  writeFile(a.path(runsTableBeside("both.csv")),
+            readFile(runsTable(a)) + runsC.substr(runsC.find("\r\n") + 2));
+  const std::vector<std::string> starts = runStarts(table);
+  ASSERT_EQ(starts.size(), 2u);
   const Outcome slower = compare({table});
   EXPECT_EQ(slower.code, 1) << slower.output << slower.errors;
+  EXPECT_EQ(slower.errors, "");
   EXPECT_NE(slower.output.find("regression: a flagged fall of "), std::string::npos);
   const std::vector<Line> lines = windowLines(slower.output);
   ASSERT_EQ(lines.size(), 20u) << slower.output;
   for (const Line& line : lines) {
     SCOPED_TRACE(std::to_string(line.baud));
     EXPECT_EQ(line.pass, "checksum");
-    EXPECT_EQ(line.earlierRun, line.baud == 19200 ? starts[1] : starts[0]);
-    if (line.baud == 19200) EXPECT_EQ(line.flag, "fall") << slower.output;
-    if (line.baud == 2400) EXPECT_EQ(line.flag, "") << slower.output;
+    EXPECT_EQ(line.earlierRun, starts[0]);
+    if (line.baud == 19200) {
+      EXPECT_EQ(line.flag, "fall") << slower.output;
+    } else if (line.baud == 2400) {
+      EXPECT_EQ(line.flag, "") << slower.output;
+    }
   }
   EXPECT_EQ(compare({"--max-fall", "50", table}).code, 0);
-
-  // Two tables: the latest run of the first against the latest of the second.
-  std::filesystem::create_directory(bench.path("other"));
-  std::filesystem::copy_file(table, bench.path("other/" + windowTableName("n7cadenc")));
-  const Outcome tables = compare({bench.path("other/" + windowTableName("n7cadenc")), table});
-  EXPECT_EQ(tables.code, 0) << tables.output << tables.errors;
-  EXPECT_NE(tables.errors.find("no runs table beside"), std::string::npos) << tables.errors;
-  EXPECT_NE(tables.output.find("20 of 20 windows compared, 0 flagged"), std::string::npos)
-      << tables.output;
+  // Chosen by their starts, the other way round: the same changes, as rises.
+  const Outcome back = compare({"--earlier", starts[1], "--later", starts[0], table});
+  EXPECT_EQ(back.code, 0) << back.output << back.errors;
+  for (const Line& line : windowLines(back.output)) {
+    if (line.baud == 19200) {
+      EXPECT_EQ(line.flag, "rise") << back.output;
+    }
+  }
 }
 
 // The two commands of the README load a real run's tables into sqlite3 with numbers as
