@@ -87,11 +87,12 @@ void AnswerReader::takeKeys(const char* bytes, std::size_t count) {
   }
 }
 
-bool AnswerReader::takeWaiting() {
+bool AnswerReader::takeWaiting(bool keysTaken) {
   // Without a keyboard the look only lets pending signals in.
-  const Wake wake = input_.waitForInput(Deadline(clock_, 0), keyboard_);
+  const bool watch = keyboard_ && keysTaken;
+  const Wake wake = input_.waitForInput(Deadline(clock_, 0), watch);
   if (signals_.signalPending()) actOnSignals();
-  if (wake != Wake::Input || !keyboard_) return false;
+  if (wake != Wake::Input || !watch) return false;
   char buffer[kReadChunk];
   const std::size_t n = readKeyboard(buffer, sizeof buffer);
   if (n > 0) {
@@ -106,6 +107,7 @@ bool AnswerReader::takeWaiting() {
 
 void AnswerReader::wait(double seconds) {
   const Deadline deadline(clock_, seconds);
+  input_.takeKeyboard();  // a key ends the pause, without Enter
   const bool hadKeyboard = keyboard_;
   dropKeysTypedBefore();
   if (hadKeyboard && !keyboard_) {
@@ -153,6 +155,8 @@ void AnswerReader::dropKeysTypedBefore() {
 }
 
 void AnswerReader::waitAnyKey() {
+  // Any key, without Enter.
+  input_.takeKeyboard();
   dropKeysTypedBefore();
   while (keyboard_) {
     // A terminating signal is an answer here too: the program is ending anyway.
@@ -171,6 +175,7 @@ bool AnswerReader::readLine(std::string& line) {
 }
 
 bool AnswerReader::editLine(std::string& line) {
+  input_.takeKeyboard();
   LineEditor editor(columnPerByte_);
   std::string echo;
   // Applies one key; true when it completed the answer.

@@ -56,8 +56,9 @@ class AnswerReader {
   void waitAnyKey();
 
   /// Takes the keys that have arrived, without waiting, and acts on signals. True when a
-  /// byte arrived. Throws Interrupted as actOnSignals() does.
-  bool takeWaiting();
+  /// byte arrived. Throws Interrupted as actOnSignals() does. With `keysTaken` false
+  /// (a keyboard the terminal still holds in line mode) only the signals are looked at.
+  bool takeWaiting(bool keysTaken = true);
   /// The step boundary's look at the signals: a terminating one (or one kept) becomes an
   /// F10 press or Interrupted (see above).
   void actOnSignals();

@@ -26,6 +26,10 @@ class InputBytes {
   };
 
   virtual ~InputBytes() = default;
+  /// Keys are wanted one by one from now on (an answer, a pause, a wait for a key): a
+  /// keyboard still as it was found goes into the program's mode. Until then it gives
+  /// nothing (in line mode it holds what is typed until Enter).
+  virtual void takeKeyboard() = 0;
   /// Waits until the input can be read or the deadline passes, with the signals let in;
   /// with `watch` false it looks at no input and only lets the time pass.
   virtual Wake waitForInput(const Deadline& deadline, bool watch) = 0;

@@ -10,6 +10,9 @@ namespace cadence {
 
 namespace {
 
+// The significant digits of a number as the console shows it and the files keep it.
+constexpr int kSignificantDigits = 7;
+
 // A positive value as its exact decimal digits: value = 0.d1d2d3... x 10^exp10,
 // without trailing zeros. A float's exact expansion never needs more than about 112
 // significant digits, so 120 decimals after the first digit capture it whole.
@@ -54,25 +57,64 @@ void roundHalfUp(Decimal& d, long keep) {
   while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
 }
 
-// The digits of a value in fixed form (no sign), or the E form when the value lies
-// outside .01 to 9999999.
-std::string decimalText(const Decimal& d) {
+// How many digits the fixed form of a value takes, zeros before and after its own digits
+// included: 1234.5 takes 5, .005 takes 3, 1E+07 takes 8, 1E-09 takes 9.
+int fixedDigitCount(const Decimal& d) {
   const int e = d.exp10;
   const int k = static_cast<int>(d.digits.size());
-  if (e >= -1 && e <= 7) {
-    if (e >= k) return d.digits + std::string(static_cast<std::size_t>(e - k), '0');
-    if (e > 0) {
-      return d.digits.substr(0, static_cast<std::size_t>(e)) + "." +
-             d.digits.substr(static_cast<std::size_t>(e));
-    }
-    return "." + std::string(static_cast<std::size_t>(-e), '0') + d.digits;
+  if (e >= k) return e;
+  if (e > 0) return k;
+  return k - e;
+}
+
+// The digits of a value (no sign) in fixed form, without the 0 before the point.
+std::string fixedText(const Decimal& d) {
+  const int e = d.exp10;
+  const int k = static_cast<int>(d.digits.size());
+  if (e >= k) return d.digits + std::string(static_cast<std::size_t>(e - k), '0');
+  if (e > 0) {
+    return d.digits.substr(0, static_cast<std::size_t>(e)) + "." +
+           d.digits.substr(static_cast<std::size_t>(e));
   }
+  return "." + std::string(static_cast<std::size_t>(-e), '0') + d.digits;
+}
+
+// The digits of a value (no sign) in the E form: one digit, the others after the point,
+// "E", the exponent's sign and at least two digits ("1.234568E+07", "1E-09").
+std::string exponentText(const Decimal& d) {
   std::string out(1, d.digits[0]);
-  if (k > 1) out += "." + d.digits.substr(1);
-  const int power = e - 1;
+  if (d.digits.size() > 1) out += "." + d.digits.substr(1);
+  const int power = d.exp10 - 1;
   char exp[16];
   std::snprintf(exp, sizeof exp, "E%c%02d", power < 0 ? '-' : '+', power < 0 ? -power : power);
   return out + exp;
+}
+
+// The shortest digits that read back as the same float (to_chars: the nearest of the
+// shortest), at most nine.
+Decimal shortestDecimal(float magnitude) {
+  char text[32];
+  const auto result =
+      std::to_chars(text, text + sizeof text - 1, magnitude, std::chars_format::scientific);
+  Decimal d;
+  const char* p = text;
+  for (; p < result.ptr && *p != 'e'; ++p)
+    if (*p >= '0' && *p <= '9') d.digits += *p;
+  *result.ptr = '\0';
+  d.exp10 = std::atoi(p + 1) + 1;
+  while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
+  return d;
+}
+
+// The digits of a positive finite value that keeps seven significant digits: its shortest
+// digits when they are seven or fewer (they read back as it), else its exact value rounded
+// half-up to seven, as the console shows it.
+Decimal sevenDigits(float magnitude) {
+  Decimal d = shortestDecimal(magnitude);
+  if (d.digits.size() <= static_cast<std::size_t>(kSignificantDigits)) return d;
+  d = exactDecimal(magnitude);
+  roundHalfUp(d, kSignificantDigits);
+  return d;
 }
 
 // The power of ten of the leading digit of a decimal text ("-d.ddde+x" as readNumber
@@ -115,8 +157,10 @@ std::string plainNumber(float value) {
   const std::string sign = value < 0 ? "-" : " ";
   if (std::isinf(value)) return sign + "1.701412E+38 ";
   Decimal d = exactDecimal(std::fabs(value));
-  roundHalfUp(d, 7);
-  return sign + decimalText(d) + " ";
+  roundHalfUp(d, kSignificantDigits);
+  // The fixed form reaches from .01 to 9999999, the E form takes the rest.
+  const bool fixed = d.exp10 >= -1 && d.exp10 <= 7;
+  return sign + (fixed ? fixedText(d) : exponentText(d)) + " ";
 }
 
 std::string fixedNumber(float value, int width, int decimals) {
@@ -149,24 +193,23 @@ std::string fixedNumber(float value, int width, int decimals) {
   return std::string(static_cast<std::size_t>(width) - text.size(), ' ') + text;
 }
 
+float sevenDigitValue(float value) {
+  if (value == 0 || !std::isfinite(value)) return value;
+  const Decimal d = sevenDigits(std::fabs(value));
+  const std::string text = "." + d.digits + "e" + std::to_string(d.exp10);
+  float magnitude = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
+  if (ec != std::errc() || end != text.data() + text.size()) return value;
+  return value < 0 ? -magnitude : magnitude;
+}
+
 std::string compactNumber(float value) {
   if (value == 0 || std::isnan(value)) return "0";
   const std::string sign = value < 0 ? "-" : "";
-  const float magnitude = std::fabs(value);
   if (std::isinf(value)) return sign + "1.701412E+38";
-  // The shortest digits that read back as the same float ("d.ddde+x"); seven or fewer
-  // whenever seven suffice, at most nine.
-  char text[32];
-  const auto result =
-      std::to_chars(text, text + sizeof text - 1, magnitude, std::chars_format::scientific);
-  *result.ptr = '\0';
-  Decimal d;
-  const char* p = text;
-  for (; p < result.ptr && *p != 'e'; ++p)
-    if (*p >= '0' && *p <= '9') d.digits += *p;
-  d.exp10 = std::atoi(p + 1) + 1;
-  while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
-  return sign + decimalText(d);
+  const Decimal d = sevenDigits(std::fabs(value));
+  const bool fixed = fixedDigitCount(d) <= kSignificantDigits;
+  return sign + (fixed ? fixedText(d) : exponentText(d));
 }
 
 std::size_t readNumber(const std::string& text, std::size_t pos, float& value) {

@@ -98,12 +98,13 @@ inline TextOutcome textOutcome(const std::string& written) {
   return out;
 }
 
-// What reading back the written number gives: the value itself, 0 for NaN, and for an
-// infinity the large finite value the writer puts in its place.
+// What reading back the written number gives: the value held to seven significant digits
+// (the value itself for one a read or a typed answer gave), 0 for NaN, and for an infinity
+// the large finite value the writer puts in its place.
 inline float numberOutcome(float value) {
   if (std::isnan(value)) return 0.0f;
   if (std::isinf(value)) return value < 0 ? -1.701412E+38f : 1.701412E+38f;
-  return value;
+  return sevenDigitValue(value);
 }
 
 // Writes the fields, reads the line back (with and without its CR LF) and compares with
@@ -314,17 +315,40 @@ inline Finding checkPlainNumber(float value) {
   return "";
 }
 
+// The configuration file's number: no blank, at most seven significant digits, fixed form
+// unless that would take more than seven digits, and read back as the value the run uses.
 inline Finding checkCompactNumber(float value) {
   const std::string got = compactNumber(value);
   const std::string what = "compactNumber(" + shown(value) + ") = " + shown(got);
   if (got.find(' ') != std::string::npos) return what + ": holds a blank";
+  if (got.rfind("0.", 0) == 0 || got.rfind("-0.", 0) == 0) return what + ": a 0 before the point";
   if (!std::isfinite(value)) return "";
-  // Nine significant digits tell any two floats apart.
-  if (significantDigits(got).size() > 9) return what + ": more than 9 significant digits";
+  if (significantDigits(got).size() > 7) return what + ": more than 7 significant digits";
+  // The digits the fixed form takes, from the value's leading power of ten.
+  const std::string digits = significantDigits(got);
+  if (!digits.empty()) {
+    // The power of ten of the first significant digit, read off the text.
+    const std::size_t e = got.find('E');
+    const std::string mantissa = got.substr(0, e);
+    const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+    const std::size_t first = mantissa.find_first_of("123456789");
+    int power =
+        first < point ? static_cast<int>(point - first) - 1 : -static_cast<int>(first - point);
+    if (e != std::string::npos) power += std::atoi(got.c_str() + e + 1);
+    const int k = static_cast<int>(digits.size());
+    const int fixedTakes = power >= k - 1 ? power + 1 : power >= 0 ? k : k - power - 1;
+    const bool exponent = got.find('E') != std::string::npos;
+    if (exponent != (fixedTakes > 7))
+      return what + ": the fixed form takes " + std::to_string(fixedTakes) + " digits";
+  }
   float back = 0;
   const std::size_t used = readNumber(got, 0, back);
   if (used != got.size()) return what + ": readNumber uses " + std::to_string(used) + " characters";
-  if (!sameNumber(back, value)) return what + ": reads back as " + shown(back);
+  const float held = sevenDigitValue(value);
+  if (!sameNumber(back, held))
+    return what + ": reads back as " + shown(back) + ", not " + shown(held);
+  if (!sameNumber(sevenDigitValue(held), held))
+    return what + ": sevenDigitValue moves its own value";
   return "";
 }
 

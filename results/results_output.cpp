@@ -11,6 +11,7 @@
 #include "platform/wall_clock.h"
 #include "results/html_report.h"
 #include "results/results_table.h"
+#include "results/table_names.h"
 #include "state/run.h"
 
 namespace cadence {
@@ -86,12 +87,12 @@ void beginResults(Run& run) {
   facts.moduleType = run.state.settings.moduleType;
   facts.settings = settingsText(run.state.settings);
   softly(run, r.windowTableFailed, [&] {
-    if (run.state.settings.dataFileMode == "O") {
-      auto file = run.drives.openResult(baseName(run) + ".csv", OpenMode::Create);
+    if (replacesDataFile(run.state.settings)) {
+      auto file = run.drives.openResult(windowTableName(baseName(run)), OpenMode::Create);
       file->write(windowTableHeader());
       file->close();
     } else {
-      appendRows(run, baseName(run) + ".csv", windowTableHeader(), "");
+      appendRows(run, windowTableName(baseName(run)), windowTableHeader(), "");
     }
   });
 }
@@ -101,7 +102,7 @@ void recordWindow(Run& run) {
   if (!r.begun) return;
   r.record.windows.push_back(windowRecord(run));
   softly(run, r.windowTableFailed, [&] {
-    appendRows(run, baseName(run) + ".csv", windowTableHeader(),
+    appendRows(run, windowTableName(baseName(run)), windowTableHeader(),
                windowTableRow(r.record.windows.back()));
   });
 }
@@ -124,7 +125,7 @@ void endResults(Run& run, const std::string& ending) {
   // A run that ended before its first window still names its port.
   if (!r.adapterKnown) r.record.facts.adapter = run.services.serial.adapterFacts();
   softly(run, r.runsTableFailed, [&] {
-    appendRows(run, baseName(run) + "-runs.csv", runsTableHeader(), runsTableRow(r.record.facts));
+    appendRows(run, runsTableName(baseName(run)), runsTableHeader(), runsTableRow(r.record.facts));
   });
   writeReport(run);
 }

@@ -11,8 +11,10 @@ namespace cadence {
 /// question is asked again.
 bool parseTextAnswer(const std::string& line, std::string& answer);
 
-/// A number answer in single precision; an empty line gives 0. Returns false for
-/// anything that is not one number (letters, a leftover, a value out of range).
+/// A number answer in single precision, held to the seven significant digits the console
+/// shows (sevenDigitValue: 1234.5678 gives 1234.568), so that the configuration file keeps
+/// it exactly; an empty line gives 0. Returns false for anything that is not one number
+/// (letters, a leftover, a value out of range).
 bool parseNumberAnswer(const std::string& line, float& answer);
 
 }  // namespace cadence

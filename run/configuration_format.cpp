@@ -38,14 +38,19 @@ class FieldReader {
     return true;
   }
 
+  // A number field ends at a blank, a comma or a line end; one that does not begin with a
+  // number (an empty one too, at a comma or a line end) reads as 0. Only the end of the
+  // text before the field begins is missing input.
   bool number(float& out) {
-    skip(" \r\n");
+    skip(" ");
     if (at_ >= text_.size()) return false;
     std::size_t end = text_.find_first_of(" ,\r\n", at_);
     if (end == std::string::npos) end = text_.size();
     const std::string field = text_.substr(at_, end - at_);
     out = 0;
     readNumber(field, 0, out);
+    // Held as a typed answer is, so that the value written back reads as this one.
+    out = sevenDigitValue(out);
     at_ = end;
     skip(" ");
     consumeDelimiter();

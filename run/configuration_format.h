@@ -1,8 +1,8 @@
 #pragma once
-// The configuration line: six fields, texts in double quotes, numbers in their shortest
-// form, separated by commas, ended by CR LF. The fields, in order: moduleType, portName, dataDrive,
-// dataFileMode, windowSeconds and baudSteps of the settings; the data-file name and the checksum
-// flag are not kept.
+// The configuration line: six fields, texts in double quotes, numbers as the shortest text of
+// at most seven significant digits (compactNumber), separated by commas, ended by CR LF. The
+// fields, in order: moduleType, portName, dataDrive, dataFileMode, windowSeconds and baudSteps of
+// the settings; the data-file name and the checksum flag are not kept.
 
 #include <string>
 
@@ -14,7 +14,9 @@ namespace cadence {
 std::string formatConfiguration(const RunSettings& settings);
 
 /// Reads the six fields into `settings`, leaving its other members alone; false when the
-/// text ends before the sixth.
+/// text ends before the sixth begins. A field ends at a comma or a line end (CR, CR LF or
+/// LF); an empty or non-numeric number field reads as 0; numbers are held to seven
+/// significant digits (sevenDigitValue).
 bool parseConfiguration(const std::string& text, RunSettings& settings);
 
 }  // namespace cadence

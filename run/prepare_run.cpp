@@ -37,8 +37,8 @@ void refuseModuleType(Run& run) {
 void openDataFile(Run& run) {
   const RunSettings& settings = run.state.settings;
   for (;;) {
-    // Anything but "O" appends, so that a hand-edited mode never empties a file.
-    const OpenMode mode = settings.dataFileMode == "O" ? OpenMode::Create : OpenMode::Append;
+    // The mode's first letter: "O" writes over, anything else appends.
+    const OpenMode mode = replacesDataFile(settings) ? OpenMode::Create : OpenMode::Append;
     // Pending keys are acted on before the open and held during it: a failure of their
     // handlers (a configuration or summary file that cannot be written) is not the data
     // file's, and must end the program rather than switch the drive.

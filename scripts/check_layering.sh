@@ -5,8 +5,24 @@
 # runtime rooms console/, channels/, formats/ and drives/ -> platform). Only app/ names the
 # POSIX adapters in platform/posix/, and they stand on platform/ and the runtime rooms alone.
 # Prints every breach; exit 1 if any.
+# A check that cannot run (no git, not a git work tree, no files listed) says why and exits 2,
+# so that it never passes in silence.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+cannot_run() {
+  echo "layering: cannot run: $1" >&2
+  exit 2
+}
+command -v git >/dev/null 2>&1 || cannot_run "git is missing (apt-get install git)"
+# The files git tracks, and those added but not yet committed.
+list() {
+  git ls-files "$@" || cannot_run "git ls-files failed (is $(pwd) a git work tree?)"
+}
+portable=(app run results measure link state console channels formats drives)
+core_files=$(list "${portable[@]/%//*}" 'platform/*.h' 'platform/*.cpp')
+floor_files=$(list "${portable[@]/%//*}" 'platform/*')
+[ -n "$core_files" ] && [ -n "$floor_files" ] || cannot_run "git lists no source files"
 
 status=0
 breach() {
@@ -15,8 +31,7 @@ breach() {
 }
 
 system_headers='^[[:space:]]*#[[:space:]]*include[[:space:]]*<(unistd\.h|termios\.h|poll\.h|fcntl\.h|signal\.h|sys/[^>]*|dirent\.h|pthread\.h|time\.h|csignal)>'
-portable=(app run results measure link state console channels formats drives)
-for file in $(git ls-files "${portable[@]/%//*}" 'platform/*.h' 'platform/*.cpp'); do
+for file in $core_files; do
   case "$file" in platform/*/*) continue ;; esac
   while IFS= read -r line; do
     breach "$file includes a system header: $line"
@@ -29,7 +44,7 @@ done
 code_only() {
   sed -E -e 's://.*$::' -e 's:/\*.*\*/::g' "$1"
 }
-for file in $(git ls-files "${portable[@]/%//*}" 'platform/*.h' 'platform/*.cpp'); do
+for file in $core_files; do
   case "$file" in platform/*/*) continue ;; esac
   while IFS= read -r line; do
     breach "$file names an errno constant: $line"
@@ -55,7 +70,7 @@ rank() {
     *) echo -1 ;;
   esac
 }
-for file in $(git ls-files "${portable[@]/%//*}" 'platform/*'); do
+for file in $floor_files; do
   floor=${file%%/*}
   own=$(rank "$floor")
   # The adapters implement the interfaces with the runtime's value types; nothing above.

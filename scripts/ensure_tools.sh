@@ -9,9 +9,10 @@ ensure_tools() {
   command -v g++ >/dev/null 2>&1 || missing+=(g++)
   # The build configures the test suite too, so GoogleTest is always needed.
   [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
-  # tmux only for the tests that drive a real terminal, chromium only for the report's
-  # browser test; the bench counts instructions and system calls with valgrind and
-  # strace and pins its programs with taskset.
+  # git only for the layering and format checks, tmux only for the tests that drive a real
+  # terminal, chromium only for the report's browser test, sqlite3 only for the test that
+  # loads the results tables; the bench counts instructions and system calls with valgrind
+  # and strace and pins its programs with taskset.
   case "${1:-}" in
     run) ;;
     bench)
@@ -20,8 +21,10 @@ ensure_tools() {
       command -v taskset >/dev/null 2>&1 || missing+=(util-linux)
       ;;
     *)
+      command -v git >/dev/null 2>&1 || missing+=(git)
       command -v tmux >/dev/null 2>&1 || missing+=(tmux)
       command -v clang-format >/dev/null 2>&1 || missing+=(clang-format)
+      command -v sqlite3 >/dev/null 2>&1 || missing+=(sqlite3)
       command -v chromium >/dev/null 2>&1 || command -v chromium-browser >/dev/null 2>&1 ||
         missing+=(chromium)
       ;;

@@ -28,6 +28,7 @@ std::int64_t nanosecondsOf(double milliseconds) {
 ReplyRules replyRulesOf(const Options& o) {
   ReplyRules rules;
   rules.type = o.type;
+  rules.typeFixed = o.typeFixed;
   rules.refuseConfig = o.refuseConfig;
   rules.refuseFormat = o.refuseFormat;
   rules.comma = o.comma;

@@ -36,9 +36,22 @@ const char* typeCodeOf(ModuleType type) {
   return "00";
 }
 
+// The type a configuration command's type code names; false for a code of no known type.
+bool typeOfCode(std::string_view code, ModuleType& type) {
+  for (ModuleType known : {ModuleType::Type11, ModuleType::Type12, ModuleType::Type13,
+                           ModuleType::Type21, ModuleType::Type50}) {
+    if (code == typeCodeOf(known)) {
+      type = known;
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
-ModuleResponder::ModuleResponder(ReplyRules rules) : rules_(std::move(rules)) {
+ModuleResponder::ModuleResponder(ReplyRules rules)
+    : rules_(std::move(rules)), typeDecided_(rules_.typeFixed) {
   const char* code = typeCodeOf(rules_.type);
   typeCode_[0] = code[0];
   typeCode_[1] = code[1];
@@ -79,7 +92,13 @@ void ModuleResponder::answerUnderTest(char lead, std::string_view rest, std::str
 
 // "%00" + new address + type code + baud code + format code.
 void ModuleResponder::answerConfiguration(std::string_view rest, std::string& reply) {
-  if (rest.size() != 8 || !allHexDigits(rest) || rules_.refuseConfig ||
+  const bool wellFormed = rest.size() == 8 && allHexDigits(rest);
+  if (wellFormed && !typeDecided_) {
+    // The first configuration command received names the type, refused or not.
+    typeDecided_ = true;
+    typeOfCode(rest.substr(2, 2), rules_.type);
+  }
+  if (!wellFormed || rules_.refuseConfig ||
       (!rules_.refuseFormat.empty() && rest.substr(6, 2) == rules_.refuseFormat)) {
     reply.append(kUnusable);
     return;

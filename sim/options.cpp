@@ -67,7 +67,13 @@ std::string usageText() {
          "until SIGTERM or SIGINT.\n"
          "\n"
          "  --link PATH          also make PATH a symbolic link to the terminal\n"
-         "  --type T             module type: 11, 12, 13, 21 or 50 (default 11)\n"
+         "  --type T             module type: 11, 12, 13, 21 or 50, kept whatever the\n"
+         "                       configuration commands say. Without --type the type is\n"
+         "                       taken from the first configuration command received\n"
+         "                       (%0000 + type code + baud + format; code 00 is 11, 07 is\n"
+         "                       12, 20 is 13, 30 is 21, 40 is 50, another code keeps 11),\n"
+         "                       so the type the tester was given decides; until then\n"
+         "                       the simulator answers as type 11\n"
          "  --instant            no line emulation: reply as soon as a command ends\n"
          "  --turnaround MS      module think time before each reply, in milliseconds\n"
          "                       (fractions allowed, default 0)\n"
@@ -134,6 +140,7 @@ ParsedOptions parseOptions(int argc, char** argv) {
     } else if (arg == "--type") {
       if (!parseType(value, o.type))
         return usageError("n7sim: --type must be 11, 12, 13, 21 or 50, not '" + value + "'");
+      o.typeFixed = true;
     } else if (arg == "--instant") {
       o.lineEmulation = false;
     } else if (arg == "--turnaround") {

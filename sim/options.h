@@ -12,6 +12,7 @@ enum class ModuleType { Type11, Type12, Type13, Type21, Type50 };
 /// Everything the command line can ask of the simulator.
 struct Options {
   ModuleType type = ModuleType::Type11;
+  bool typeFixed = false;     ///< --type given: configuration commands do not change the type
   std::string linkPath;       ///< empty: no symbolic link
   std::string logPath;        ///< empty: no log
   bool lineEmulation = true;  ///< false with --instant

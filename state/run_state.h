@@ -29,6 +29,13 @@ struct RunSettings {
   float checksumOn = 0;
 };
 
+/// Whether the data file is written over (created empty) rather than appended to: the mode's
+/// first letter is "O" ("O", "Overwrite"). Any other first letter, a lower-case "o" and an
+/// empty mode included, appends, so that a hand-edited mode never empties a file.
+inline bool replacesDataFile(const RunSettings& settings) {
+  return !settings.dataFileMode.empty() && settings.dataFileMode[0] == 'O';
+}
+
 struct BaudRow {
   std::string rateText;  ///< the rate as the port text and the screen show it ("19200")
   std::string baudCode;  ///< the module's code for the rate, in the configuration command

@@ -90,7 +90,9 @@ PosixTerminal::PosixTerminal(KeyEvents& keys, int input, int output)
               AnswerReader::Setup{inputIsTerminal_, outputIsTerminal_}) {
   installExitHooks();
   send(layout_.notice);
-  mode_.setUp();
+  // The terminal is left as it was found until the program needs it (takeKeyboard(),
+  // takeScreen()), so a report made before the screen is drawn appears below what the
+  // terminal shows and changes nothing of it.
   active = this;
 }
 
@@ -103,6 +105,19 @@ PosixTerminal::~PosixTerminal() {
 void PosixTerminal::restore() {
   finished_ = true;
   mode_.restore();
+}
+
+void PosixTerminal::takeKeyboard() {
+  if (keyboardTaken_ || finished_) return;
+  keyboardTaken_ = true;
+  mode_.setUp();
+}
+
+void PosixTerminal::takeScreen() {
+  if (screenTaken_ || finished_) return;
+  takeKeyboard();
+  screenTaken_ = true;
+  mode_.takeScreen();
 }
 
 // ---- output ----
@@ -156,12 +171,12 @@ void PosixTerminal::write(std::string_view text) {
     return;
   }
   const std::string shown = printableOnly(text);
-  if (layout_.screen) model_.write(shown);
+  if (drawsScreen()) model_.write(shown);
   send(shown);
 }
 
 void PosixTerminal::endLine() {
-  if (layout_.screen) model_.write("\n");
+  if (drawsScreen()) model_.write("\n");
   send("\n");
 }
 
@@ -176,7 +191,7 @@ void PosixTerminal::echo(std::string_view bytes) {
   std::string shown(bytes);
   for (char& c : shown)
     if (static_cast<unsigned char>(c) > 0x7E) c = '?';
-  if (layout_.screen) model_.write(shown);
+  if (drawsScreen()) model_.write(shown);
   send(shown);
 }
 
@@ -186,12 +201,14 @@ void PosixTerminal::echoLine(std::string_view line) {
 }
 
 void PosixTerminal::clearText() {
+  takeScreen();
   if (!layout_.screen) return;
   model_.clearText();
   send(clearTextRows(layout_.statusRow));
 }
 
 void PosixTerminal::placeCursor(int row, int column) {
+  takeScreen();
   if (!layout_.screen) {
     send(plainCursorTo(column));
     return;
@@ -211,7 +228,7 @@ void PosixTerminal::bell() {
 }
 
 void PosixTerminal::redraw() {
-  if (!layout_.screen) return;
+  if (!drawsScreen()) return;
   ++redraws_;
   send(redrawScreen(model_, layout_.rows));
 }
@@ -274,7 +291,8 @@ InputBytes::Read PosixTerminal::readInput(char* buffer, std::size_t size) {
 
 bool PosixTerminal::pumpNow() {
   nextPoll_ = monotonicSeconds() + kPollInterval;
-  return reader_.takeWaiting();
+  // A keyboard still as it was found holds what is typed until Enter: it is read once taken.
+  return reader_.takeWaiting(keyboardTaken_);
 }
 
 void PosixTerminal::pump() {

@@ -8,6 +8,12 @@
 // (TERM unset, empty or "dumb"; fewer than 80 columns or 24 rows, which one line says)
 // gets that plain output too.
 //
+// The terminal is left as it was found until the program needs it: the keyboard mode
+// changes at the first answer, pause or wait for a key, and at the first clear or cursor
+// placement, where the program takes the screen, the scrolling region is set too. Text
+// written before that (the fatal report of a preset run) goes below what the terminal
+// shows, and the terminal is left as it was.
+//
 // Text shown on a terminal has every byte outside printable ASCII as '?', so bytes from
 // outside (replies, answers, file fields) keep their columns and cannot steer the
 // terminal; the program's own control sequences take a path of their own. Output that
@@ -26,11 +32,14 @@
 // can drive the dialog and a log shows the answers; there are no key events then.
 //
 // SIGINT, SIGTERM, SIGHUP and SIGQUIT act as an F10 press once F10 is armed and throw
-// Interrupted before that. What the keys, the answers and the signals mean is the answer
-// reader's (console/answer_reader.h); this adapter hands it the bytes, the echo and the
-// signal flags, and keeps the terminal's modes. Ctrl-Z puts the terminal back before the program
-// stops and sets it up again when it continues, with the screen drawn again as it was. The terminal
-// is put back on every way out: the destructor, restore(), std::exit and std::terminate.
+// Interrupted before that. Ctrl-Z puts the terminal back before the program stops and
+// sets it up again when it continues, with the screen drawn again as it was. The
+// terminal is put back on every way out: the destructor, restore(), std::exit and
+// std::terminate.
+//
+// What the keys, the answers and the signals mean is the answer reader's
+// (console/answer_reader.h), which the tests run on a fake terminal; this adapter hands it
+// the bytes, the echo and the signal flags, and keeps the terminal's modes.
 
 #include <string>
 #include <string_view>
@@ -77,8 +86,9 @@ class PosixTerminal : public Console,
   void wait(double seconds) override;
 
   /// The keyboard descriptor to poll beside the serial port; -1 when stdin is not a
-  /// terminal or the terminal went away.
-  int keyboardFd() const { return reader_.keyboard() ? input_ : -1; }
+  /// terminal, the terminal went away, or the keyboard is still as it was found (in line
+  /// mode nothing arrives before Enter; what was typed is read once it is taken).
+  int keyboardFd() const { return reader_.keyboard() && keyboardTaken_ ? input_ : -1; }
   /// Reads waiting keyboard input at once, without the rate limit of pump(), and acts
   /// on signals. True when a byte arrived. Throws Interrupted like pump().
   bool pumpNow();
@@ -105,6 +115,12 @@ class PosixTerminal : public Console,
   void send(std::string_view bytes);
   void outputGone(int error);
   void redraw();
+  /// The keyboard in the program's mode from now on (see TerminalModeGuard::setUp()).
+  void takeKeyboard() override;
+  /// The program draws its screen from now on: the keyboard, and the scrolling region.
+  void takeScreen();
+  /// The screen is drawn with sequences and the model follows it.
+  bool drawsScreen() const { return layout_.screen && screenTaken_; }
   bool signalWaiting() const { return signals_.any() || deferredSignal_ != 0; }
   /// pump() past its fast path, kept out of line so that the fast path calls nothing.
   [[gnu::noinline]] void pumpSlowly();
@@ -137,6 +153,8 @@ class PosixTerminal : public Console,
   ScreenModel model_;
   int deferredSignal_ = 0;        // to act on at the next step boundary
   bool finished_ = false;         // restore() ran for good
+  bool keyboardTaken_ = false;    // the keyboard is (or after a stop will be) in our mode
+  bool screenTaken_ = false;      // the program draws the screen
   double nextPoll_ = 0;           // when pump() next reads the keyboard, monotonic seconds
   bool keyboardWatched_ = false;  // see keyboardWatched()
   SignalFlags signals_;

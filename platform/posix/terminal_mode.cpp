@@ -29,14 +29,27 @@ void TerminalModeGuard::setUp() {
       setMode(keyboard_, mode);
     }
   }
-  if (screen_) screen_(scrollTextRows(statusRow_));
   active_ = true;
+  if (screenTaken_) setScrollRegion();
+}
+
+void TerminalModeGuard::takeScreen() {
+  if (screenTaken_) return;
+  screenTaken_ = true;
+  if (active_) setScrollRegion();
+}
+
+void TerminalModeGuard::setScrollRegion() {
+  if (!screen_) return;
+  screen_(scrollTextRows(statusRow_));
+  screenSet_ = true;
 }
 
 void TerminalModeGuard::restore() {
   if (!active_) return;
   active_ = false;
-  if (screen_) screen_(screenRestore(statusRow_));
+  if (screenSet_) screen_(screenRestore(statusRow_));
+  screenSet_ = false;
   if (keyboard_ >= 0 && saved_) setMode(keyboard_, original_);
 }
 

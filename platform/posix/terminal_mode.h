@@ -1,7 +1,7 @@
 #pragma once
-// The terminal-mode guard: it puts the keyboard into non-canonical, no-echo mode and
-// sets the scrolling region, and puts both back on every way out. restore() is safe to
-// call any number of times; the destructor calls it too.
+// The terminal-mode guard: it puts the keyboard into non-canonical, no-echo mode and, once
+// the program has taken the screen, sets the scrolling region, and puts both back on every
+// way out. restore() is safe to call any number of times; the destructor calls it too.
 
 #include <termios.h>
 
@@ -27,20 +27,29 @@ class TerminalModeGuard {
 
   /// Keyboard: no line editing, no echo and no flow control (Ctrl-S would freeze the
   /// screen), while Ctrl-C, Ctrl-\ and Ctrl-Z still make signals and output processing
-  /// stays as it was. Screen: the text rows scroll. The keyboard mode is saved the first
-  /// time only, so after a stop the original comes back.
+  /// stays as it was. Screen, once taken: the text rows scroll. The keyboard mode is saved
+  /// the first time only, so after a stop the original comes back.
   void setUp();
-  /// The whole screen scrolls again, the cursor goes below the status line, and the
-  /// keyboard mode is the one saved. Does nothing when not set up.
+  /// The program draws its screen from now on: the text rows scroll, at once when set up
+  /// and at every setUp() after. Until then the screen is left as it was found (no
+  /// scrolling region, the cursor where it is), so text written before appears below
+  /// what the terminal shows.
+  void takeScreen();
+  /// The keyboard mode is the one saved and, when the screen was taken, the whole screen
+  /// scrolls again and the cursor goes below the status line. Does nothing when not set up.
   void restore();
   bool active() const { return active_; }
 
  private:
+  void setScrollRegion();
+
   int keyboard_;
   ScreenOutput screen_;
   int statusRow_;
   bool saved_ = false;
   bool active_ = false;
+  bool screenTaken_ = false;
+  bool screenSet_ = false;  // the scrolling region is set, so restore() puts it back
   termios original_{};
 };
 

@@ -39,6 +39,27 @@ TEST(RecordE2eTest, ARunKilledInAWindowLeavesEveryResultLineShownSoFarComplete) 
   EXPECT_EQ(data.lines.size(), 4 + shown.size());
 }
 
+// The simulator without --type (as ./run.sh starts it) is the type the run measures: the
+// first configuration command's type code makes it a type-50 module, whose DATA IN reply is
+// its digital inputs.
+TEST(RecordE2eTest, TheSimulatorWithoutATypeAnswersAsTheTypeConfigured) {
+  Rig rig({"--instant"});
+  writeFile(rig.configurationFile(), kDefaultConfiguration);  // type 50
+  ChildProcess tester(rig.testerOptions({"P"}));
+  tester.closeInput();
+  const bool dataIn = tester.waitForOutputWhere(
+      [](const std::string& out) { return shownResultLines(out).size() >= 3; }, kRunEnd);
+  ASSERT_TRUE(dataIn) << tester.output();
+  tester.kill(SIGTERM);  // acts as F10
+  const auto end = tester.waitExit(kQuickEnd);
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->code(), 0) << tester.output();
+  const std::vector<std::string> shown = shownResultLines(tester.output());
+  ASSERT_GE(shown.size(), 3u);
+  EXPECT_NE(shown[2].find("DATA IN"), std::string::npos) << shown[2];
+  EXPECT_NE(shown[2].find("$006           !000F00"), std::string::npos) << shown[2];
+}
+
 // The disk is full with the data file that is there: the heading does not fit, and the
 // file is left exactly as it was.
 TEST(RecordE2eTest, AFullDiskEndsTheRunWithDiskFull) {

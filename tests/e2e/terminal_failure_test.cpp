@@ -223,6 +223,92 @@ INSTANTIATE_TEST_SUITE_P(
                                 true}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// A fatal report before the program has drawn its screen (a preset run whose configuration
+// file is missing or short) goes below the text the terminal already shows and changes
+// nothing of it: no scrolling region (setting one homes the cursor), no cursor placement,
+// no clear. The report begins on a line of its own, and the shell's prompt comes after it.
+struct EarlyReportCase {
+  const char* name;
+  const char* configuration;  // nullptr: no BENCH2.cfg
+  std::string shownBefore;    // what the terminal shows before the tester starts
+  std::string message;
+  friend void PrintTo(const EarlyReportCase& c, std::ostream* os) { *os << c.name; }
+};
+
+struct TerminalEarlyReport : TerminalRig, ::testing::WithParamInterface<EarlyReportCase> {};
+
+// The screen of a terminal that was given `text` from the top left: the last 25 rows.
+Screen screenAfter(const std::string& text) {
+  std::vector<std::string> rows(1);
+  for (const char c : text) {
+    if (c == '\n') {
+      rows.emplace_back();
+    } else {
+      rows.back() += c;
+    }
+  }
+  if (rows.size() > 25) rows.erase(rows.begin(), rows.end() - 25);
+  rows.resize(25);
+  return rows;
+}
+
+std::string linesOfText(int count) {
+  std::string text;
+  for (int i = 1; i <= count; ++i)
+    text += "text already on the screen, line " + std::to_string(i) + "\n";
+  return text;
+}
+
+TEST_P(TerminalEarlyReport, GoesBelowWhatTheTerminalShowsAndChangesNothing) {
+  const EarlyReportCase& c = GetParam();
+  if (c.configuration) writeFile(path("BENCH2.cfg"), c.configuration);
+  std::string shown;
+  for (const char ch : c.shownBefore) shown += ch == '\n' ? std::string("\\n") : std::string(1, ch);
+  shellPrefix = "printf '" + shown + "'; ";
+  startTester("P BENCH2", AfterExit::Shell);
+  const std::string hitAnyKey = "Hit any key to return to system";
+  ASSERT_TRUE(tester->waitFor(hitAnyKey, 10)) << tester->screenText();
+
+  const std::string output = c.shownBefore + "\n" + c.message + "\n" + hitAnyKey + "\n";
+  const Screen expected = screenAfter(output);
+  const Screen report = tester->screen();
+  EXPECT_EQ(report, expected) << "shown:\n"
+                              << TmuxSession::numbered(report) << "expected:\n"
+                              << TmuxSession::numbered(expected);
+  EXPECT_EQ(tester->scrollRegion(), std::make_pair(1, 25)) << "a scrolling region was set";
+  EXPECT_EQ(tester->cursor(), std::make_pair(rowOf(report, hitAnyKey) + 1, 1));
+
+  tester->send(" ", true);
+  ASSERT_EQ(tester->waitExit(), 1) << tester->screenText();
+  // The prompt comes on the row below the report, the text above stays.
+  const auto prompt =
+      tester->waitUntil([&](const Screen& rows) { return rowOf(rows, "bench$") != 0; });
+  ASSERT_TRUE(prompt) << tester->screenText();
+  const int promptRow = rowOf(*prompt, "bench$");
+  Screen above = *prompt;
+  above[static_cast<std::size_t>(promptRow - 1)] = "";
+  const Screen afterExit = screenAfter(output);
+  EXPECT_EQ(above, afterExit) << TmuxSession::numbered(*prompt);
+  EXPECT_EQ(promptRow, rowOf(*prompt, hitAnyKey) + 1) << TmuxSession::numbered(*prompt);
+  expectTerminalRestored(*tester, false);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Preset, TerminalEarlyReport,
+    ::testing::Values(
+        EarlyReportCase{"MissingFileBelowAFewLines", nullptr, linesOfText(3),
+                        "File not found in BENCH2.cfg"},
+        // The cursor at the end of a line of text: the report's first line end ends it.
+        EarlyReportCase{"MissingFileAfterTextWithoutLineEnd", nullptr,
+                        linesOfText(5) + "a line the cursor stands at the end of",
+                        "File not found in BENCH2.cfg"},
+        // A full screen: the report scrolls it up, whole.
+        EarlyReportCase{"ShortFileBelowAFullScreen", "\"50\",\"2\",\"c\",\"O\",2\r\n",
+                        linesOfText(40), "Input past end of file in BENCH2.cfg"},
+        EarlyReportCase{"ShortFileMidScreen", "\"50\",\"2\",\"c\",\"O\",2,", linesOfText(12),
+                        "Input past end of file in BENCH2.cfg"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
 // A module that refuses the baud change's configuration command ends the run in order.
 struct ModuleFailureCase {
   const char* name;

@@ -131,7 +131,7 @@ TEST_F(NumberFormatTest, FixedNumberRoundsTheStoredValueHalfUp) {
         << c.value << " in " << c.width << "." << c.decimals;
 }
 
-TEST_F(NumberFormatTest, CompactNumberIsShortAndReadsBackExactly) {
+TEST_F(NumberFormatTest, CompactNumberIsTheShortestFixedTextOfAtMostSevenDigits) {
   const NumberCase cases[] = {
       {.5f, ".5"},
       {-1.5f, "-1.5"},
@@ -140,16 +140,56 @@ TEST_F(NumberFormatTest, CompactNumberIsShortAndReadsBackExactly) {
       {0, "0"},
       {2.5f, "2.5"},
       {3600, "3600"},
-      {10000000, "1E+07"},
-      {12345678, "1.2345678E+07"},
       {.1f, ".1"},
-      {1.0f / 3, ".33333334"},
-      {.001f, "1E-03"},
+      // Seven significant digits at most, as the console's duration line shows them.
+      {1234.5678f, "1234.568"},
+      {1.0000001f, "1"},
+      {1.0f / 3, ".3333333"},
+      {9999999, "9999999"},
+      // Fixed form below .01 too, as long as it takes at most seven digits.
+      {.005f, ".005"},
+      {.001f, ".001"},
+      {-.001f, "-.001"},
+      {.0123456f, ".0123456"},
+      {.0000001f, ".0000001"},
+      // The E form of the console where the fixed form would take more than seven digits.
+      {.01234567f, "1.234567E-02"},
+      {1e-8f, "1E-08"},
+      {1e-9f, "1E-09"},
+      {10000000, "1E+07"},
+      {12345678, "1.234568E+07"},
+      {1e20f, "1E+20"},
+      {-1e20f, "-1E+20"},
+      {std::numeric_limits<float>::infinity(), "1.701412E+38"},
+      {-std::numeric_limits<float>::infinity(), "-1.701412E+38"},
   };
   for (const NumberCase& c : cases) EXPECT_EQ(compactNumber(c.value), c.text) << c.value;
 }
 
-TEST_F(NumberFormatTest, CompactNumberRoundTripsEveryFloat) {
+TEST_F(NumberFormatTest, SevenDigitValueKeepsWhatSevenDigitsCanCarry) {
+  const struct {
+    float value;
+    float held;
+  } cases[] = {
+      {1234.5678f, 1234.568f},
+      {-1234.5678f, -1234.568f},
+      {1.0000001f, 1},
+      {12345678, 12345680},
+      {1.0f / 3, .3333333f},
+      {60, 60},
+      {.5f, .5f},
+      {.005f, .005f},
+      {.1f, .1f},
+      {0, 0},
+      {std::numeric_limits<float>::max(), 3.402823e38f},
+      {std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::denorm_min()},
+      {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity()},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sevenDigitValue(c.value), c.held) << c.value;
+  EXPECT_TRUE(std::isnan(sevenDigitValue(std::numeric_limits<float>::quiet_NaN())));
+}
+
+TEST_F(NumberFormatTest, CompactNumberReadsBackAsTheSevenDigitValue) {
   std::vector<float> values = {std::numeric_limits<float>::max(),
                                std::numeric_limits<float>::min(),
                                std::numeric_limits<float>::denorm_min(),
@@ -158,18 +198,31 @@ TEST_F(NumberFormatTest, CompactNumberRoundTripsEveryFloat) {
                                9999999.0f,
                                std::nextafter(.01f, 1.0f),
                                std::nextafter(1e7f, 0.0f)};
+  for (int k = -149; k <= 127; ++k) values.push_back(std::ldexp(1.0f, k));
   for (int i = 0; i < 100000; ++i) values.push_back(randomFloat());
   // Plain decimal values too, where short texts are expected.
   std::uniform_int_distribution<int> whole(0, 100000);
   for (int i = 0; i < 10000; ++i) values.push_back(static_cast<float>(whole(random)) / 100);
   for (float value : values) {
-    const std::string text = compactNumber(value);
-    ASSERT_EQ(text.find(' '), std::string::npos) << text;
-    ASSERT_NE(text.rfind("0.", 0), 0u) << text;
-    ASSERT_NE(text.rfind("-0.", 0), 0u) << text;
-    float back = 0;
-    ASSERT_EQ(readNumber(text, 0, back), text.size()) << text;
-    ASSERT_EQ(back, value) << value << " written as " << text;
+    const float held = sevenDigitValue(value);
+    ASSERT_EQ(sevenDigitValue(held), held) << value;
+    for (float written : {value, held}) {
+      const std::string text = compactNumber(written);
+      ASSERT_EQ(text.find(' '), std::string::npos) << text;
+      ASSERT_NE(text.rfind("0.", 0), 0u) << text;
+      ASSERT_NE(text.rfind("-0.", 0), 0u) << text;
+      std::size_t digits = 0;
+      for (std::size_t i = 0; i < text.size() && text[i] != 'E'; ++i)
+        if (text[i] >= '1' && text[i] <= '9') digits = i + 1;
+      std::size_t first = text.find_first_of("123456789");
+      std::string significant;
+      for (std::size_t i = first; i < digits; ++i)
+        if (text[i] != '.') significant += text[i];
+      ASSERT_LE(significant.size(), 7u) << text;
+      float back = 0;
+      ASSERT_EQ(readNumber(text, 0, back), text.size()) << text;
+      ASSERT_EQ(back, held) << value << " written as " << text;
+    }
   }
 }
 
@@ -232,29 +285,6 @@ TEST_F(NumberFormatTest, ReadNumberOutOfRangeFollowsTheMagnitudeNotTheExponentSi
   EXPECT_EQ(value, -std::numeric_limits<float>::infinity());
   EXPECT_EQ(readNumber("0.0001E-42", 0, value), 10u);
   EXPECT_EQ(value, 0);
-}
-
-}  // namespace
-}  // namespace cadence
-
-namespace cadence {
-namespace {
-
-// At some powers of two the float below lies closer than the one above, so rounding the
-// exact value to fewer digits can miss the shortest text that still reads back.
-TEST(CompactNumberShortest, PowersOfTwoWithUnevenNeighboursGetTheShortestText) {
-  struct Case {
-    float value;
-    const char* text;
-  };
-  for (const Case& c :
-       {Case{std::ldexp(1.0f, -96), "1.2621775E-29"}, Case{std::ldexp(1.0f, 87), "1.5474251E+26"},
-        Case{std::ldexp(1.0f, 90), "1.2379401E+27"}}) {
-    EXPECT_EQ(compactNumber(c.value), c.text);
-    float back = 0;
-    readNumber(c.text, 0, back);
-    EXPECT_EQ(back, c.value) << c.text;
-  }
 }
 
 }  // namespace

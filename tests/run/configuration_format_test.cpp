@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "formats/number_format.h"
+
 namespace cadence {
 namespace {
 
@@ -39,16 +41,42 @@ TEST(ConfigurationFormatTest, TheWrittenLineQuotesTextsAndKeepsTheFirstCharacter
   EXPECT_EQ(more.checksumOn, 1);
 }
 
-TEST(ConfigurationFormatTest, NumbersAreWrittenSoThatReadingGivesTheValueBack) {
-  for (float value :
-       {60.0f, 2.0f, 0.5f, -1.5f, 3599.75f, 0.1f, 1e7f, 12345678.0f, 3.4e38f, -0.001f}) {
-    const std::string line = formatConfiguration(fields("11", "2", "c", "O", value, value));
-    EXPECT_EQ(line.find(' '), std::string::npos) << line;
-    RunSettings back;
-    ASSERT_TRUE(parseConfiguration(line + "\r\n", back)) << line;
-    EXPECT_EQ(back.windowSeconds, value) << line;
-    EXPECT_EQ(back.baudSteps, value) << line;
+TEST(ConfigurationFormatTest, NumbersAreTheShortestFixedTextOfAtMostSevenDigits) {
+  // The console's duration line shows 1234.568 for these seconds; the file agrees.
+  EXPECT_EQ(formatConfiguration(fields("11", "2", "c", "O", 1234.5678f, 1.0000001f)),
+            "\"11\",\"2\",\"c\",\"O\",1234.568,1");
+  // Values of a repeated dialog before the limits apply: fixed form, not 5E-03.
+  EXPECT_EQ(formatConfiguration(fields("11", "2", "c", "O", .005f, .001f)),
+            "\"11\",\"2\",\"c\",\"O\",.005,.001");
+  EXPECT_EQ(formatConfiguration(fields("11", "2", "c", "O", -.5f, 3599.75f)),
+            "\"11\",\"2\",\"c\",\"O\",-.5,3599.75");
+  // Where the fixed form would take more than seven digits: the console's E form.
+  EXPECT_EQ(formatConfiguration(fields("11", "2", "c", "O", 1e20f, 1e-9f)),
+            "\"11\",\"2\",\"c\",\"O\",1E+20,1E-09");
+}
+
+TEST(ConfigurationFormatTest, NumbersReadBackAsTheValueTheRunUses) {
+  for (float value : {60.0f, 2.0f, 0.5f, -1.5f, 3599.75f, 0.1f, 1e7f, 12345678.0f, 3.4e38f, -0.001f,
+                      .005f, 1234.5678f, 1.0000001f, 1e20f, 1e-9f, 1.0f / 3}) {
+    // What the run uses: the value as a typed answer or a file field gives it.
+    const float used = sevenDigitValue(value);
+    for (float written : {value, used}) {
+      const std::string line = formatConfiguration(fields("11", "2", "c", "O", written, written));
+      EXPECT_EQ(line.find(' '), std::string::npos) << line;
+      RunSettings back;
+      ASSERT_TRUE(parseConfiguration(line + "\r\n", back)) << line;
+      EXPECT_EQ(back.windowSeconds, used) << line;
+      EXPECT_EQ(back.baudSteps, used) << line;
+    }
   }
+}
+
+TEST(ConfigurationFormatTest, NumbersReadAreHeldToSevenDigits) {
+  RunSettings read;
+  ASSERT_TRUE(parseConfiguration("\"11\",\"2\",\"c\",\"O\",1234.5678,1.0000001\r\n", read));
+  EXPECT_EQ(read.windowSeconds, 1234.568f);
+  EXPECT_EQ(read.baudSteps, 1);
+  EXPECT_EQ(formatConfiguration(read), "\"11\",\"2\",\"c\",\"O\",1234.568,1");
 }
 
 TEST(ConfigurationFormatTest, HandMadeFilesReadLikeTheWrittenForm) {
@@ -81,6 +109,22 @@ TEST(ConfigurationFormatTest, HandMadeFilesReadLikeTheWrittenForm) {
        "5\r\n",
        usual},
       {"a seventh field", "\"11\",\"2\",\"a\",\"O\",60,7,9\r\n", usual},
+      // A field ends at a comma or a line end, so an empty number field reads as 0.
+      {"the last field empty at the line end", "\"50\",\"2\",\"c\",\"O\",2,\r\n",
+       fields("50", "2", "c", "O", 2, 0)},
+      {"the last field empty at an LF", "\"50\",\"2\",\"c\",\"O\",2,\n",
+       fields("50", "2", "c", "O", 2, 0)},
+      {"the last field blanks at the line end", "\"50\",\"2\",\"c\",\"O\",2,   \r\n",
+       fields("50", "2", "c", "O", 2, 0)},
+      {"both numbers empty", "\"50\",\"2\",\"c\",\"O\",,\r\n", fields("50", "2", "c", "O", 0, 0)},
+      {"one field per line, the seconds line empty",
+       "\"50\"\r\n\"2\"\r\n\"c\"\r\n\"O\"\r\n\r\n7\r\n", fields("50", "2", "c", "O", 0, 7)},
+      {"one field per line, the seconds line blanks",
+       "\"50\"\r\n\"2\"\r\n\"c\"\r\n\"O\"\r\n   \r\n7\r\n", fields("50", "2", "c", "O", 0, 7)},
+      {"one field per line, the last line empty", "\"50\"\r\n\"2\"\r\n\"c\"\r\n\"O\"\r\n60\r\n\r\n",
+       fields("50", "2", "c", "O", 60, 0)},
+      {"the mode written out", "\"11\",\"2\",\"a\",\"Overwrite\",60,7\r\n",
+       fields("11", "2", "a", "Overwrite", 60, 7)},
   };
   for (const Case& c : cases) {
     RunSettings read;
@@ -99,8 +143,14 @@ TEST(ConfigurationFormatTest, FewerThanSixFieldsAreRefused) {
       "",
       "\r\n",
       "\"11\",\"2\",\"a\",\"O\",60\r\n",
+      // The file ends before its sixth field begins: nothing follows the comma.
       "\"11\",\"2\",\"a\",\"O\",60,",
+      "\"11\",\"2\",\"a\",\"O\",60,   ",
+      "\"11\",\"2\",\"a\",\"O\",60,\x1A\r\n",
+      "\"11\",\"2\",\"a\",\"O\",60\r\n\x1A"
+      "7\r\n",
       "\"11\",\"2\"\x1A,\"a\",\"O\",60,7\r\n",
+      "\"11\"\r\n\"2\"\r\n\"a\"\r\n\"O\"\r\n60\r\n",
   };
   for (const std::string& text : shortFiles) {
     RunSettings read;

@@ -100,6 +100,9 @@ TEST_F(ConfigurationTest, ReadingAppliesTheRunLimitsToWhatWasRead) {
       {"\"11\",\"\",\"c\",\"O\",abc,7\r\n", "2:", "c:", 2, 7},
       {"\"11\",\"1\",\"a\",\"O\",12abc,0\r\n", "1:", "a:", 12, 7},
       {"11\r\n2\r\nc\r\nA\r\n3600\r\n6.5\r\n", "2:", "c:", 3600, 6.5f},
+      // Empty number fields read as 0, which the limits then raise.
+      {"\"50\",\"2\",\"c\",\"O\",2,\r\n", "2:", "c:", 2, 7},
+      {"\"50\"\r\n\"2\"\r\n\"c\"\r\n\"O\"\r\n\r\n3\r\n", "2:", "c:", 2, 3},
   };
   for (const Case& c : cases) {
     FakePlatform fresh;
@@ -110,6 +113,47 @@ TEST_F(ConfigurationTest, ReadingAppliesTheRunLimitsToWhatWasRead) {
     EXPECT_EQ(s.dataDrive, c.drive) << c.text;
     EXPECT_EQ(s.windowSeconds, c.window) << c.text;
     EXPECT_EQ(s.baudSteps, c.steps) << c.text;
+  }
+}
+
+// The console's duration line and the file written at the end show the same seconds, and
+// the file reads back as the value the run used.
+TEST_F(ConfigurationTest, TheFileKeepsTheSecondsTheConsoleShowsAndTheRunUsed) {
+  p.console.answers = {"21", "1", "n", "bench", "y", "1234.5678", "1.0000001", "n"};
+  runSetupDialog(p.run);
+  prepareRun(p.run);
+  EXPECT_NE(p.console.transcript.find("is  1234.568  seconds"), std::string::npos)
+      << p.console.transcript;
+  const float used = settings.windowSeconds;
+  EXPECT_EQ(used, 1234.568f);
+  EXPECT_EQ(settings.baudSteps, 1);
+  writeConfiguration(p.run);
+  ASSERT_EQ(file("n7cdm.cfg"), "\"21\",\"1\",\"c\",\"O\",1234.568,1\r\n");
+
+  FakePlatform again;
+  again.files.files["n7cdm.cfg"] = file("n7cdm.cfg");
+  readConfiguration(again.run, "P");
+  EXPECT_EQ(again.run.state.settings.windowSeconds, used);
+  EXPECT_EQ(again.run.state.settings.baudSteps, 1);
+}
+
+// The fourth field's first letter is the mode: O writes over, anything else appends.
+TEST_F(ConfigurationTest, TheModesFirstLetterOpensTheDataFile) {
+  struct Case {
+    const char* mode;
+    bool replaces;
+  };
+  const Case cases[] = {{"O", true},       {"Overwrite", true}, {"A", false},
+                        {"Append", false}, {"o", false},        {"overwrite", false},
+                        {"", false},       {"X", false},        {" O", false}};
+  for (const Case& c : cases) {
+    FakePlatform fresh;
+    fresh.files.files["n7cdm.cfg"] = std::string("\"11\",\"2\",\"c\",\"") + c.mode + "\",2,1\r\n";
+    fresh.files.files["c:n7cadenc.dat"] = "old results\r\n";
+    readConfiguration(fresh.run, "P");
+    const std::string& data = fresh.files.files["c:n7cadenc.dat"];
+    EXPECT_EQ(data.rfind("old results\r\n", 0) != 0, c.replaces) << c.mode << ": " << data;
+    EXPECT_EQ(fresh.run.state.settings.dataFileMode, c.mode);
   }
 }
 

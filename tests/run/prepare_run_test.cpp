@@ -242,6 +242,19 @@ TEST_F(PrepareRunTest, F9DuringAQuestionOfTheRepeatedDialogWritesTheSettingsAsTh
   EXPECT_EQ(settings.portName, "1:");
 }
 
+// Numbers written before the limits apply keep the fixed form: .005, not 5E-03.
+TEST_F(PrepareRunTest, F9BeforeTheLimitsWritesSmallNumbersInFixedForm) {
+  std::deque<std::string> answers(8, "");
+  for (const char* line : {"", "2", "n", "", "y", ".005", ".001", "n"}) answers.push_back(line);
+  for (const std::string& line : dialogAnswers("12", "60", "3", "n")) answers.push_back(line);
+  p.console.onAnswer = [this] {
+    // Pressed while the repeated dialog's baud question waits; acted on at the next question.
+    if (p.console.answers.size() == 9) p.keySource.pressAt(0, FunctionKey::F9);
+  };
+  prepareWith(answers);
+  EXPECT_EQ(configuration(), "\"\",\"2\",\"c\",\"O\",.005,.001\r\n");
+}
+
 TEST_F(PrepareRunTest, F9WithARefusedAnswerDoesNotStoreThatAnswer) {
   std::deque<std::string> answers(8, "");
   answers.push_back("\"13\" x");

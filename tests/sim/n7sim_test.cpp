@@ -138,6 +138,52 @@ TEST_F(N7simTest, FaultOptionsShapeReplies) {
   }
 }
 
+// Without --type the simulator is the type the tester configures: the first configuration
+// command's type code decides it, once. With --type the type stays.
+TEST_F(N7simTest, WithoutTypeTheFirstConfigurationCommandSetsTheType) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<Exchange> exchanges;
+  };
+  const std::vector<Case> cases = {
+      // Type 11 until the first configuration command, then type 50 (code 40) for good.
+      {{},
+       {{"$006", "!00+050.00\r"},
+        {"#00", ">+01.234\r"},
+        {"%0000400600", "!00\r"},
+        {"$006", "!000F00\r"},
+        {"#00", ">0F00\r"},
+        {"#00A000", ">\r"},
+        {"%0000000600", "!00\r"},  // a later code changes the status reply, not the type
+        {"$002", "!00000600\r"},
+        {"$006", "!000F00\r"},
+        {"#00", ">0F00\r"}}},
+      // A checksummed first command counts the same.
+      {{}, {{"%000040060110", "!0081\r"}, {"$006", "!000F00\r"}}},
+      // The first command names type 21; a later type 50 code does not make it digital.
+      {{}, {{"%0000300600", "!00\r"}, {"%0000400600", "!00\r"}, {"$006", "!00+050.00\r"}}},
+      // A refused configuration command still names the type.
+      {{"--refuse-config"}, {{"%0000400600", "?00\r"}, {"$006", "!000F00\r"}}},
+      // A malformed one does not; the next well-formed one does.
+      {{}, {{"%00BAD", "?00\r"}, {"%0000400600", "!00\r"}, {"$006", "!000F00\r"}}},
+      // A code of no known type keeps type 11.
+      {{}, {{"%00000A0600", "!00\r"}, {"%0000400600", "!00\r"}, {"$006", "!00+050.00\r"}}},
+      // --type fixes the type whatever the configuration says.
+      {{"--type", "11"},
+       {{"%0000400600", "!00\r"}, {"$006", "!00+050.00\r"}, {"#00", ">+01.234\r"}}},
+      {{"--type", "50"}, {{"%0000000600", "!00\r"}, {"$006", "!000F00\r"}, {"#00", ">0F00\r"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args) + " " +
+                 ::testing::PrintToString(c.exchanges.front().command));
+    std::vector<std::string> args = c.args;
+    args.push_back("--instant");
+    auto sim = start(args);
+    PortClient port(sim->port(), 9600);
+    expectExchanges(port, c.exchanges);
+  }
+}
+
 TEST_F(N7simTest, SilentAfterStopsReplyingButKeepsLogging) {
   auto sim = start({"--instant", "--silent-after", "2"});
   PortClient port(sim->port(), 9600);

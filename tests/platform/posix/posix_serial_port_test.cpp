@@ -308,6 +308,7 @@ TEST(PosixSerialKeyboard, AKeyEndsTheWaitAndIsLatched) {
   keys.arm(FunctionKey::F10, [&] { cancelled = true; });
   {
     PosixTerminal terminal(keys, keyboard.slave(), output[1]);
+    terminal.clearText();  // the program's screen: the keyboard is the program's from now on
     PosixSerialPort port(terminal);
     LineSettings s;
     s.device = line.path();
@@ -347,6 +348,7 @@ TEST(PosixSerialKeyboard, AKeyThatComesWithInputIsLatchedByTheWait) {
   keys.arm(FunctionKey::F10, [] {});
   {
     PosixTerminal terminal(keys, keyboard.slave(), output[1]);
+    terminal.clearText();  // the program's screen: the keyboard is the program's from now on
     PosixSerialPort port(terminal);
     LineSettings s;
     s.device = line.path();

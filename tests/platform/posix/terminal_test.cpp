@@ -202,6 +202,13 @@ struct PtyTerminalTest : ::testing::Test {
     ::tcgetattr(pty.slave(), &mode);
     return mode;
   }
+  // The program takes the screen with its first clear: the keyboard mode and the
+  // scrolling region change then. Reads what that writes.
+  void takeScreen(PosixTerminal& terminal) {
+    terminal.clearText();
+    const std::string drawn = scrollTextRows() + clearTextRows();
+    ASSERT_EQ(pty.receive(drawn.size()), drawn);
+  }
   std::optional<std::string> savedTerm;
   PtyPair pty;
   KeyEvents keys;
@@ -214,12 +221,12 @@ TEST_F(PtyTerminalTest, SetsUpAndPutsBackTheScreenAndKeyboard) {
   {
     PosixTerminal terminal(keys, pty.slave(), pty.slave());
     EXPECT_TRUE(terminal.interactive());
+    terminal.clearText();
     const termios during = slaveMode();
     EXPECT_EQ(during.c_lflag & (ICANON | ECHO), 0u);
     EXPECT_NE(during.c_lflag & ISIG, 0u);
     EXPECT_EQ(during.c_iflag & (IXON | IXOFF), 0u);  // Ctrl-S would freeze the screen
     EXPECT_EQ(during.c_oflag, before.c_oflag);
-    terminal.clearText();
     terminal.placeCursor(25, 1);
     terminal.write("Status");
     terminal.restore();
@@ -233,9 +240,45 @@ TEST_F(PtyTerminalTest, SetsUpAndPutsBackTheScreenAndKeyboard) {
   EXPECT_EQ(slaveMode().c_iflag, before.c_iflag);
 }
 
+// Until the program draws its screen the terminal stays as it was found: no scrolling
+// region (setting one homes the cursor), no cursor placement, the keyboard in line mode.
+// A report made then goes below what the terminal shows; the wait for a key takes the
+// keyboard for the wait only.
+TEST_F(PtyTerminalTest, TheTerminalIsLeftAsItWasUntilTheScreenIsDrawn) {
+  const termios before = slaveMode();
+  {
+    PosixTerminal terminal(keys, pty.slave(), pty.slave());
+    keys.arm(FunctionKey::F10, [] {});
+    terminal.pump();
+    EXPECT_FALSE(terminal.pumpNow());
+    EXPECT_EQ(terminal.keyboardFd(), -1);
+    terminal.endLine();
+    terminal.write("File not found in BENCH2.cfg");
+    terminal.endLine();
+    terminal.write("Hit any key to return to system");
+    terminal.endLine();
+    EXPECT_EQ(slaveMode().c_lflag, before.c_lflag);
+    EXPECT_EQ(slaveMode().c_iflag, before.c_iflag);
+    std::thread typist([this] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      pty.send("x");  // no Enter: the wait takes any key
+    });
+    terminal.waitAnyKey();
+    typist.join();
+    EXPECT_EQ(slaveMode().c_lflag & (ICANON | ECHO), 0u);
+    terminal.restore();
+    EXPECT_EQ(slaveMode().c_lflag, before.c_lflag);
+  }
+  const std::string shown =
+      "\r\nFile not found in BENCH2.cfg\r\nHit any key to return to system\r\n";
+  EXPECT_EQ(pty.receive(shown.size() + 1, 0.3), shown);
+  EXPECT_EQ(slaveMode().c_lflag, before.c_lflag);
+  EXPECT_EQ(slaveMode().c_iflag, before.c_iflag);
+}
+
 TEST_F(PtyTerminalTest, CtrlSIsAKeyAndTheOutputGoesOn) {
   PosixTerminal terminal(keys, pty.slave(), pty.slave());
-  pty.receive(scrollTextRows().size());
+  takeScreen(terminal);
   pty.send("\x13");  // Ctrl-S
   ::usleep(20000);
   // With flow control on, the line discipline would have kept it and stopped the output.
@@ -246,7 +289,7 @@ TEST_F(PtyTerminalTest, CtrlSIsAKeyAndTheOutputGoesOn) {
 
 TEST_F(PtyTerminalTest, BytesFromOutsideShowAsQuestionMarksAndTheScreenCodesStay) {
   PosixTerminal terminal(keys, pty.slave(), pty.slave());
-  pty.receive(scrollTextRows().size());
+  takeScreen(terminal);
   terminal.placeCursor(3, 50);
   terminal.write("a\x1b]0;x\x07\n\tb\xc3\xa9");  // a retitle, a line end, a tab, UTF-8
   terminal.endLine();
@@ -257,7 +300,7 @@ TEST_F(PtyTerminalTest, BytesFromOutsideShowAsQuestionMarksAndTheScreenCodesStay
 
 TEST_F(PtyTerminalTest, ATypedLetterOfTwoBytesEchoesAsTwoColumnsAndRubsOutAsTwo) {
   PosixTerminal terminal(keys, pty.slave(), pty.slave());
-  pty.receive(scrollTextRows().size());
+  takeScreen(terminal);
   pty.send("\xc3\xa9x\x7f\x7fok\r");
   std::string line;
   ASSERT_TRUE(terminal.readLine(line));
@@ -353,7 +396,7 @@ TEST_F(PtyTerminalTest, ASignalActsWhileTheTerminalTakesNothing) {
 TEST_F(PtyTerminalTest, EditsAnAnswerAndLatchesFunctionKeys) {
   PosixTerminal terminal(keys, pty.slave(), pty.slave());
   keys.arm(FunctionKey::F9, [] {});
-  pty.receive(scrollTextRows().size());
+  takeScreen(terminal);
   pty.send(std::string("95\x7f") + kF9 + "600\rnext\r");
   std::string line;
   ASSERT_TRUE(terminal.readLine(line));
@@ -368,6 +411,7 @@ TEST_F(PtyTerminalTest, EditsAnAnswerAndLatchesFunctionKeys) {
 
 TEST_F(PtyTerminalTest, PumpLatchesF10AndKeepsOtherKeysForTheAnswer) {
   PosixTerminal terminal(keys, pty.slave(), pty.slave());
+  takeScreen(terminal);
   keys.arm(FunctionKey::F10, [] {});
   pty.send(std::string("ab") + kF10);
   ::usleep(20000);
@@ -417,6 +461,8 @@ TEST_F(PtyTerminalTest, KeysTypedBeforeAPauseDoNotEndIt) {
     KeyEvents events;
     events.arm(FunctionKey::F9, [] {});
     PosixTerminal terminal(events, pty.slave(), pty.slave());
+    pty.receive(screenRestore().size() + 1, 0.05);  // the restore of the case before
+    takeScreen(terminal);
     pty.send(c.keys);
     ::usleep(20000);
     if (c.readFirst) {
@@ -450,6 +496,7 @@ TEST_F(PtyTerminalTest, TheWaitForAKeyTakesOnlyAKeyPressedAfterItBegan) {
 
 TEST_F(PtyTerminalTest, ATerminalThatWentAwayIsAHangUp) {
   PosixTerminal terminal(keys, pty.slave(), pty.slave());
+  takeScreen(terminal);
   pty.closeMaster();
   try {
     terminal.pumpNow();
