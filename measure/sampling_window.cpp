@@ -23,21 +23,31 @@ void runSamplingWindow(Run& run) {
   // exchange, the count, one clock reading (its difference to the one before counted as
   // the exchange's time) and the key check before each send.
   cadence::PortChannel& port = run.ModulePort;
-  port.frame(s.commandToSend);
+  const FramedCommand command(s.commandToSend);
   Clock& clock = run.services.clock;
   const float window = s.settings.windowSeconds;
   // Counted whole: a single-precision count would stop growing at 2^24 exchanges.
   std::uint64_t exchanges = 0;
-  const double zero = clock.now();
+  const Clock::Reading start = clock.read();
+  const double zero = start.seconds;
   {
     // One lap an exchange; the laps go into the histogram when the recorder goes, before
     // the figures are read below.
     LatencyHistogram::Laps laps(s.results.exchangeTimes, zero);
+    std::uint64_t stops = start.stops;
     for (;;) {
       // A reply cut short by the reply timeout still counts, with what had arrived.
-      port.exchange();
-      const double now = laps.lap(clock.now());
-      if (static_cast<float>(now - zero) >= window) break;
+      port.exchange(command);
+      const Clock::Reading now = clock.read();
+      if (now.stops == stops) [[likely]] {
+        laps.lap(now.seconds);
+      } else {
+        // The process stopped since the reading before: the clock has left the time
+        // between the two readings out, so this exchange is neither timed nor counted.
+        stops = now.stops;
+        laps.skip(now.seconds);
+      }
+      if (static_cast<float>(now.seconds - zero) >= window) break;
     }
     exchanges = laps.count();
   }

@@ -316,21 +316,7 @@ bool PosixTerminal::pumpNow() {
 }
 
 void PosixTerminal::pump() {
-  if (keyboardWatched_ && !signalWaiting()) {
-    // A wait of the serial port has just looked: inside a sampling window there is one
-    // every exchange, so the window makes no poll of its own (nor a call).
-    keyboardWatched_ = false;
-    return;
-  }
-  pumpSlowly();
-}
-
-void PosixTerminal::pumpSlowly() {
   if (signalWaiting()) actOnSignals();
-  if (keyboardWatched_) {
-    keyboardWatched_ = false;
-    return;
-  }
   if (monotonicSeconds() >= nextPoll_) pumpNow();
 }
 

@@ -165,37 +165,55 @@ TEST_F(PortChannelTest, AKeyPressedWhileAReplyIsReadIsActedOn) {
 }
 
 TEST_F(PortChannelTest, AnExchangeGivesEachReplyAsReadFieldWould) {
-  // Replies of one length that differ only in one byte, a comma or a blank inside them,
-  // a line feed after them: each exchange's reply is the field readField() would give,
-  // however much it looks like the reply before.
-  const std::vector<std::string> replies = {
-      "!00000600\r",  "!00000600\r", "!00000601\r",    "!0000060,\r",   "!0000 601\r",
-      "!000006 \r\n", "!00000600\r", "\"00000601\"\r", "!00000600\r\n", "!00000600\r"};
+  // Replies of every length the catalogue's replies take and beyond, replies that differ
+  // only in one byte, a comma or a blank inside them, a line feed after them: each
+  // exchange's reply is the field readField() would give.
+  const std::vector<std::string> replies = {">\r",
+                                            "!00\r",
+                                            "!000\r",
+                                            "!0081\r",
+                                            "!00+0025.0B6\r",
+                                            "!00000600\r",
+                                            "!00000601\r",
+                                            "!0000060,\r",
+                                            "!0000 601\r",
+                                            "!000006 \r\n",
+                                            "!00000600\r",
+                                            "\"00000601\"\r",
+                                            "!00000600\r\n",
+                                            "!00000600\r",
+                                            "!00+0025.0B6xyz\r",
+                                            "!00+0025.0B6xyzw\r",
+                                            " !00\r",
+                                            "\r",
+                                            "!00\r"};
   // The empty field after the comma answers the next command, whose own reply answers the
   // one after it.
-  const std::vector<std::string> expected = {"!00000600", "!00000600", "!00000601", "!0000060",
-                                             "",          "!0000 601", "!000006",   "!00000600",
-                                             "00000601",  "!00000600"};
+  const std::vector<std::string> expected = {
+      ">",         "!00",       "!000",      "!0081",           "!00+0025.0B6",     "!00000600",
+      "!00000601", "!0000060",  "",          "!0000 601",       "!000006",          "!00000600",
+      "00000601",  "!00000600", "!00000600", "!00+0025.0B6xyz", "!00+0025.0B6xyzw", "!00",
+      ""};
   std::size_t next = 0;
   p.serial.module = [&](const std::string&, unsigned) {
     return next < replies.size() ? std::optional<std::string>(replies[next++]) : std::nullopt;
   };
   port.open("com2:9600,n,8,1,rs,ds,cs,cd");
-  port.frame("$002");
+  const FramedCommand command("$002");
   std::vector<std::string> got;
   for (std::size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_TRUE(port.exchange()) << i;
+    EXPECT_TRUE(port.exchange(command)) << i;
     got.emplace_back(port.reply());
   }
   EXPECT_EQ(got, expected);
   EXPECT_EQ(p.serial.sent.size(), expected.size());
+  for (const auto& sent : p.serial.sent) EXPECT_EQ(sent.command, "$002");
 }
 
 TEST_F(PortChannelTest, AnExchangeCutShortByTheReplyTimeoutKeepsWhatArrived) {
   replyWith(" >1.2  ");  // no CR
   port.open("com2:9600,n,8,1,rs,ds,cs,cd");
-  port.frame("$002");
-  EXPECT_FALSE(port.exchange());
+  EXPECT_FALSE(port.exchange(FramedCommand("$002")));
   EXPECT_EQ(port.reply(), ">1.2");
 }
 

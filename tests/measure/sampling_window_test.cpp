@@ -199,7 +199,7 @@ class InstantModule : public SerialPort {
   void close() override { open_ = false; }
   bool isOpen() const override { return open_; }
   void write(std::string_view) override { ++commands; }
-  Wake wait(double) override { return Wake::Input; }
+  Woken wait(double) override { return {Wake::Input}; }
   std::size_t read(char* buffer, std::size_t size) override {
     if (commands == answered || size < 4) return 0;
     ++answered;
