@@ -190,6 +190,57 @@ TEST_F(SamplingWindowTest, F10WhileWaitingForASilentModuleEndsTheWindow) {
   EXPECT_EQ(s.rateAt(1, 1), 7);
 }
 
+// The window clock's way with a stop of the process, on the fake clock: the reading after
+// a stop goes on from the reading before it, so the time between the two is left out, and
+// says that a stop was left out.
+class StoppingClock : public Clock {
+ public:
+  explicit StoppingClock(FakeClock& time) : time_(time) {}
+  double now() override { return read().seconds; }
+  Reading read() override {
+    if (stopPending) {
+      stopPending = false;
+      ++stops_;
+      lost_ = time_.time - shown_;
+    }
+    shown_ = time_.now() - lost_;
+    return {shown_, stops_};
+  }
+  bool stopPending = false;  ///< the process stops before the next reading
+
+ private:
+  FakeClock& time_;
+  double lost_ = 0;
+  double shown_ = 0;
+  std::uint64_t stops_ = 0;
+};
+
+TEST(SamplingWindowStopTest, AnExchangeThatSpansAStopIsNeitherTimedNorCounted) {
+  // Replies every 0.25 s in a window of 2 s; the third exchange spans a stop. The clock
+  // leaves the stop out with the rest of that exchange's time, so the window runs on until
+  // eight exchanges it could time have filled it, and its rate is the module's own: counted
+  // with a time of 0, the third would make the rate 4.5 and the shortest time 0.
+  FakePlatform p;
+  StoppingClock clock(p.clock);
+  cadence::Run run(Services{p.console, p.keys, p.serial, p.files, clock, p.tone, p.pause, p.results,
+                            p.wallClock, p.settings});
+  prepareLikeTheRun(run, "11");
+  takeEntry(run, catalogueEntry("11", "CFG STAT"));
+  p.serial.secondsPerExchange = 0.25;
+  p.serial.module = [&](const std::string&, unsigned) {
+    if (p.serial.sent.size() == 3) clock.stopPending = true;
+    return std::optional<std::string>("!00AB12\r");
+  };
+  runSamplingWindow(run);
+  EXPECT_EQ(p.serial.sent.size(), 9u);
+  EXPECT_EQ(run.state.sampleCount, 8);
+  EXPECT_EQ(run.state.samplesPerSec, 4.0f);
+  const LatencyFigures times = run.state.results.exchangeTimes.figures();
+  EXPECT_EQ(times.count, 8u);
+  EXPECT_DOUBLE_EQ(times.minMs, 250.0);
+  EXPECT_DOUBLE_EQ(times.maxMs, 250.0);
+}
+
 // A module that answers every command at once, keeping nothing: for windows of millions of
 // exchanges.
 class InstantModule : public SerialPort {
