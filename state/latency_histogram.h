@@ -100,6 +100,14 @@ class LatencyHistogram {
   /// Count, min, p50, p90, p99 and max in milliseconds; all 0 when nothing was recorded.
   LatencyFigures figures() const;
 
+  /// How far a quantile read back near `ns` may lie from the true time: half its bucket's
+  /// width, and the nanosecond to which each lap is rounded.
+  static constexpr std::uint64_t resolutionNs(std::uint64_t ns) {
+    return latencyBucketWidth(latencyBucketOf(ns < kLargestTrackedNs ? ns : kLargestTrackedNs)) /
+               2 +
+           1;
+  }
+
  private:
   /// Whole nanoseconds of a time in seconds, rounded; 0 for a negative time.
   static std::uint64_t nanosecondsOf(double seconds) {

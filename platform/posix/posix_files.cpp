@@ -12,9 +12,9 @@
 #include <cerrno>
 
 #include "platform/errors.h"
+#include "platform/posix/nonblocking_write.h"
 #include "platform/posix/unique_fd.h"
 #include "platform/posix/wait.h"
-#include "platform/posix/write_all.h"
 
 namespace cadence {
 

@@ -14,10 +14,10 @@
 #include "channels/line_settings.h"
 #include "platform/errors.h"
 #include "platform/posix/line_termios.h"
+#include "platform/posix/nonblocking_write.h"
 #include "platform/posix/signals.h"
 #include "platform/posix/terminal.h"
 #include "platform/posix/wait.h"
-#include "platform/posix/write_all.h"
 
 namespace cadence {
 

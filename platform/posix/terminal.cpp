@@ -12,10 +12,10 @@
 #include "console/key_events.h"
 #include "console/line_editor.h"
 #include "platform/errors.h"
+#include "platform/posix/nonblocking_write.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/screen_codes.h"
 #include "platform/posix/wait.h"
-#include "platform/posix/write_all.h"
 
 namespace cadence {
 

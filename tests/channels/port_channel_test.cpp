@@ -223,6 +223,68 @@ TEST_F(PortChannelTest, AnExchangeCutShortByTheReplyTimeoutKeepsWhatArrived) {
 namespace cadence::testing {
 namespace {
 
+// A port whose every wait reports whether it watched the keyboard, and a key source that
+// counts how often it is asked to pull keys in.
+class WatchingPort : public SerialPort {
+ public:
+  void check(const std::string&) override {}
+  void open(const LineSettings&) override { open_ = true; }
+  void close() override { open_ = false; }
+  bool isOpen() const override { return open_; }
+  void write(std::string_view) override { ++commands; }
+  Woken wait(double) override { return {Wake::Input, watches}; }
+  std::size_t read(char* buffer, std::size_t) override {
+    if (commands == answered) return 0;
+    ++answered;
+    buffer[0] = '>';
+    buffer[1] = '\r';
+    return 2;
+  }
+  bool watches = true;
+  int commands = 0;
+  int answered = 0;
+
+ private:
+  bool open_ = false;
+};
+
+struct CountingKeySource : KeySource {
+  void pump() override { ++pumps; }
+  int pumps = 0;
+};
+
+TEST(PortChannelKeysTest, AnExchangeRightAfterAWaitThatWatchedTheKeysPullsNoneIn) {
+  // The keys are pulled in before the first command; after that, each wait has looked at
+  // the keyboard, and only presses it latched are acted on. A port whose waits do not
+  // watch the keyboard gets a look at the keys before every command. Presses latched are
+  // acted on before the next command either way.
+  for (const bool watches : {true, false}) {
+    SCOPED_TRACE(watches);
+    WatchingPort device;
+    device.watches = watches;
+    KeyEvents keys;
+    CountingKeySource source;
+    keys.setSource(&source);
+    int f9 = 0;
+    keys.arm(FunctionKey::F9, [&] { ++f9; });
+    FakeClock clock;
+    PlatformSettings settings;
+    settings.com2 = "/dev/test-com2";
+    PortChannel port(device, keys, clock, settings);
+    port.open("com2:9600,n,8,1,rs,ds,cs,cd");
+    source.pumps = 0;
+    const FramedCommand command("#00");
+    for (int i = 0; i < 5; ++i) {
+      if (i == 3) keys.press(FunctionKey::F9);
+      EXPECT_TRUE(port.exchange(command));
+      EXPECT_EQ(port.reply(), ">");
+      EXPECT_EQ(f9, i >= 3 ? 1 : 0) << i;
+    }
+    EXPECT_EQ(source.pumps, watches ? 1 : 5);
+    EXPECT_EQ(device.commands, 5);
+  }
+}
+
 TEST_F(PortChannelTest, TheQuietWaitDropsRepliesStillOnTheirWayBeforeTheNextCommand) {
   // The module answers every command; the first reply is still under way when the wait
   // begins.

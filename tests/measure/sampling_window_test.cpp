@@ -10,6 +10,7 @@
 
 #include "link/checksum.h"
 #include "link/prepared_run.h"
+#include "measure/window_figures.h"
 
 namespace cadence::testing {
 namespace {
@@ -239,6 +240,32 @@ TEST(SamplingWindowStopTest, AnExchangeThatSpansAStopIsNeitherTimedNorCounted) {
   EXPECT_EQ(times.count, 8u);
   EXPECT_DOUBLE_EQ(times.minMs, 250.0);
   EXPECT_DOUBLE_EQ(times.maxMs, 250.0);
+}
+
+TEST_F(SamplingWindowTest, ATurnaroundBelowZeroOnlyWithinTheResolutionIsZero) {
+  // "$002" and "!00AB12", each with its end: 13 characters, 6.7708 ms at 19200 baud. The
+  // median of 6.7 ms lies in a bucket 32.8 us wide, so it is known to about 16.4 us.
+  const double lineTime = 13 * 10.0 / 19200;
+  struct Case {
+    double exchangeSeconds;
+    double turnaroundMs;
+  };
+  const Case cases[] = {
+      {lineTime - 10e-6, 0.0},    // within the resolution: no negative time
+      {lineTime + 0.5e-3, 0.5},   // a real turnaround
+      {lineTime - 50e-6, -0.05},  // further below: shown, as it is not the resolution
+  };
+  for (const Case& c : cases) {
+    FakePlatform fresh;
+    prepareLikeTheRun(fresh.run, "11");
+    takeEntry(fresh.run, catalogueEntry("11", "CFG STAT"));
+    fresh.serial.secondsPerExchange = c.exchangeSeconds;
+    runSamplingWindow(fresh.run);
+    const WindowRecord w = windowRecord(fresh.run);
+    ASSERT_EQ(w.baud, 19200u);
+    EXPECT_NEAR(w.lineTimeMs, lineTime * 1e3, 1e-9);
+    EXPECT_NEAR(w.turnaroundP50Ms, c.turnaroundMs, 1e-6) << c.exchangeSeconds;
+  }
 }
 
 // A module that answers every command at once, keeping nothing: for windows of millions of

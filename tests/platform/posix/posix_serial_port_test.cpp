@@ -316,7 +316,10 @@ TEST(PosixSerialKeyboard, AKeyEndsTheWaitAndIsLatched) {
     ASSERT_EQ(terminal.keyboardFd(), keyboard.slave());
 
     keyboard.send("\x1b[21~");
-    EXPECT_EQ(port.wait(-1).wake, SerialPort::Wake::Key);
+    const SerialPort::Woken woken = port.wait(-1);
+    EXPECT_EQ(woken.wake, SerialPort::Wake::Key);
+    // It watched the keyboard and read the key: the next key check need not poll again.
+    EXPECT_TRUE(woken.keysWatched);
     EXPECT_TRUE(keys.due());
     keys.service();
     EXPECT_TRUE(cancelled);
@@ -327,6 +330,7 @@ TEST(PosixSerialKeyboard, AKeyEndsTheWaitAndIsLatched) {
     char buffer[16];
     const SerialPort::Received received = port.writeWaitRead("$002\r", buffer, sizeof buffer);
     EXPECT_EQ(received.wake, SerialPort::Wake::Key);
+    EXPECT_TRUE(received.keysWatched);
     EXPECT_EQ(received.got, 0u);
     EXPECT_EQ(line.receive(5), "$002\r");
     keys.service();
