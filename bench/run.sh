@@ -16,11 +16,14 @@
 # the tester, cadence::runSamplingWindow) beside the bare loop, each alone in a program:
 #
 #   instructions  user-space instructions per exchange, counted by callgrind with
-#                 collection on inside the window function, resp. the bare loop function
+#                 collection on inside the window function, resp. the bare loop function;
+#                 the window for its usual 10-byte reply, a 4-byte and a 13-byte one
 #   system calls  per exchange and by kind (strace), against --instant and at line rate
 #   CPU/exchange  user and system CPU per exchange, the median of interleaved rounds
 #                 (window, bare, window, ...), the program pinned to one CPU and the
 #                 simulator to another
+#   waits         the same for the bare loop waiting as the window does (epoll_pwait
+#                 with the signal mask), by ppoll with the mask, and by plain poll
 #
 # Each count is the difference between a long stretch and one of a single exchange,
 # divided by the difference of the exchanges the program reports, so that opening and
@@ -157,22 +160,26 @@ at_most() { awk -v a="$1" -v b="$2" 'BEGIN { print ((a <= b) ? 1 : 0) }'; }
 yes_no() { [[ $1 == 1 ]] && echo yes || echo no; }
 
 # User-space instructions (Ir) of one stretch, collected only inside the named function;
-# prints "EXCHANGES IR".
+# prints "EXCHANGES IR". Options after the third go to the bench program.
 callgrind_stretch() {
-  local mode=$1 seconds=$2 toggle=$3 out="$dir/callgrind.$1.$2"
+  local mode=$1 seconds=$2 toggle=$3 options="${*:4}"
+  local out="$dir/callgrind.$1.$2.${options//[^a-z]/}"
+  shift 3
   local exchanges
   exchanges="$(N7_COM2="$instant" valgrind --tool=callgrind --toggle-collect="$toggle" \
-    --callgrind-out-file="$out" "$build/window_bench" "$mode" --seconds "$seconds" \
+    --callgrind-out-file="$out" "$build/window_bench" "$mode" --seconds "$seconds" "$@" \
     2>"$out.err" </dev/null | exchanges_of)" || return 1
   printf '%s %s\n' "$exchanges" "$(awk '$1 == "totals:" { print $2 }' "$out")"
 }
 
+# Options after the fifth go to the bench program (--reply short|long).
 instructions() {
   local mode=$1 toggle=$2 name=$3 key=$4 target=$5
+  shift 5
   local short long value sn si ln li
   say "instructions per exchange, $name"
-  if ! short="$(callgrind_stretch "$mode" 0 "$toggle")" ||
-    ! long="$(callgrind_stretch "$mode" "$count_seconds" "$toggle")"; then
+  if ! short="$(callgrind_stretch "$mode" 0 "$toggle" "$@")" ||
+    ! long="$(callgrind_stretch "$mode" "$count_seconds" "$toggle" "$@")"; then
     counted_failure "user instructions / exchange, $name" "callgrind run failed"
     return
   fi
@@ -246,6 +253,10 @@ syscalls() {
 }
 
 instructions window 'cadence::runSamplingWindow*' "window" window 250
+instructions window 'cadence::runSamplingWindow*' "window, 4-byte reply" window_short 250 \
+  --reply short
+instructions window 'cadence::runSamplingWindow*' "window, 13-byte reply" window_long 250 \
+  --reply long
 instructions bare '*bareLoop*' "bare loop" bare ""
 syscalls window "$instant" "window, --instant" window_instant 3.00
 syscalls bare "$instant" "bare loop, --instant" bare_instant ""
@@ -266,19 +277,26 @@ allowed_cpus() {
 # measuring CPU, which neither shares with the simulator. The two never run at once, so
 # they share that CPU: a difference between two CPUs of a virtual machine would otherwise
 # fall on one side only.
-cpu_rounds() {
-  local cpus measure_cpu sim_cpu
+# Sets measure_cpu and sim_cpu and pins the simulator there; on a machine of one CPU it
+# notes the failure of the named figure and returns 1.
+measure_cpu="" sim_cpu=""
+pick_cpus() {
+  local cpus
   if [[ -n ${BENCH_CPUS:-} ]]; then
     measure_cpu="${BENCH_CPUS%,*}" sim_cpu="${BENCH_CPUS#*,}"
   else
     mapfile -t cpus < <(allowed_cpus)
     if ((${#cpus[@]} < 2)); then
-      counted_failure "CPU / exchange, window / bare loop" "needs two CPUs, has ${#cpus[@]}"
-      return
+      counted_failure "$1" "needs two CPUs, has ${#cpus[@]}"
+      return 1
     fi
     measure_cpu="${cpus[-2]}" sim_cpu="${cpus[-1]}"
   fi
   taskset -a -cp "$sim_cpu" "$pinned_pid" >/dev/null
+}
+
+cpu_rounds() {
+  pick_cpus "CPU / exchange, window / bare loop" || return 0
   say "CPU per exchange, $cpu_rounds rounds on CPU $measure_cpu, simulator on CPU $sim_cpu"
   local rounds_file="$dir/cpu_rounds" round mode line
   : >"$rounds_file"
@@ -358,6 +376,69 @@ cpu_rounds() {
   figure cpu_bare_us "$bt"
 }
 cpu_rounds
+
+# The window's wait, epoll_pwait with the signal mask on a wait set made once per open,
+# beside the two other waits a loop could use: ppoll with the same mask, and plain poll,
+# which cannot let the signals in only while it waits (a signal that lands just before it
+# waits until the poll ends). Each is the bare loop waiting on the line and a keyboard
+# terminal, in interleaved rounds on the measuring CPU as above; the round's ratio pairs
+# stretches that ran next to each other.
+wait_rounds() {
+  pick_cpus "CPU / exchange of the wait" || return 0
+  say "CPU per exchange of the waits, $cpu_rounds rounds on CPU $measure_cpu"
+  local rounds_file="$dir/wait_rounds" round mode line
+  : >"$rounds_file"
+  for round in $(seq 1 "$cpu_rounds"); do
+    for mode in epoll ppoll poll; do
+      if ! line="$(N7_COM2="$pinned" taskset -c "$measure_cpu" "$build/window_bench" \
+        "wait-$mode" --seconds "$cpu_seconds" </dev/null | awk -F'\t' '$1 == "stretch"')" ||
+        [[ -z $line ]]; then
+        counted_failure "CPU / exchange of the wait" "the $mode stretch of round $round failed"
+        return 0
+      fi
+      printf '%s\t%s\t%s\n' "$round" "$mode" "$line" >>"$rounds_file"
+    done
+  done
+  local summary
+  summary="$(awk -F'\t' '
+    function median(a, n,   i, j, t) {
+      for (i = 2; i <= n; i++) {
+        t = a[i]
+        for (j = i - 1; j >= 1 && a[j] > t; j--) a[j + 1] = a[j]
+        a[j + 1] = t
+      }
+      return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+    }
+    $4 > 0 { us[$2, $1] = ($5 + $6) / $4 * 1e6; k = ++n[$2]; V[$2, k] = us[$2, $1]
+             if ($1 > R) R = $1 }
+    END {
+      for (r = 1; r <= R; r++) {
+        if (("epoll", r) in us && ("ppoll", r) in us && ("poll", r) in us) {
+          m++; pp[m] = us["ppoll", r] / us["epoll", r]; pl[m] = us["poll", r] / us["epoll", r]
+        }
+      }
+      for (i = 1; i <= n["epoll"]; i++) e[i] = V["epoll", i]
+      for (i = 1; i <= n["ppoll"]; i++) p[i] = V["ppoll", i]
+      for (i = 1; i <= n["poll"]; i++) q[i] = V["poll", i]
+      printf "%.2f %.2f %.2f %.4f %.4f %d\n", median(e, n["epoll"]), median(p, n["ppoll"]),
+        median(q, n["poll"]), median(pp, m), median(pl, m), m
+    }' "$rounds_file")"
+  local epoll ppoll poll ppoll_ratio poll_ratio r
+  read -r epoll ppoll poll ppoll_ratio poll_ratio r <<<"$summary"
+  row "CPU / exchange of the wait: epoll_pwait, ppoll, poll" \
+    "$epoll, $ppoll, $poll us" "" "-"
+  row "  ppoll / epoll_pwait, poll / epoll_pwait (median of $r)" \
+    "$(printf '%.3f, %.3f' "$ppoll_ratio" "$poll_ratio")" "" "-"
+  detail "waits: $r x ($cpu_seconds s each of epoll_pwait, ppoll, poll) on CPU $measure_cpu;" \
+    "medians of the CPU per exchange $epoll, $ppoll, $poll us; round ratios to epoll_pwait" \
+    "$ppoll_ratio (ppoll) and $poll_ratio (poll); plain poll lets signals in racily"
+  figure wait_epoll_us "$epoll"
+  figure wait_ppoll_us "$ppoll"
+  figure wait_poll_us "$poll"
+  figure wait_ppoll_ratio "$ppoll_ratio"
+  figure wait_poll_ratio "$poll_ratio"
+}
+wait_rounds
 
 echo
 awk -F'\t' '

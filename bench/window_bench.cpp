@@ -12,8 +12,17 @@
 //                             long turnaround (--seconds S a window)
 //   window_bench cpu-instant  the same against n7sim --instant, for context
 //   window_bench window       one window at 19200 baud alone (--seconds S, 0: a single
-//                             exchange), for counts made from outside this program
+//                             exchange), for counts made from outside this program;
+//                             --reply short|long measures "SPAN CAL" (a 4-byte reply)
+//                             or "CJC STAT" with checksums (13 bytes) instead of
+//                             "CFG STAT" (10 bytes)
 //   window_bench bare         the same with the bare loop
+//   window_bench wait-epoll   the bare loop waiting as the window does, on the line and
+//   window_bench wait-ppoll   a keyboard terminal with the handled signals let in only
+//   window_bench wait-poll    inside the wait: by epoll_pwait, by ppoll, and by plain
+//                             poll (signals never blocked, which leaves a race: a signal
+//                             that comes between a look at its flag and the poll waits
+//                             for the poll to end), for their CPU side by side
 //
 // N7_COM2 names the simulator's terminal, as for the tester itself. Output: tab-separated
 // "row", "detail" and "figure" lines that bench/run.sh turns into its table and its
@@ -22,6 +31,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
+#include <sys/epoll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -44,15 +55,33 @@
 
 namespace {
 
-// The entry every window measures: the configuration status of module type 11, as the
-// catalogue lists it.
+// An entry of module type 11 as the catalogue lists it.
+cadence::CatalogueEntry catalogueEntry(const std::string& label) {
+  for (const cadence::CatalogueEntry& e : cadence::moduleCatalogue("11").entries)
+    if (e.label == label) return e;
+  throw std::runtime_error("the catalogue lists no " + label + " for module type 11");
+}
+
+// The entry every window measures unless told otherwise: the configuration status, whose
+// reply "!00" + three codes is 10 bytes with its CR.
 const cadence::CatalogueEntry& benchEntry() {
-  static const cadence::CatalogueEntry entry = [] {
-    for (const cadence::CatalogueEntry& e : cadence::moduleCatalogue("11").entries)
-      if (e.label == "CFG STAT") return e;
-    throw std::runtime_error("the catalogue lists no CFG STAT for module type 11");
-  }();
+  static const cadence::CatalogueEntry entry = catalogueEntry("CFG STAT");
   return entry;
+}
+
+// What a window measures: an entry, with or without checksums.
+struct Measured {
+  cadence::CatalogueEntry entry = benchEntry();
+  bool checksums = false;
+};
+
+// The replies the instruction counts look at besides the usual 10 bytes: the shortest
+// acknowledgement, "!00" (4 bytes), and the longest reply of the catalogue, the
+// checksummed cold-junction temperature "!00+0025.0" (13 bytes).
+Measured measuredFor(const std::string& reply) {
+  if (reply == "short") return {catalogueEntry("SPAN CAL"), false};
+  if (reply == "long") return {catalogueEntry("CJC STAT"), true};
+  return {};
 }
 
 // A keyboard terminal on stdin that nobody types on, so the window polls the keyboard
@@ -70,7 +99,8 @@ int keyboardTerminal() {
 // the catalogue's baud table, the port and its options, the entry "CFG STAT".
 class Tester {
  public:
-  Tester(const cadence::PlatformSettings& settings, float windowSeconds)
+  Tester(const cadence::PlatformSettings& settings, float windowSeconds,
+         const Measured& measured = {})
       : platform_(settings), run_(platform_.services()) {
     cadence::RunState& s = run_.state;
     s.title = cadence::kTitle;
@@ -84,8 +114,9 @@ class Tester {
     cadence::selectCatalogue(s);  // the type code and the command count
     s.baudIndex = 1;
     s.commandIndex = 2;
-    s.entryLabel = benchEntry().label;
-    s.entryText = benchEntry().text;
+    s.entryLabel = measured.entry.label;
+    s.entryText = measured.entry.text;
+    s.settings.checksumOn = measured.checksums ? 1 : 0;
   }
 
   cadence::RunState& state() { return run_.state; }
@@ -162,6 +193,112 @@ double rawLoopRate(const std::string& device, double seconds, long* exchanges = 
   ::close(fd);
   if (exchanges) *exchanges = count;
   return static_cast<double>(count) / elapsed;
+}
+
+// How the program's waits let signals in: the handled signals blocked everywhere else, and
+// let in by the wait's own mask. The handler only counts.
+volatile sig_atomic_t signalsSeen = 0;
+extern "C" void countSignal(int) { signalsSeen = signalsSeen + 1; }
+
+struct SignalsInTheWaitOnly {
+  sigset_t waitMask;
+  SignalsInTheWaitOnly() {
+    sigset_t handled;
+    sigemptyset(&handled);
+    for (const int signo : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT}) {
+      struct sigaction action {};
+      action.sa_handler = countSignal;
+      sigemptyset(&action.sa_mask);
+      ::sigaction(signo, &action, nullptr);
+      sigaddset(&handled, signo);
+    }
+    ::sigprocmask(SIG_BLOCK, &handled, &waitMask);
+  }
+};
+
+// The three ways to wait for the line and the keyboard together. Each returns once the
+// line has input; a signal or a key only goes round again.
+enum class WaitKind { Epoll, Ppoll, Poll };
+
+class LineAndKeyboardWait {
+ public:
+  LineAndKeyboardWait(WaitKind kind, int line) : kind_(kind), line_(line) {
+    fds_[0] = {line, POLLIN, 0};
+    fds_[1] = {STDIN_FILENO, POLLIN, 0};
+    if (kind_ == WaitKind::Epoll) {
+      set_ = ::epoll_create1(EPOLL_CLOEXEC);
+      for (const int fd : {line, int{STDIN_FILENO}}) {
+        epoll_event event{};
+        event.events = EPOLLIN;
+        event.data.fd = fd;
+        if (::epoll_ctl(set_, EPOLL_CTL_ADD, fd, &event) != 0)
+          throw std::runtime_error("epoll_ctl failed");
+      }
+    }
+  }
+  ~LineAndKeyboardWait() {
+    if (set_ >= 0) ::close(set_);
+  }
+  LineAndKeyboardWait(const LineAndKeyboardWait&) = delete;
+  LineAndKeyboardWait& operator=(const LineAndKeyboardWait&) = delete;
+
+  void untilInput() {
+    for (;;) {
+      int ready = 0;
+      bool input = false;
+      switch (kind_) {
+        case WaitKind::Epoll: {
+          epoll_event events[2];
+          ready = ::epoll_pwait(set_, events, 2, -1, &signals_.waitMask);
+          for (int i = 0; i < ready; ++i) input = input || events[i].data.fd == line_;
+          break;
+        }
+        case WaitKind::Ppoll:
+          ready = ::ppoll(fds_, 2, nullptr, &signals_.waitMask);
+          input = ready > 0 && fds_[0].revents != 0;
+          break;
+        case WaitKind::Poll:
+          ready = ::poll(fds_, 2, -1);
+          input = ready > 0 && fds_[0].revents != 0;
+          break;
+      }
+      if (ready < 0 && errno != EINTR) throw std::runtime_error("the wait failed");
+      if (input) return;
+    }
+  }
+
+ private:
+  SignalsInTheWaitOnly signals_;
+  WaitKind kind_;
+  int line_;
+  int set_ = -1;
+  pollfd fds_[2];
+};
+
+// The bare loop with the window's kind of wait: write, wait on the line and the keyboard,
+// read until the CR, one clock reading. Returns the exchanges.
+[[gnu::noinline]] long waitLoop(WaitKind kind, int fd, double seconds, double& elapsed) {
+  // A keyboard that is not a terminal (/dev/null) would always poll as readable.
+  if (::isatty(STDIN_FILENO) != 1) throw std::runtime_error("the wait loops need the keyboard");
+  const std::string command = benchEntry().text + "\r";
+  LineAndKeyboardWait wait(kind, fd);
+  char buffer[256];
+  long count = 0;
+  const double start = bench::now();
+  for (;;) {
+    if (::write(fd, command.data(), command.size()) != static_cast<ssize_t>(command.size()))
+      throw std::runtime_error("write failed on the line");
+    for (bool replied = false; !replied;) {
+      wait.untilInput();
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n <= 0) throw std::runtime_error("read failed on the line");
+      replied = std::memchr(buffer, '\r', static_cast<std::size_t>(n)) != nullptr;
+    }
+    ++count;
+    elapsed = bench::now() - start;
+    if (elapsed >= seconds) break;
+  }
+  return count;
 }
 
 // One stretch of exchanges: its rate, and the CPU the bench spent per exchange (opening
@@ -327,20 +464,30 @@ void traceMark(const char* text) {
 // for the figures that run.sh takes from outside: instructions, system calls, CPU rounds.
 // Prints "stretch EXCHANGES USER_S SYSTEM_S WALL_S" for the measured part, which opens
 // and closes the port in both cases. A stretch of 0 s is a single exchange.
-void stretch(const cadence::PlatformSettings& settings, bool window, float seconds) {
+enum class StretchKind { Window, Bare, Wait };
+
+void stretch(const cadence::PlatformSettings& settings, StretchKind kind, float seconds,
+             const Measured& measured, WaitKind waitKind) {
   std::unique_ptr<Tester> tester;
-  if (window) tester = std::make_unique<Tester>(settings, seconds);
+  if (kind == StretchKind::Window) tester = std::make_unique<Tester>(settings, seconds, measured);
   traceMark("bench: stretch begins");
   const bench::CpuTimes before = bench::cpuTimes();
   const double wallBefore = bench::now();
   double exchanges = 0;
-  if (window) {
+  if (kind == StretchKind::Window) {
     tester->window(1);
     exchanges = tester->exchanges();
-  } else {
+  } else if (kind == StretchKind::Bare) {
     long count = 0;
     rawLoopRate(settings.com2, seconds, &count);
     exchanges = static_cast<double>(count);
+  } else {
+    const int fd = openLine(settings.com2);
+    ::alarm(static_cast<unsigned>(seconds) + 10);
+    double elapsed = 0;
+    exchanges = static_cast<double>(waitLoop(waitKind, fd, seconds, elapsed));
+    ::alarm(0);
+    ::close(fd);
   }
   const double wall = bench::now() - wallBefore;
   const bench::CpuTimes after = bench::cpuTimes();
@@ -351,9 +498,9 @@ void stretch(const cadence::PlatformSettings& settings, bool window, float secon
 
 int usage() {
   std::fputs(
-      "usage: window_bench overhead|accuracy|cpu-slow|cpu-instant|window|bare"
-      " [--rounds N]"
-      " [--seconds S] [--no-keyboard]\n(N7_COM2 names the simulator's terminal)\n",
+      "usage: window_bench overhead|accuracy|cpu-slow|cpu-instant|window|bare|"
+      "wait-epoll|wait-ppoll|wait-poll [--rounds N] [--seconds S] [--no-keyboard]"
+      " [--reply short|long]\n(N7_COM2 names the simulator's terminal)\n",
       stderr);
   return 2;
 }
@@ -364,8 +511,10 @@ int main(int argc, char** argv) {
   if (argc < 2) return usage();
   const std::string mode = argv[1];
   int rounds = mode == "overhead" ? 50 : 3;
-  float seconds = mode == "overhead" ? 0.25f : mode == "window" || mode == "bare" ? 1.0f : 2.0f;
+  const bool stretchMode = mode == "window" || mode == "bare" || mode.starts_with("wait-");
+  float seconds = mode == "overhead" ? 0.25f : stretchMode ? 1.0f : 2.0f;
   bool keyboard = true;
+  std::string reply;
   for (int i = 2; i < argc; ++i) {
     const std::string option = argv[i];
     if (option == "--rounds" && i + 1 < argc) {
@@ -374,6 +523,9 @@ int main(int argc, char** argv) {
       seconds = std::stof(argv[++i]);
     } else if (option == "--no-keyboard") {
       keyboard = false;
+    } else if (option == "--reply" && i + 1 < argc) {
+      reply = argv[++i];
+      if (reply != "short" && reply != "long") return usage();
     } else {
       return usage();
     }
@@ -393,7 +545,13 @@ int main(int argc, char** argv) {
     } else if (mode == "cpu-slow" || mode == "cpu-instant") {
       cpu(settings, mode == "cpu-slow", seconds);
     } else if (mode == "window" || mode == "bare") {
-      stretch(settings, mode == "window", seconds);
+      stretch(settings, mode == "window" ? StretchKind::Window : StretchKind::Bare, seconds,
+              measuredFor(reply), WaitKind::Epoll);
+    } else if (mode == "wait-epoll" || mode == "wait-ppoll" || mode == "wait-poll") {
+      const WaitKind kind = mode == "wait-epoll"   ? WaitKind::Epoll
+                            : mode == "wait-ppoll" ? WaitKind::Ppoll
+                                                   : WaitKind::Poll;
+      stretch(settings, StretchKind::Wait, seconds, {}, kind);
     } else {
       return usage();
     }

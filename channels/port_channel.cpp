@@ -20,7 +20,8 @@ void PortChannel::open(const std::string& portText) {
   reply_ = {};
   LineSettings settings = parsePortText(portText, platform_);
   next_ = filled_ = 0;
-  field_.take();
+  field_.reset();
+  keysWatched_ = false;
   device_.open(settings);
 }
 
@@ -36,7 +37,8 @@ void PortChannel::check(const std::string& portText) {
 void PortChannel::close() {
   reply_ = {};
   next_ = filled_ = 0;
-  field_.take();
+  field_.reset();
+  keysWatched_ = false;
   if (device_.isOpen()) device_.close();
 }
 
@@ -47,7 +49,7 @@ void PortChannel::discardUntilQuiet(double quietSeconds, double limitSeconds) {
   const Deadline limit(clock_, limitSeconds);
   Deadline quietEnd(clock_, quietSeconds);
   next_ = filled_ = 0;
-  field_.take();
+  field_.reset();
   for (;;) {
     // Only input restarts the quiet time; key presses are acted on and the wait goes on.
     const double left = std::min(quietEnd.left(), limit.left());
@@ -60,16 +62,14 @@ void PortChannel::discardUntilQuiet(double quietSeconds, double limitSeconds) {
 }
 
 void PortChannel::send(std::string_view command) {
-  frame(command);
-  // The one look at the keys per exchange: presses are latched, and a wait that a key
-  // wakes acts on it at once, so this is the last point before a command goes out.
-  keys_.service();
-  device_.write(outgoing_);
-}
-
-void PortChannel::frame(std::string_view command) {
   outgoing_.assign(command);
   outgoing_ += '\r';
+  // The one look at the keys per exchange: presses are latched, and a wait that a key
+  // wakes acts on it at once, so this is the last point before a command goes out. Steps
+  // of all kinds may have come since the last wait: the keys are pulled in afresh.
+  keysWatched_ = false;
+  keys_.service();
+  device_.write(outgoing_);
 }
 
 void PortChannel::feedField() {
@@ -80,7 +80,7 @@ void PortChannel::waitForInput() { awaitReply(false); }
 
 bool PortChannel::awaitReply(bool takeUsual) {
   for (;;) {
-    if (takeUsual && takePlainReply()) return true;
+    if (takeUsual && takeUsualReply()) return true;
     // What the field skips (the LF of a reply that ended in CR LF, NULs, blanks) is not
     // the start of a reply: the wait goes on until the reply itself begins, so the
     // reply timeout of the read that follows never covers the module's think time.
@@ -107,23 +107,6 @@ bool PortChannel::readField(std::string& field) {
   }
   field_.take(field);
   return true;
-}
-
-bool PortChannel::exchange() {
-  // As a send of the framed command, waitForInput() and readField() one after the other. With
-  // nothing left from the reply before, the send, the wait and the read go in one call of the port,
-  // and the usual reply is taken where it arrived.
-  keys_.service();
-  if (!buffered()) {
-    const SerialPort::Received received = device_.writeWaitRead(outgoing_, buffer_, sizeof buffer_);
-    next_ = 0;
-    filled_ = received.got;
-    if (received.wake == SerialPort::Wake::Input && takePlainReply()) return true;
-    if (received.wake == SerialPort::Wake::Key) keys_.service();
-  } else {
-    device_.write(outgoing_);
-  }
-  return finishExchange();
 }
 
 bool PortChannel::finishExchange() {

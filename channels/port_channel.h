@@ -2,8 +2,6 @@
 // The port channel (the module port): opens the serial device from a port text, sends commands
 // framed with one CR, and reads reply fields, servicing function keys while it waits.
 
-#include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -15,6 +13,17 @@ namespace cadence {
 
 class Clock;
 struct PlatformSettings;
+
+/// A command as it goes on the line: its text and one carriage return. Made once, before
+/// a sampling window's zero, and handed to every exchange() of the window.
+class FramedCommand {
+ public:
+  explicit FramedCommand(std::string_view command) : bytes_(command) { bytes_ += '\r'; }
+  std::string_view bytes() const { return bytes_; }
+
+ private:
+  std::string bytes_;
+};
 
 class PortChannel {
  public:
@@ -36,9 +45,6 @@ class PortChannel {
   /// Sends the command followed by one carriage return. Pending function keys are acted
   /// on first, so that no command goes out once F10 has been acted on.
   void send(std::string_view command);
-  /// Frames a command (the command and one carriage return) for exchange(), which sends
-  /// it again and again without copying it.
-  void frame(std::string_view command);
   /// Waits without limit until a reply begins to arrive. A key press that wakes the wait
   /// is acted on at once, so F10 ends it; a press that came before the wait is acted on
   /// at the next send. Line feeds, NULs and blanks before the reply do not end the wait.
@@ -47,26 +53,62 @@ class PortChannel {
   /// complete. Returns false on a timeout; `field` then holds what had arrived. A key
   /// press that wakes the wait is acted on at once.
   bool readField(std::string& field);
-  /// One exchange of a sampling window: send() of the framed command, waitForInput() and
+  /// One exchange of a sampling window: send() of the command, waitForInput() and
   /// readField() in one, with the reply kept in the channel (reply()) instead of handed out.
-  /// Returns false when the reply timeout cut the reply short.
-  bool exchange();
+  /// Returns false when the reply timeout cut the reply short. Inline, as the loop of a
+  /// sampling window is little else.
+  [[gnu::always_inline]] bool exchange(const FramedCommand& command) {
+    // As send(), waitForInput() and readField() one after the other. With nothing left
+    // from the reply before, the send, the wait and the read go in one call of the port,
+    // and the usual reply is taken where it arrived. Between two exchanges the window only
+    // reads its clock, so a wait that has just watched the keyboard leaves nothing to pull
+    // in.
+    actOnKeys();
+    if (buffered()) {
+      device_.write(command.bytes());
+      return finishExchange();
+    }
+    const SerialPort::Received received =
+        device_.writeWaitRead(command.bytes(), buffer_, kReadSize);
+    keysWatched_ = received.keysWatched;
+    next_ = 0;
+    filled_ = received.got;
+    if (received.wake == SerialPort::Wake::Input && takeUsualReply()) return true;
+    if (received.wake == SerialPort::Wake::Key) actOnKeys();
+    return finishExchange();
+  }
   /// The reply of the last exchange(); valid until the next call of the channel.
   std::string_view reply() const { return reply_; }
 
  private:
+  /// Bytes one read of the port may bring.
+  static constexpr std::size_t kReadSize = 512;
+
   bool buffered() const { return next_ < filled_; }
   void readWaiting() {
     next_ = 0;
-    filled_ = device_.read(buffer_, sizeof buffer_);
+    filled_ = device_.read(buffer_, kReadSize);
+  }
+  /// The key check of a step boundary. Right after a wait that watched the keyboard with
+  /// the signals let in, what there was to pull in is in: only the presses it latched are
+  /// acted on. Otherwise the keys service pulls input in first.
+  void actOnKeys() {
+    if (keysWatched_) {
+      keysWatched_ = false;
+      keys_.serviceLatched();
+    } else {
+      keys_.service();
+    }
   }
   /// One pass of a wait: input that arrived is read into the buffer (true), a key press
   /// is acted on. A negative or infinite timeout (Deadline::kNoLimit) waits without limit.
   /// Inline, as a sampling window makes one every exchange.
   bool waitPass(double timeout) {
-    switch (device_.wait(timeout)) {
+    const SerialPort::Woken woken = device_.wait(timeout);
+    keysWatched_ = woken.keysWatched;
+    switch (woken.wake) {
       case SerialPort::Wake::Input: readWaiting(); return true;
-      case SerialPort::Wake::Key: keys_.service(); return false;
+      case SerialPort::Wake::Key: actOnKeys(); return false;
       case SerialPort::Wake::Timeout: return false;
     }
     return false;
@@ -78,23 +120,16 @@ class PortChannel {
   /// Waits without limit until a reply begins; with `takeUsual`, a usual reply that is
   /// there whole is taken at once (true).
   bool awaitReply(bool takeUsual);
-  /// The usual reply, whole at the start of the buffer, for a field that has not begun:
-  /// left in the buffer as reply(), the buffer past it (true). Bytes the same as the
-  /// last such reply's whole read need no second look.
-  [[gnu::always_inline]] bool takePlainReply() {
-    if (!buffered() || !field_.fresh()) return false;
+  /// The usual reply (ReplyField::usualReply()), the whole of what is buffered, for a field
+  /// that has not begun: left in the buffer as reply(), the buffer emptied (true).
+  [[gnu::always_inline]] bool takeUsualReply() {
+    if (!field_.fresh()) return false;
     const char* const bytes = buffer_ + next_;
-    const std::size_t size = filled_ - next_;
-    std::size_t length;
-    if (size == seen_.size && seen_.same(bytes)) {
-      length = size - 1;
-    } else {
-      length = ReplyField::plainReply(bytes, size);
-      if (length == ReplyField::kNotPlain) return false;
-      if (length + 1 == size) seen_.remember(bytes, size);
-    }
+    // With nothing buffered the size is 0, which is no usual reply.
+    const std::size_t length = ReplyField::usualReply(bytes, filled_ - next_);
+    if (length == ReplyField::kNotUsual) return false;
     reply_ = std::string_view(bytes, length);
-    next_ += length + 1;
+    next_ = filled_;
     return true;
   }
 
@@ -108,28 +143,12 @@ class PortChannel {
   // is taken out of the field into replyText_.
   std::string_view reply_;
   std::string replyText_;
-  // A read of 8 to 16 bytes (a reply and its CR) as its first and its last eight bytes,
-  // which overlap: those bytes, in reads of that size, make the same reply.
-  struct SeenReply {
-    std::size_t size = 0;  // 0: none
-    std::uint64_t head = 0;
-    std::uint64_t tail = 0;
-    static std::uint64_t word(const char* bytes) {
-      std::uint64_t w;
-      std::memcpy(&w, bytes, sizeof w);
-      return w;
-    }
-    bool same(const char* bytes) const {
-      return word(bytes) == head && word(bytes + size - 8) == tail;
-    }
-    void remember(const char* bytes, std::size_t bytesSize) {
-      if (bytesSize < 8 || bytesSize > 16) return;
-      size = bytesSize;
-      head = word(bytes);
-      tail = word(bytes + size - 8);
-    }
-  } seen_;
-  char buffer_[512];
+  // The last wait watched the keyboard and let the signals in (see actOnKeys()).
+  bool keysWatched_ = false;
+  // Reads fill at most kReadSize bytes; the rest is there so that usualReply() can load
+  // its 16 bytes wherever in the buffer a reply begins. Zeroed once, so those loads never
+  // see bytes that were never written.
+  char buffer_[kReadSize + ReplyField::kUsualReadMax]{};
   std::size_t next_ = 0;
   std::size_t filled_ = 0;
 };

@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
-#include <cstdint>
-#include <cstring>
 
 namespace cadence {
 
@@ -40,36 +37,7 @@ void ReplyField::finish() {
   state_ = State::Complete;
 }
 
-std::size_t ReplyField::plainReplyAnyLength(const char* bytes, std::size_t size) {
-  if (size == 0 || bytes[0] == ' ' || bytes[0] == '"') return kNotPlain;
-  // The first byte below 14 or comma, eight bytes at a time while eight are there.
-  const std::size_t end = std::min(size, kMaxLength);
-  std::size_t j = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    for (; j + 8 <= end; j += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, bytes + j, sizeof word);
-      if (const std::uint64_t flags = flagged(word) & kHighs; flags != 0) {
-        j += static_cast<std::size_t>(std::countr_zero(flags)) / 8;
-        break;
-      }
-    }
-  }
-  while (j < end && byteAt(bytes, j) >= 14 && bytes[j] != ',') ++j;
-  if (j == 0 || j >= end || bytes[j] != kCr || bytes[j - 1] == ' ') return kNotPlain;
-  return j;
-}
-
 std::size_t ReplyField::feed(const char* bytes, std::size_t size) {
-  if (fresh()) {
-    // The usual reply, whole in these bytes: taken at once; anything else goes the long
-    // way below.
-    if (const std::size_t j = plainReply(bytes, size); j != kNotPlain) {
-      text_.append(bytes, j);
-      state_ = State::Complete;
-      return j + 1;
-    }
-  }
   std::size_t i = 0;
   while (i < size && state_ != State::Complete) {
     // A byte of text begins a plain field; the run below takes it with the rest.
@@ -134,12 +102,6 @@ std::size_t ReplyField::feed(const char* bytes, std::size_t size) {
   return i;
 }
 
-std::string ReplyField::take() {
-  std::string out;
-  take(out);
-  return out;
-}
-
 ReplyField::ReplyField() { text_.reserve(kMaxLength); }
 
 void ReplyField::take(std::string& into) {
@@ -153,15 +115,15 @@ void ReplyField::take(std::string& into) {
   afterLineFeed_ = false;
 }
 
-std::string ReplyField::takePartial() {
-  std::string out;
-  takePartial(out);
-  return out;
-}
-
 void ReplyField::takePartial(std::string& into) {
   if (state_ == State::Plain) finish();
   take(into);
+}
+
+void ReplyField::reset() {
+  text_.clear();
+  state_ = State::Leading;
+  afterLineFeed_ = false;
 }
 
 }  // namespace cadence

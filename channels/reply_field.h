@@ -10,6 +10,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace cadence {
 
 class ReplyField {
@@ -20,35 +24,59 @@ class ReplyField {
 
   ReplyField();
 
-  /// What plainReply() gives for bytes that do not begin with such a reply.
-  static constexpr std::size_t kNotPlain = static_cast<std::size_t>(-1);
+  /// What usualReply() gives for bytes that are not the usual reply.
+  static constexpr std::size_t kNotUsual = static_cast<std::size_t>(-1);
 
-  /// The usual reply, whole at the start of `bytes`: a plain field of fewer than
-  /// kMaxLength bytes that begins with neither a blank nor a quote, does not end in a
-  /// blank, holds no comma, line feed, NUL or other byte below 14 and is ended by its CR.
-  /// Returns the length of the text (the CR comes right after it), or kNotPlain. For a
-  /// fresh field, feeding such bytes gives exactly this text and consumes it with its CR.
-  /// Inline: it is the one look at each reply of a sampling window.
-  static std::size_t plainReply(const char* bytes, std::size_t size) {
-    std::size_t length = kNotPlain;
-    if constexpr (std::endian::native == std::endian::little) {
-      // The usual read: one reply of 8 to 16 characters and nothing after its CR, looked
-      // at as two words that overlap.
-      if (size - 9 <= 8 && bytes[size - 1] == '\r') {
-        std::uint64_t head;
-        std::uint64_t tail;
-        std::memcpy(&head, bytes, sizeof head);
-        std::memcpy(&tail, bytes + size - 9, sizeof tail);
-        if (((flagged(head) | flagged(tail)) & kHighs) != 0)
-          return plainReplyAnyLength(bytes, size);
-        length = size - 1;
-      } else {
-        return plainReplyAnyLength(bytes, size);
-      }
-    } else {
-      return plainReplyAnyLength(bytes, size);
-    }
-    return bytes[0] != ' ' && bytes[0] != '"' && bytes[length - 1] != ' ' ? length : kNotPlain;
+  /// The sizes of read that usualReply() looks at: 2 to 16 bytes, which covers every
+  /// reply of the catalogue's commands with its CR, from ">" (2 bytes) and "!00" (4) to
+  /// a checksummed "!00+0025.0" (13).
+  static constexpr std::size_t kUsualReadMin = 2;
+  static constexpr std::size_t kUsualReadMax = 16;
+
+  /// The usual reply: a read of kUsualReadMin to kUsualReadMax bytes that is one plain
+  /// field and its CR, with nothing after it. The field's text begins with neither a blank
+  /// nor a quote, does not end in a blank, and holds no comma and no byte below 14 (CR, LF,
+  /// NUL, tab, ...). Returns the length of the text (the read's size less its CR), or
+  /// kNotUsual. For a fresh field, feeding the same bytes gives exactly this text and
+  /// consumes them all; anything else is left to feed().
+  ///
+  /// `bytes` must have kUsualReadMax bytes readable whatever `size` is: the look takes all
+  /// 16 at once and ignores what lies past the read, so every length costs the same few
+  /// instructions, with no loop. It is the one look at each reply of a sampling window.
+  static std::size_t usualReply(const char* bytes, std::size_t size) {
+    // The size range as one unsigned comparison: a size below the least wraps round to a
+    // huge number and fails the same test as one above the most.
+    if (size - kUsualReadMin > kUsualReadMax - kUsualReadMin) return kNotUsual;
+    const std::size_t length = size - 1;
+    // The read's last byte is its CR, which is such a byte: the text before it holds none
+    // when it is the first.
+    if (firstEndByte(bytes) != length || bytes[length] != '\r') return kNotUsual;
+    if (bytes[0] == ' ' || bytes[0] == '"' || bytes[length - 1] == ' ') return kNotUsual;
+    return length;
+  }
+
+  /// The position of the first of 16 bytes that is below 14 or a comma; 16 when none is.
+  /// A byte-wise vector compare (SSE2) where the machine has one.
+  static std::size_t firstEndByte(const char* bytes) {
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    // A saturating subtraction of 13 leaves 0 exactly in the bytes below 14.
+    const __m128i below14 =
+        _mm_cmpeq_epi8(_mm_subs_epu8(v, _mm_set1_epi8(13)), _mm_setzero_si128());
+    const __m128i comma = _mm_cmpeq_epi8(v, _mm_set1_epi8(','));
+    const auto ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(below14, comma)));
+    return static_cast<std::size_t>(std::countr_zero(ends | 0x10000u));
+#else
+    return firstEndByteInWords(bytes);
+#endif
+  }
+
+  /// firstEndByte() on any machine, as two 64-bit words ("SIMD within a register").
+  static std::size_t firstEndByteInWords(const char* bytes) {
+    const std::uint64_t low = endFlags(littleEndianWord(bytes));
+    const std::uint64_t high = endFlags(littleEndianWord(bytes + 8));
+    return low != 0 ? static_cast<std::size_t>(std::countr_zero(low)) / 8
+                    : 8 + static_cast<std::size_t>(std::countr_zero(high)) / 8;
   }
 
   /// Consumes bytes until the field is complete; returns how many were consumed.
@@ -61,27 +89,36 @@ class ReplyField {
   bool started() const { return state_ != State::Leading; }
   /// Nothing of a field has come, not even a line feed before it.
   bool fresh() const { return state_ == State::Leading && !afterLineFeed_; }
-  /// The field's text; starts a new field.
-  std::string take();
-  /// The same into `into`, by swapping buffers: no copy, and both strings keep room for
-  /// the longest field.
+  /// The field's text into `into`, by swapping buffers: no copy, and both strings keep
+  /// room for the longest field. Starts a new field.
   void take(std::string& into);
-  /// The text gathered so far (for a field cut short by a timeout); starts a new field.
-  std::string takePartial();
+  /// The text gathered so far into `into` (for a field cut short by a timeout); starts a
+  /// new field.
   void takePartial(std::string& into);
+  /// Forgets what was gathered and starts a new field.
+  void reset();
 
  private:
   static constexpr std::uint64_t kOnes = 0x0101010101010101;
   static constexpr std::uint64_t kHighs = 0x8080808080808080;
-  /// With the high bits of the result (kHighs), the bytes of a little-endian word that
-  /// are below 14 (CR, LF, NUL, tab, ...) or a comma. The lowest byte flagged is exact, as
-  /// borrows run only upwards from a byte that is flagged itself.
-  static std::uint64_t flagged(std::uint64_t word) {
-    const std::uint64_t comma = word ^ (kOnes * ',');
-    return ((word - kOnes * 14) & ~word) | ((comma - kOnes) & ~comma);
+  /// Eight bytes as a word whose lowest byte is the first of them, whatever the machine's
+  /// byte order.
+  static std::uint64_t littleEndianWord(const char* bytes) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    return word;
   }
-  /// plainReply() for bytes of any length, and with anything after the CR.
-  static std::size_t plainReplyAnyLength(const char* bytes, std::size_t size);
+  /// The bytes of a word that are below 14 or a comma, as the high bit of each (the
+  /// "SIMD within a register" test for a byte less than n, and for a zero byte after an
+  /// exclusive or with the comma). A byte's subtraction can borrow from the byte above it,
+  /// which may then be flagged falsely; but the borrow starts only at a byte that is
+  /// flagged itself, so the lowest flagged byte is always right, and that is the only one
+  /// firstEndByteInWords() reads.
+  static std::uint64_t endFlags(std::uint64_t word) {
+    const std::uint64_t comma = word ^ (kOnes * ',');
+    return (((word - kOnes * 14) & ~word) | ((comma - kOnes) & ~comma)) & kHighs;
+  }
 
   enum class State { Leading, Plain, Quoted, AfterQuote, Complete };
   void finish();

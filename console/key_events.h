@@ -36,6 +36,11 @@ class KeyEvents {
   /// pending key that is armed and not held.
   void service() {
     if (source_) source_->pump();
+    serviceLatched();
+  }
+  /// The step boundary right after a wait that pulled the input in itself: runs the
+  /// handler of every pending key that is armed and not held.
+  void serviceLatched() {
     if (slots_[0].pending || slots_[1].pending) runDue();
   }
   /// True when a press waits that service() would act on now.

@@ -206,7 +206,7 @@ ReplyReading readReply(const std::string& bytes, NextSize nextSize) {
           out.fault = "a complete field consumed more bytes";
           return out;
         }
-        out.fields.push_back(field.take());
+        field.take(out.fields.emplace_back());
       } else if (used < size) {
         out.fault = "feed stopped before the end of the bytes without completing a field";
         return out;
@@ -215,7 +215,7 @@ ReplyReading readReply(const std::string& bytes, NextSize nextSize) {
     at += size;
   }
   out.startedAtEnd = field.started();
-  out.partial = field.takePartial();
+  field.takePartial(out.partial);
   return out;
 }
 

@@ -22,22 +22,66 @@ void runSamplingWindow(Run& run) {
   // Everything above happens before the window's zero; inside the loop only the
   // exchange, the count, one clock reading (its difference to the one before counted as
   // the exchange's time) and the key check before each send.
+  //
+  // The loop's call chain, for the usual reply (one read that is the whole reply):
+  //   PortChannel::exchange             channels/port_channel.h:60, inline
+  //     actOnKeys                       channels/port_channel.h:95, the latched presses only
+  //     PosixSerialPort::writeWaitRead  platform/posix/posix_serial_port.cpp:284, virtual
+  //       writeBytes, waitFor, readBytes  the same file, 213, 240, 267: write, epoll_pwait
+  //                                     (port and keyboard, signals let in), read
+  //     takeUsualReply                  channels/port_channel.h:125
+  //       ReplyField::usualReply        channels/reply_field.h:46, one 16-byte compare (60)
+  //   PosixClock::read                  platform/posix/posix_clock.cpp:34, virtual
+  //     StopFreeTime::reading           platform/posix/posix_clock.h:40
+  //   LatencyHistogram::Laps::lap       state/latency_histogram.h:63
+  // Anything else (a reply in pieces, more than one field, a key that woke the wait) goes
+  // to PortChannel::finishExchange, channels/port_channel.cpp:112.
+  //
+  // Budget, from bench/run.sh: at most 250 user instructions per exchange ("user
+  // instructions / exchange, window", for replies of 10, 4 and 13 bytes) and 3.00 system
+  // calls ("system calls / exchange, window"): one write, one epoll_pwait, one read.
+  //
+  // What it relies on, and the tests that guard it:
+  //   - the usual reply is the field readField() would give: ReplyFieldTest.
+  //     TheUsualReplyIsWhatAFreshFieldMakesOfTheBytes, TheEndByteIsFoundAlikeInWordsAndInAVector,
+  //     PortChannelTest.AnExchangeGivesEachReplyAsReadFieldWould;
+  //   - a wait that watched the keyboard spares the next key check its poll, and presses
+  //     are still acted on before the next command: PortChannelKeysTest.
+  //     AnExchangeRightAfterAWaitThatWatchedTheKeysPullsNoneIn, PosixSerialKeyboard.*;
+  //   - F10 ends a wait for a silent module: SamplingWindowTest.
+  //     F10WhileWaitingForASilentModuleEndsTheWindow;
+  //   - the window ends at the first reading of windowSeconds or more and divides by a
+  //     second reading: SamplingWindowTest.CountsRepliesUntilTheClockReachesTheWindow,
+  //     TheRateDividesByASecondClockReading;
+  //   - the count is whole beyond 2^24: SamplingWindowCountTest.*;
+  //   - an exchange that spans a stop is neither timed nor counted: SamplingWindowStopTest.*,
+  //     StopFreeTimeTest.*, StopE2eTest.*.
   cadence::PortChannel& port = run.ModulePort;
-  port.frame(s.commandToSend);
+  const FramedCommand command(s.commandToSend);
   Clock& clock = run.services.clock;
   const float window = s.settings.windowSeconds;
   // Counted whole: a single-precision count would stop growing at 2^24 exchanges.
   std::uint64_t exchanges = 0;
-  const double zero = clock.now();
+  const Clock::Reading start = clock.read();
+  const double zero = start.seconds;
   {
     // One lap an exchange; the laps go into the histogram when the recorder goes, before
     // the figures are read below.
     LatencyHistogram::Laps laps(s.results.exchangeTimes, zero);
+    std::uint64_t stops = start.stops;
     for (;;) {
       // A reply cut short by the reply timeout still counts, with what had arrived.
-      port.exchange();
-      const double now = laps.lap(clock.now());
-      if (static_cast<float>(now - zero) >= window) break;
+      port.exchange(command);
+      const Clock::Reading now = clock.read();
+      if (now.stops == stops) [[likely]] {
+        laps.lap(now.seconds);
+      } else {
+        // The process stopped since the reading before: the clock has left the time
+        // between the two readings out, so this exchange is neither timed nor counted.
+        stops = now.stops;
+        laps.skip(now.seconds);
+      }
+      if (static_cast<float>(now.seconds - zero) >= window) break;
     }
     exchanges = laps.count();
   }

@@ -44,7 +44,14 @@ WindowRecord windowRecord(const Run& run) {
   w.lineLimit = line.lineLimit;
   w.utilisation = line.utilisation;
   w.lineTimeMs = line.lineTimeMs;
-  w.turnaroundP50Ms = line.turnaroundP50Ms;
+  // The median is read back from its bucket: a turnaround below zero by no more than its
+  // resolution is a turnaround of 0 as far as the window can tell, not a module that
+  // answered before its command had reached it. One further below stays as it is.
+  const double resolutionMs =
+      static_cast<double>(LatencyHistogram::resolutionNs(r.exchangeTimes.quantileNs(0.5))) * 1e-6;
+  w.turnaroundP50Ms = line.turnaroundP50Ms < 0 && line.turnaroundP50Ms >= -resolutionMs
+                          ? 0.0
+                          : line.turnaroundP50Ms;
   if (r.lineErrorsBefore && r.lineErrorsAfter)
     w.lineErrors = lineErrorChange(*r.lineErrorsBefore, *r.lineErrorsAfter);
   w.lastReply = s.sampleReply;

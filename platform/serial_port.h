@@ -27,15 +27,25 @@ class SerialPort {
   virtual bool isOpen() const = 0;
   /// Writes every byte; throws PlatformError when the device fails.
   virtual void write(std::string_view bytes) = 0;
+  /// How a wait ended, and what it looked at besides the port.
+  struct Woken {
+    Wake wake;
+    /// The wait watched the keyboard (or found none to watch) with the signals let in, and
+    /// pumped what came into the key events: a key check right after it need not poll
+    /// for them again.
+    bool keysWatched = false;
+  };
   /// Waits until input is waiting, keyboard input arrived (it is pumped into the key
   /// events) or the timeout passed; a negative or infinite timeout waits without limit.
-  virtual Wake wait(double timeoutSeconds) = 0;
+  virtual Woken wait(double timeoutSeconds) = 0;
   /// Reads what is waiting without blocking; 0 when nothing is. Throws PlatformError
   /// when the device fails or hangs up.
   virtual std::size_t read(char* buffer, std::size_t size) = 0;
-  /// What writeWaitRead() did: how the wait woke, and the bytes read (0 unless for input).
+  /// What writeWaitRead() did: how the wait woke and what it watched (as Woken), and the
+  /// bytes read (0 unless for input).
   struct Received {
     Wake wake;
+    bool keysWatched;
     std::size_t got;
   };
   /// The three steps of an exchange in one call, for the sampling window: write(bytes),
@@ -43,8 +53,8 @@ class SerialPort {
   /// them without the calls between them.
   virtual Received writeWaitRead(std::string_view bytes, char* buffer, std::size_t size) {
     write(bytes);
-    const Wake wake = wait(-1);
-    return {wake, wake == Wake::Input ? read(buffer, size) : 0};
+    const Woken woken = wait(-1);
+    return {woken.wake, woken.keysWatched, woken.wake == Wake::Input ? read(buffer, size) : 0};
   }
   /// What the adapter told about itself at the last open (and at its close); empty
   /// facts where the port cannot tell.

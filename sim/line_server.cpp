@@ -18,7 +18,9 @@ constexpr unsigned kFallbackBaud = 9600;
 // the kernel worker that moves them and of the reader), which a real line does not add; at 19200
 // baud that alone would cost one or two percent of the exchange rate. A command whose first byte
 // arrives within this time of the previous reply's write is therefore taken to have started on
-// the line when that reply ended. A tester slower than this shows in full.
+// the line when that reply was written. A tester slower than this shows in full. Not when the
+// reply was due: a reply written late (the simulator itself delayed, or stopped) would then let
+// the next exchange end sooner than the line allows after it.
 constexpr std::int64_t kTransportAllowanceNs = 300'000;
 
 std::int64_t nanosecondsOf(double milliseconds) {
@@ -116,7 +118,7 @@ void LineServer::handleCommand(std::string_view command, std::int64_t firstByteN
     std::int64_t startedNs = firstByteNs;
     if (queueCount_ == 0 && lastWriteNs_ != 0 && firstByteNs >= lastWriteNs_ &&
         firstByteNs - lastWriteNs_ <= kTransportAllowanceNs)
-      startedNs = lastReplyEndNs_;
+      startedNs = lastWriteNs_;
     const std::int64_t onLine = startedNs + lineTimeNs(command.size() + 1, timingBaud);
     if (onLine > completeNs) completeNs = onLine;
   }
@@ -169,13 +171,11 @@ void LineServer::sendDue(std::int64_t nowNs) {
 
 void LineServer::transmit(Outgoing& out) {
   if (!out.wire.empty()) {
+    // The reply reaches the tester no sooner than this.
+    if (options_.lineEmulation) lastWriteNs_ = monotonicNs();
     // Non-blocking: what the tester's side cannot take now is lost, as on a real line.
     const ssize_t written = ::write(line_.master(), out.wire.data(), out.wire.size());
     (void)written;
-    if (options_.lineEmulation) {
-      lastWriteNs_ = monotonicNs();
-      lastReplyEndNs_ = out.dueNs;
-    }
   }
   if (out.hangUpAfter) hangUp();
 }

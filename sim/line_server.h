@@ -72,9 +72,8 @@ class LineServer {
   Outgoing queue_[kQueueSize];
   std::size_t queueHead_ = 0;
   std::size_t queueCount_ = 0;
-  std::int64_t lineFreeNs_ = 0;      // when the last reply queued has left the line
-  std::int64_t lastWriteNs_ = 0;     // when the last reply was actually written
-  std::int64_t lastReplyEndNs_ = 0;  // when that reply ended on the emulated line
+  std::int64_t lineFreeNs_ = 0;   // when the last reply queued has left the line
+  std::int64_t lastWriteNs_ = 0;  // when the last reply was actually written
 
   const sigset_t* waitMask_ = nullptr;
   const volatile std::sig_atomic_t* stop_ = nullptr;

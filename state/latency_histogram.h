@@ -47,16 +47,6 @@ class LatencyHistogram {
   static constexpr std::uint64_t kLargestTrackedNs = (std::uint64_t{1} << 37) - 1;
   static constexpr std::size_t kBuckets = latencyBucketOf(kLargestTrackedNs) + 1;
 
-  /// Counts one exchange time in nanoseconds.
-  void record(std::uint64_t ns) {
-    countBucket(ns);
-    addCounts(1, ns, ns);
-  }
-
-  /// Counts one exchange time given in seconds (a difference of two clock readings);
-  /// a negative difference counts as 0.
-  void recordSeconds(double seconds) { record(nanosecondsOf(seconds)); }
-
   /// Records the exchanges of one window from its loop: each lap is the time between two
   /// consecutive clock readings. The count, the smallest and the largest time are kept
   /// in the recorder, where the loop can hold them in registers, and are added to the
@@ -68,18 +58,19 @@ class LatencyHistogram {
     Laps& operator=(const Laps&) = delete;
     ~Laps() { histogram_.addCounts(count_, min_, max_); }
 
-    /// Counts the time from the previous reading to `now` and makes `now` the previous
-    /// one. Returns `now`, so the one reading an exchange makes serves the window's end
-    /// test too.
-    double lap(double now) {
+    /// Counts the time from the previous reading to `now` (in seconds; a negative
+    /// difference counts as 0) and makes `now` the previous one.
+    void lap(double now) {
       const std::uint64_t ns = nanosecondsOf(now - previous_);
       previous_ = now;
       histogram_.countBucket(ns);
       ++count_;
       min_ = ns < min_ ? ns : min_;
       max_ = ns > max_ ? ns : max_;
-      return now;
     }
+    /// Makes `now` the previous reading without counting a lap: for an exchange whose
+    /// time the clock could not tell (it spanned a stop of the process).
+    void skip(double now) { previous_ = now; }
     /// The laps counted so far.
     std::uint64_t count() const { return count_; }
 
@@ -108,6 +99,14 @@ class LatencyHistogram {
 
   /// Count, min, p50, p90, p99 and max in milliseconds; all 0 when nothing was recorded.
   LatencyFigures figures() const;
+
+  /// How far a quantile read back near `ns` may lie from the true time: half its bucket's
+  /// width, and the nanosecond to which each lap is rounded.
+  static constexpr std::uint64_t resolutionNs(std::uint64_t ns) {
+    return latencyBucketWidth(latencyBucketOf(ns < kLargestTrackedNs ? ns : kLargestTrackedNs)) /
+               2 +
+           1;
+  }
 
  private:
   /// Whole nanoseconds of a time in seconds, rounded; 0 for a negative time.

@@ -29,8 +29,11 @@ Clock& monotonicClock() {
   return clock;
 }
 
-double PosixClock::now() {
-  return time_.reading(monotonicSeconds(), continueCount(), continuePending);
+double PosixClock::now() { return read().seconds; }
+
+Clock::Reading PosixClock::read() {
+  const double seconds = time_.reading(monotonicSeconds(), continueCount(), continuePending);
+  return {seconds, time_.stops()};
 }
 
 }  // namespace cadence

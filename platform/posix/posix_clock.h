@@ -9,6 +9,7 @@
 // stop outside a wait (a SIGSTOP that lands between two waits) it may still be pending;
 // a reading that comes a long while after the previous one asks for that too.
 
+#include <cstdint>
 #include <limits>
 
 #include "platform/clock.h"
@@ -29,6 +30,9 @@ class StopFreeTime {
   /// Gaps between readings shorter than this never ask whether a continue is pending,
   /// so the readings inside a window cost no system call.
   static constexpr double kLongGap = 0.05;
+
+  /// How many stops the readings have left out so far.
+  std::uint64_t stops() const { return stops_; }
 
   /// `raw` is monotonic seconds, `continues` the handler's count of SIGCONTs;
   /// `continuePending` tells whether a SIGCONT waits to be let in.
@@ -61,7 +65,10 @@ class StopFreeTime {
       stopped = true;
       seen_ = continues + 1;
     }
-    if (stopped) lost_ = raw - shown_;  // on from the previous reading
+    if (stopped) {
+      lost_ = raw - shown_;  // on from the previous reading
+      ++stops_;
+    }
   }
 
   bool started_ = false;
@@ -69,13 +76,16 @@ class StopFreeTime {
   double last_ = -std::numeric_limits<double>::infinity();  // raw time of the previous reading
   double lost_ = 0;                                         // the time left out so far
   double shown_ = 0;                                        // the previous reading returned
+  std::uint64_t stops_ = 0;                                 // the stops left out so far
 };
 
 /// The window clock: monotonicSeconds() with the stops left out.
-class PosixClock : public Clock {
+class PosixClock final : public Clock {
  public:
   /// Never decreases.
   double now() override;
+  /// The same with the count of stops left out, for the window's loop.
+  Reading read() override;
 
  private:
   StopFreeTime time_;

@@ -14,9 +14,9 @@
 
 #include "drives/drives.h"
 #include "platform/errors.h"
+#include "platform/posix/nonblocking_write.h"
 #include "platform/posix/unique_fd.h"
 #include "platform/posix/wait.h"
-#include "platform/posix/write_all.h"
 
 namespace cadence {
 

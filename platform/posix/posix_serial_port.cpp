@@ -14,10 +14,10 @@
 #include "channels/line_settings.h"
 #include "platform/errors.h"
 #include "platform/posix/line_termios.h"
+#include "platform/posix/nonblocking_write.h"
 #include "platform/posix/signals.h"
 #include "platform/posix/terminal.h"
 #include "platform/posix/wait.h"
-#include "platform/posix/write_all.h"
 
 namespace cadence {
 
@@ -230,36 +230,31 @@ void PosixSerialPort::writeRest(std::string_view bytes) {
   }
 }
 
-SerialPort::Wake PosixSerialPort::wait(double timeoutSeconds) {
+SerialPort::Woken PosixSerialPort::wait(double timeoutSeconds) {
   if (!fd_.valid()) fail("Device unavailable");
   return waitFor(timeoutSeconds < 0 ? -1 : waitMilliseconds(timeoutSeconds));
 }
 
-inline SerialPort::Wake PosixSerialPort::waitFor(int milliseconds) {
+inline SerialPort::Woken PosixSerialPort::waitFor(int milliseconds) {
+  // A keyboard that only comes into the wait set now is not watched for long enough to
+  // count as watched.
   const bool watched = watchedKeyboard_ == terminal_.keyboardFd();
   if (!watched) watchKeyboard();
   epoll_event events[2];
   const int ready = ::epoll_pwait(waitSet_.get(), events, 2, milliseconds, waitMask());
-  Wake wake = Wake::Timeout;
   if (ready < 0) {
     if (errno != EINTR) fail(kIoError);
     terminal_.pump();  // the signal's flag: F10, Interrupted or a stop
-    wake = Wake::Key;
-  } else {
-    bool input = false;
-    bool key = false;
-    // A hang-up or error counts as input: read() reports it.
-    for (int i = 0; i < ready; ++i) (events[i].data.fd == fd_.get() ? input : key) = true;
-    // Keys that came together with input are latched here and acted on at the next step
-    // boundary; a module that always answers at once cannot hide them.
-    if (key) terminal_.pumpNow();
-    wake = input ? Wake::Input : key ? Wake::Key : Wake::Timeout;
+    return {Wake::Key, watched};
   }
-  // This wait looked at the keyboard and let the signals in: the step boundary that
-  // follows it need not poll for them again. (A keyboard that just came into the wait set
-  // was not watched for long enough to count.)
-  if (watched) terminal_.keyboardWatched();
-  return wake;
+  bool input = false;
+  bool key = false;
+  // A hang-up or error counts as input: read() reports it.
+  for (int i = 0; i < ready; ++i) (events[i].data.fd == fd_.get() ? input : key) = true;
+  // Keys that came together with input are latched here and acted on at the next step
+  // boundary; a module that always answers at once cannot hide them.
+  if (key) terminal_.pumpNow();
+  return {input ? Wake::Input : key ? Wake::Key : Wake::Timeout, watched};
 }
 
 std::size_t PosixSerialPort::read(char* buffer, std::size_t size) {
@@ -288,8 +283,8 @@ SerialPort::Received PosixSerialPort::writeWaitRead(std::string_view bytes, char
                                                     std::size_t size) {
   if (!fd_.valid()) fail("Device unavailable");
   writeBytes(bytes);
-  const Wake wake = waitFor(-1);
-  return {wake, wake == Wake::Input ? readBytes(buffer, size) : 0};
+  const Woken woken = waitFor(-1);
+  return {woken.wake, woken.keysWatched, woken.wake == Wake::Input ? readBytes(buffer, size) : 0};
 }
 
 }  // namespace cadence

@@ -37,7 +37,7 @@ class PosixSerialPort : public SerialPort {
   void close() override;
   bool isOpen() const override { return fd_.valid(); }
   void write(std::string_view bytes) override;
-  Wake wait(double timeoutSeconds) override;
+  Woken wait(double timeoutSeconds) override;
   std::size_t read(char* buffer, std::size_t size) override;
   Received writeWaitRead(std::string_view bytes, char* buffer, std::size_t size) override;
   /// The device's real path, driver, latency timer, whether low-latency mode took (and
@@ -56,7 +56,7 @@ class PosixSerialPort : public SerialPort {
   // The bodies of write(), wait() and read(), which writeWaitRead() takes in one, without
   // the calls.
   [[gnu::always_inline]] void writeBytes(std::string_view bytes);
-  [[gnu::always_inline]] Wake waitFor(int milliseconds);
+  [[gnu::always_inline]] Woken waitFor(int milliseconds);
   [[gnu::always_inline]] std::size_t readBytes(char* buffer, std::size_t size);
   // The rare ends of writeBytes() and readBytes(), out of line: the rest of a write the
   // driver did not take whole, and a read that gave nothing (`n` what read() returned).

@@ -10,10 +10,10 @@
 #include <exception>
 
 #include "platform/errors.h"
+#include "platform/posix/nonblocking_write.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/screen_codes.h"
 #include "platform/posix/wait.h"
-#include "platform/posix/write_all.h"
 
 namespace cadence {
 
@@ -296,21 +296,7 @@ bool PosixTerminal::pumpNow() {
 }
 
 void PosixTerminal::pump() {
-  if (keyboardWatched_ && !signalWaiting()) {
-    // A wait of the serial port has just looked: inside a sampling window there is one
-    // every exchange, so the window makes no poll of its own (nor a call).
-    keyboardWatched_ = false;
-    return;
-  }
-  pumpSlowly();
-}
-
-void PosixTerminal::pumpSlowly() {
   if (signalWaiting()) reader_.actOnSignals();
-  if (keyboardWatched_) {
-    keyboardWatched_ = false;
-    return;
-  }
   if (monotonicSeconds() >= nextPoll_) pumpNow();
 }
 

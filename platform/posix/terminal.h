@@ -79,8 +79,7 @@ class PosixTerminal : public Console,
   void waitAnyKey() override;
 
   /// The step boundary: acts on signals at every call; at most every few milliseconds
-  /// it lets pending signals in and reads the keyboard, unless a wait that watched them
-  /// has just ended (keyboardWatched()).
+  /// it lets pending signals in and reads the keyboard.
   void pump() override;
 
   void wait(double seconds) override;
@@ -92,9 +91,6 @@ class PosixTerminal : public Console,
   /// Reads waiting keyboard input at once, without the rate limit of pump(), and acts
   /// on signals. True when a byte arrived. Throws Interrupted like pump().
   bool pumpNow();
-  /// A wait that watched the keyboard (reading it when it had input) with the signals let
-  /// in has just ended: the next pump() acts on signals but does not poll again.
-  void keyboardWatched() { keyboardWatched_ = true; }
 
   /// Puts the terminal back as it was found; safe to call more than once.
   void restore();
@@ -122,8 +118,6 @@ class PosixTerminal : public Console,
   /// The screen is drawn with sequences and the model follows it.
   bool drawsScreen() const { return layout_.screen && screenTaken_; }
   bool signalWaiting() const { return signals_.any() || deferredSignal_ != 0; }
-  /// pump() past its fast path, kept out of line so that the fast path calls nothing.
-  [[gnu::noinline]] void pumpSlowly();
   void actOnStops();
   void stopForShell();
 
@@ -151,12 +145,11 @@ class PosixTerminal : public Console,
   bool stalled_ = false;     // a bounded wait ran out: what does not fit is dropped
   unsigned redraws_ = 0;
   ScreenModel model_;
-  int deferredSignal_ = 0;        // to act on at the next step boundary
-  bool finished_ = false;         // restore() ran for good
-  bool keyboardTaken_ = false;    // the keyboard is (or after a stop will be) in our mode
-  bool screenTaken_ = false;      // the program draws the screen
-  double nextPoll_ = 0;           // when pump() next reads the keyboard, monotonic seconds
-  bool keyboardWatched_ = false;  // see keyboardWatched()
+  int deferredSignal_ = 0;      // to act on at the next step boundary
+  bool finished_ = false;       // restore() ran for good
+  bool keyboardTaken_ = false;  // the keyboard is (or after a stop will be) in our mode
+  bool screenTaken_ = false;    // the program draws the screen
+  double nextPoll_ = 0;         // when pump() next reads the keyboard, monotonic seconds
   SignalFlags signals_;
   TerminalModeGuard mode_;
   AnswerReader reader_;

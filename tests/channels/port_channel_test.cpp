@@ -165,37 +165,55 @@ TEST_F(PortChannelTest, AKeyPressedWhileAReplyIsReadIsActedOn) {
 }
 
 TEST_F(PortChannelTest, AnExchangeGivesEachReplyAsReadFieldWould) {
-  // Replies of one length that differ only in one byte, a comma or a blank inside them,
-  // a line feed after them: each exchange's reply is the field readField() would give,
-  // however much it looks like the reply before.
-  const std::vector<std::string> replies = {
-      "!00000600\r",  "!00000600\r", "!00000601\r",    "!0000060,\r",   "!0000 601\r",
-      "!000006 \r\n", "!00000600\r", "\"00000601\"\r", "!00000600\r\n", "!00000600\r"};
+  // Replies of every length the catalogue's replies take and beyond, replies that differ
+  // only in one byte, a comma or a blank inside them, a line feed after them: each
+  // exchange's reply is the field readField() would give.
+  const std::vector<std::string> replies = {">\r",
+                                            "!00\r",
+                                            "!000\r",
+                                            "!0081\r",
+                                            "!00+0025.0B6\r",
+                                            "!00000600\r",
+                                            "!00000601\r",
+                                            "!0000060,\r",
+                                            "!0000 601\r",
+                                            "!000006 \r\n",
+                                            "!00000600\r",
+                                            "\"00000601\"\r",
+                                            "!00000600\r\n",
+                                            "!00000600\r",
+                                            "!00+0025.0B6xyz\r",
+                                            "!00+0025.0B6xyzw\r",
+                                            " !00\r",
+                                            "\r",
+                                            "!00\r"};
   // The empty field after the comma answers the next command, whose own reply answers the
   // one after it.
-  const std::vector<std::string> expected = {"!00000600", "!00000600", "!00000601", "!0000060",
-                                             "",          "!0000 601", "!000006",   "!00000600",
-                                             "00000601",  "!00000600"};
+  const std::vector<std::string> expected = {
+      ">",         "!00",       "!000",      "!0081",           "!00+0025.0B6",     "!00000600",
+      "!00000601", "!0000060",  "",          "!0000 601",       "!000006",          "!00000600",
+      "00000601",  "!00000600", "!00000600", "!00+0025.0B6xyz", "!00+0025.0B6xyzw", "!00",
+      ""};
   std::size_t next = 0;
   p.serial.module = [&](const std::string&, unsigned) {
     return next < replies.size() ? std::optional<std::string>(replies[next++]) : std::nullopt;
   };
   port.open("com2:9600,n,8,1,rs,ds,cs,cd");
-  port.frame("$002");
+  const FramedCommand command("$002");
   std::vector<std::string> got;
   for (std::size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_TRUE(port.exchange()) << i;
+    EXPECT_TRUE(port.exchange(command)) << i;
     got.emplace_back(port.reply());
   }
   EXPECT_EQ(got, expected);
   EXPECT_EQ(p.serial.sent.size(), expected.size());
+  for (const auto& sent : p.serial.sent) EXPECT_EQ(sent.command, "$002");
 }
 
 TEST_F(PortChannelTest, AnExchangeCutShortByTheReplyTimeoutKeepsWhatArrived) {
   replyWith(" >1.2  ");  // no CR
   port.open("com2:9600,n,8,1,rs,ds,cs,cd");
-  port.frame("$002");
-  EXPECT_FALSE(port.exchange());
+  EXPECT_FALSE(port.exchange(FramedCommand("$002")));
   EXPECT_EQ(port.reply(), ">1.2");
 }
 
@@ -204,6 +222,68 @@ TEST_F(PortChannelTest, AnExchangeCutShortByTheReplyTimeoutKeepsWhatArrived) {
 
 namespace cadence::testing {
 namespace {
+
+// A port whose every wait reports whether it watched the keyboard, and a key source that
+// counts how often it is asked to pull keys in.
+class WatchingPort : public SerialPort {
+ public:
+  void check(const std::string&) override {}
+  void open(const LineSettings&) override { open_ = true; }
+  void close() override { open_ = false; }
+  bool isOpen() const override { return open_; }
+  void write(std::string_view) override { ++commands; }
+  Woken wait(double) override { return {Wake::Input, watches}; }
+  std::size_t read(char* buffer, std::size_t) override {
+    if (commands == answered) return 0;
+    ++answered;
+    buffer[0] = '>';
+    buffer[1] = '\r';
+    return 2;
+  }
+  bool watches = true;
+  int commands = 0;
+  int answered = 0;
+
+ private:
+  bool open_ = false;
+};
+
+struct CountingKeySource : KeySource {
+  void pump() override { ++pumps; }
+  int pumps = 0;
+};
+
+TEST(PortChannelKeysTest, AnExchangeRightAfterAWaitThatWatchedTheKeysPullsNoneIn) {
+  // The keys are pulled in before the first command; after that, each wait has looked at
+  // the keyboard, and only presses it latched are acted on. A port whose waits do not
+  // watch the keyboard gets a look at the keys before every command. Presses latched are
+  // acted on before the next command either way.
+  for (const bool watches : {true, false}) {
+    SCOPED_TRACE(watches);
+    WatchingPort device;
+    device.watches = watches;
+    KeyEvents keys;
+    CountingKeySource source;
+    keys.setSource(&source);
+    int f9 = 0;
+    keys.arm(FunctionKey::F9, [&] { ++f9; });
+    FakeClock clock;
+    PlatformSettings settings;
+    settings.com2 = "/dev/test-com2";
+    PortChannel port(device, keys, clock, settings);
+    port.open("com2:9600,n,8,1,rs,ds,cs,cd");
+    source.pumps = 0;
+    const FramedCommand command("#00");
+    for (int i = 0; i < 5; ++i) {
+      if (i == 3) keys.press(FunctionKey::F9);
+      EXPECT_TRUE(port.exchange(command));
+      EXPECT_EQ(port.reply(), ">");
+      EXPECT_EQ(f9, i >= 3 ? 1 : 0) << i;
+    }
+    EXPECT_EQ(source.pumps, watches ? 1 : 5);
+    EXPECT_EQ(device.commands, 5);
+  }
+}
 
 TEST_F(PortChannelTest, TheQuietWaitDropsRepliesStillOnTheirWayBeforeTheNextCommand) {
   // The module answers every command; the first reply is still under way when the wait

@@ -10,6 +10,12 @@
 namespace cadence {
 namespace {
 
+std::string taken(ReplyField& field) {
+  std::string text;
+  field.take(text);
+  return text;
+}
+
 struct ReplyFieldTest : ::testing::Test {
   struct Fields {
     std::vector<std::string> complete;
@@ -26,11 +32,11 @@ struct ReplyFieldTest : ::testing::Test {
       std::size_t used = 0;
       while (used < size) {
         used += field.feed(bytes.data() + at + used, size - used);
-        if (field.complete()) out.complete.push_back(field.take());
+        if (field.complete()) out.complete.push_back(taken(field));
       }
       at += size;
     }
-    out.leftover = field.takePartial();
+    field.takePartial(out.leftover);
     return out;
   }
 
@@ -42,10 +48,10 @@ struct ReplyFieldTest : ::testing::Test {
       std::size_t at = from;
       while (at < to) {
         at += field.feed(bytes.data() + at, to - at);
-        if (field.complete()) out.complete.push_back(field.take());
+        if (field.complete()) out.complete.push_back(taken(field));
       }
     }
-    out.leftover = field.takePartial();
+    field.takePartial(out.leftover);
     return out;
   }
 };
@@ -105,37 +111,83 @@ TEST_F(ReplyFieldTest, BytesSplitAnywhereGiveTheSameFields) {
   }
 }
 
-TEST_F(ReplyFieldTest, APlainReplyIsWhatAFreshFieldMakesOfTheBytes) {
-  // plainReply() takes a reply without the field; where it does, the field must make the
-  // same text of the same bytes, and where it declines, the field takes the long way.
-  // Lengths around the two-word look (8 to 16 characters) and the word loop beyond it.
-  std::vector<std::string> replies = {"!00000600\r",        "!00000600\r!0",       "!0000060\r",
-                                      "!000006000000000\r", "!0000060000000000\r", "!0\r"};
-  for (const char odd : {',', ' ', '\t', '\n', '\0', '"', '\x07', '\x0e', '\xe9'}) {
-    for (const std::size_t at : {0u, 1u, 5u, 8u, 9u, 12u}) {
-      std::string reply = "!00000600000\r";
-      reply.insert(at, 1, odd);
-      replies.push_back(reply);
+TEST_F(ReplyFieldTest, TheUsualReplyIsWhatAFreshFieldMakesOfTheBytes) {
+  // usualReply() takes a reply without the field; where it does, the field must make the
+  // same text of the same bytes and consume them all. It takes exactly the plain replies
+  // of 2 to 16 bytes, whatever lies in the buffer past the read.
+  struct Case {
+    std::string read;
+    bool usual;
+  };
+  std::vector<Case> cases = {{">\r", true},
+                             {"!00\r", true},
+                             {"!000\r", true},
+                             {"!0081\r", true},
+                             {"!00+0025.0B6\r", true},
+                             {"\r", false},
+                             {"!00\r\n", false},
+                             {"!00\r>", false},
+                             {"!00\r!00\r", false},
+                             {" !00\r", false},
+                             {"!00 \r", false},
+                             {"\"!00\"\r", false},
+                             {"a b\"c\r", true},
+                             {"", false},
+                             {"!0\x0e\xe9\x7f\r", true}};
+  for (std::size_t size = 1; size <= 18; ++size)
+    cases.push_back({std::string(size - 1, '>') + "\r", size >= 2 && size <= 16});
+  for (const char odd : {',', '\t', '\n', '\0', '\r', '\x07', '\x0b'}) {
+    for (const std::size_t at : {0u, 1u, 7u, 8u, 14u}) {
+      std::string read(15, '!');
+      read[at] = odd;
+      cases.push_back({read + "\r", false});
     }
   }
-  replies.push_back("!0000 \r");
-  replies.push_back(std::string(ReplyField::kMaxLength - 1, 'x') + "\r");
-  replies.push_back(std::string(ReplyField::kMaxLength, 'x') + "\r");
-  for (const std::string& reply : replies) {
-    const std::size_t length = ReplyField::plainReply(reply.data(), reply.size());
-    ReplyField field;
-    const std::size_t used = field.feed(reply.data(), reply.size());
-    if (length == ReplyField::kNotPlain) continue;
-    ASSERT_TRUE(field.complete()) << ::testing::PrintToString(reply);
-    EXPECT_EQ(used, length + 1) << ::testing::PrintToString(reply);
-    EXPECT_EQ(field.take(), reply.substr(0, length)) << ::testing::PrintToString(reply);
+  // Bytes past the read that look like ends of a field, or like text.
+  for (const std::string& past :
+       {std::string(16, 'x'), std::string(16, '\r'), std::string("\0,\n \0,\n \0,\n \0,\n ", 16)}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::PrintToString(c.read) + " then " + ::testing::PrintToString(past));
+      const std::string buffer = c.read + past;
+      const std::size_t length = ReplyField::usualReply(buffer.data(), c.read.size());
+      EXPECT_EQ(length != ReplyField::kNotUsual, c.usual);
+      if (length == ReplyField::kNotUsual) continue;
+      ReplyField field;
+      EXPECT_EQ(field.feed(c.read.data(), c.read.size()), c.read.size());
+      ASSERT_TRUE(field.complete());
+      EXPECT_EQ(length, c.read.size() - 1);
+      EXPECT_EQ(taken(field), c.read.substr(0, length));
+    }
   }
-  // The usual replies are taken, whatever their length.
-  for (const std::string& reply :
-       {std::string("!00000600\r"), std::string("!0\r"), std::string(100, '>') + "\r",
-        std::string("\"a\"\r").substr(1), std::string("a b\"c\r")})
-    EXPECT_EQ(ReplyField::plainReply(reply.data(), reply.size()), reply.size() - 1)
-        << ::testing::PrintToString(reply);
+}
+
+TEST_F(ReplyFieldTest, TheEndByteIsFoundAlikeInWordsAndInAVector) {
+  // The two ways firstEndByte() may be built agree, and are right: the bytes around the
+  // limits (13, 14, the comma and its neighbours, the high bit) at every position, alone
+  // and after others, so that a borrow between bytes would show.
+  const unsigned char edges[] = {0,    1,    9,    10,   13,   14,   15,   0x2b,
+                                 0x2c, 0x2d, 0x20, 0x7f, 0x80, 0x8d, 0xac, 0xff};
+  auto expected = [](const std::string& bytes) {
+    for (std::size_t i = 0; i < 16; ++i)
+      if (static_cast<unsigned char>(bytes[i]) < 14 || bytes[i] == ',') return i;
+    return std::size_t{16};
+  };
+  const unsigned char fills[] = {0x21, 0x0e, 0x80, 0xff};
+  for (const unsigned char fill : fills) {
+    for (const unsigned char a : edges) {
+      for (const unsigned char b : edges) {
+        for (std::size_t at = 0; at < 16; ++at) {
+          std::string bytes(16, static_cast<char>(fill));
+          bytes[at] = static_cast<char>(a);
+          bytes[(at + 5) % 16] = static_cast<char>(b);
+          ASSERT_EQ(ReplyField::firstEndByte(bytes.data()), expected(bytes))
+              << ::testing::PrintToString(bytes);
+          ASSERT_EQ(ReplyField::firstEndByteInWords(bytes.data()), expected(bytes))
+              << ::testing::PrintToString(bytes);
+        }
+      }
+    }
+  }
 }
 
 TEST_F(ReplyFieldTest, FeedStopsAtTheEndOfTheField) {
@@ -145,7 +197,7 @@ TEST_F(ReplyFieldTest, FeedStopsAtTheEndOfTheField) {
   ASSERT_TRUE(field.complete());
   // A complete field takes no more bytes until it is taken.
   EXPECT_EQ(field.feed(bytes.data() + 4, bytes.size() - 4), 0u);
-  EXPECT_EQ(field.take(), "!00");
+  EXPECT_EQ(taken(field), "!00");
   EXPECT_FALSE(field.complete());
 }
 
@@ -170,7 +222,7 @@ TEST_F(ReplyFieldTest, StartedOnlyOnceTheFieldItselfBegins) {
   EXPECT_FALSE(field.started());
   field.feed("!", 1);
   EXPECT_TRUE(field.started());
-  field.take();
+  field.reset();
   EXPECT_FALSE(field.started());
   // An empty field that ends is a field.
   field.feed("\r", 1);

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "results/table_names.h"
+#include "support/run_files.h"
 #include "support/run_rig.h"
 
 namespace cadence::testing {
@@ -36,6 +38,35 @@ bool isStopped(pid_t pid) {
   return end != std::string::npos && end + 2 < text.size() && text[end + 2] == 'T';
 }
 
+// Columns of the window table: the line's limit per second, the shortest exchange in ms.
+constexpr std::size_t kLineLimitColumn = 8;
+constexpr std::size_t kExchangeMinColumn = 10;
+
+// The fields of data row `n` (from 1) of the window table in the rig's results folder,
+// once it is written (empty if it never is).
+std::vector<std::string> windowTableRow(const Rig& rig, std::size_t n) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  do {
+    const CrLfLines table = readCrLfLines(rig.path("results/" + windowTableName("n7cadenc")));
+    if (table.lines.size() > n) {
+      std::vector<std::string> fields(1);
+      bool quoted = false;
+      for (const char c : table.lines[n]) {
+        if (c == '"') {
+          quoted = !quoted;
+        } else if (c == ',' && !quoted) {
+          fields.emplace_back();
+        } else {
+          fields.back().push_back(c);
+        }
+      }
+      return fields;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  } while (std::chrono::steady_clock::now() < deadline);
+  return {};
+}
+
 struct StoppedRun {
   const char* name;
   int signal;  // 0: the run that is not stopped, for comparison
@@ -51,7 +82,9 @@ TEST(StopE2eTest, AWindowThatSpansAStopRecordsTheRateOfTheTimeItRan) {
   for (StoppedRun& run : runs) {
     run.rig = std::make_unique<Rig>(std::vector<std::string>{"--type", "50"});
     writeFile(run.rig->configurationFile(), kThreeSecondWindows);
-    run.tester = std::make_unique<ChildProcess>(run.rig->testerOptions({"P"}));
+    ProcessOptions options = run.rig->testerOptions({"P"});
+    options.env["N7_RESULTS"] = run.rig->path("results");
+    run.tester = std::make_unique<ChildProcess>(options);
     run.tester->closeInput();
   }
   // The first result line is out: the second entry's window has begun.
@@ -84,6 +117,17 @@ TEST(StopE2eTest, AWindowThatSpansAStopRecordsTheRateOfTheTimeItRan) {
     rates.push_back(rateOf(shownResultLines(run.tester->output())[1]));
   }
   ASSERT_TRUE(runs[1].stoppedInTheWindow) << "SIGSTOP did not stop the second window";
+  // The exchange in flight across the stop is neither timed nor counted: no exchange time
+  // of the window falls below the line time by more than the 0.3 ms the simulator lets the
+  // line's transport take (counted, it would be one of about 0 ms).
+  for (StoppedRun& run : runs) {
+    if (!run.stoppedInTheWindow) continue;
+    const std::vector<std::string> window = windowTableRow(*run.rig, 2);
+    ASSERT_FALSE(window.empty()) << run.name;
+    const double lineTimeMs = 1000 / std::stod(window.at(kLineLimitColumn));
+    EXPECT_GE(std::stod(window.at(kExchangeMinColumn)), lineTimeMs - 0.31)
+        << run.name << ": the line takes " << lineTimeMs << " ms";
+  }
   // Left in, the two seconds stopped would make the rate a third of the other run's or less.
   EXPECT_GE(rates[1], 0.5 * rates[0]) << rates[1] << " against " << rates[0];
   if (!runs[2].stoppedInTheWindow) {

@@ -118,19 +118,19 @@ void FakeSerialPort::write(std::string_view bytes) {
   }
 }
 
-SerialPort::Wake FakeSerialPort::wait(double timeout) {
+SerialPort::Woken FakeSerialPort::wait(double timeout) {
   const double limit = timeout < 0 ? 1e18 : clock_.time + timeout;
   const double inputAt = incoming_.empty() ? 1e18 : std::max(replyAt_, clock_.time);
   const double keyAt = keys_.nextPress().value_or(1e18);
   const double next = std::min({limit, inputAt, keyAt});
   if (next >= 1e18) throw std::logic_error("the run waits for ever on a silent fake module");
   clock_.time = std::max(clock_.time, next);
-  if (next == inputAt) return Wake::Input;
+  if (next == inputAt) return {Wake::Input};
   if (next == keyAt) {
     keys_.pump();
-    return Wake::Key;
+    return {Wake::Key};
   }
-  return Wake::Timeout;
+  return {Wake::Timeout};
 }
 
 std::size_t FakeSerialPort::read(char* buffer, std::size_t size) {

@@ -113,7 +113,7 @@ class FakeSerialPort : public SerialPort {
   void close() override;
   bool isOpen() const override { return open_; }
   void write(std::string_view bytes) override;
-  Wake wait(double timeoutSeconds) override;
+  Woken wait(double timeoutSeconds) override;
   std::size_t read(char* buffer, std::size_t size) override;
   AdapterFacts adapterFacts() const override { return facts; }
   std::optional<LineErrorCounts> lineErrorCounts() const override {

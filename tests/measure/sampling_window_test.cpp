@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "link/checksum.h"
+#include "measure/window_figures.h"
 #include "support/prepared_run.h"
 
 namespace cadence::testing {
@@ -190,6 +191,83 @@ TEST_F(SamplingWindowTest, F10WhileWaitingForASilentModuleEndsTheWindow) {
   EXPECT_EQ(s.rateAt(1, 1), 7);
 }
 
+// The window clock's way with a stop of the process, on the fake clock: the reading after
+// a stop goes on from the reading before it, so the time between the two is left out, and
+// says that a stop was left out.
+class StoppingClock : public Clock {
+ public:
+  explicit StoppingClock(FakeClock& time) : time_(time) {}
+  double now() override { return read().seconds; }
+  Reading read() override {
+    if (stopPending) {
+      stopPending = false;
+      ++stops_;
+      lost_ = time_.time - shown_;
+    }
+    shown_ = time_.now() - lost_;
+    return {shown_, stops_};
+  }
+  bool stopPending = false;  ///< the process stops before the next reading
+
+ private:
+  FakeClock& time_;
+  double lost_ = 0;
+  double shown_ = 0;
+  std::uint64_t stops_ = 0;
+};
+
+TEST(SamplingWindowStopTest, AnExchangeThatSpansAStopIsNeitherTimedNorCounted) {
+  // Replies every 0.25 s in a window of 2 s; the third exchange spans a stop. The clock
+  // leaves the stop out with the rest of that exchange's time, so the window runs on until
+  // eight exchanges it could time have filled it, and its rate is the module's own: counted
+  // with a time of 0, the third would make the rate 4.5 and the shortest time 0.
+  FakePlatform p;
+  StoppingClock clock(p.clock);
+  cadence::Run run(Services{p.console, p.keys, p.serial, p.roots, clock, p.tone, p.pause,
+                            p.wallClock, p.settings});
+  prepareLikeTheRun(run, "11");
+  takeEntry(run, catalogueEntry("11", "CFG STAT"));
+  p.serial.secondsPerExchange = 0.25;
+  p.serial.module = [&](const std::string&, unsigned) {
+    if (p.serial.sent.size() == 3) clock.stopPending = true;
+    return std::optional<std::string>("!00AB12\r");
+  };
+  runSamplingWindow(run);
+  EXPECT_EQ(p.serial.sent.size(), 9u);
+  EXPECT_EQ(run.state.sampleCount, 8);
+  EXPECT_EQ(run.state.samplesPerSec, 4.0f);
+  const LatencyFigures times = run.state.results.exchangeTimes.figures();
+  EXPECT_EQ(times.count, 8u);
+  EXPECT_DOUBLE_EQ(times.minMs, 250.0);
+  EXPECT_DOUBLE_EQ(times.maxMs, 250.0);
+}
+
+TEST_F(SamplingWindowTest, ATurnaroundBelowZeroOnlyWithinTheResolutionIsZero) {
+  // "$002" and "!00AB12", each with its end: 13 characters, 6.7708 ms at 19200 baud. The
+  // median of 6.7 ms lies in a bucket 32.8 us wide, so it is known to about 16.4 us.
+  const double lineTime = 13 * 10.0 / 19200;
+  struct Case {
+    double exchangeSeconds;
+    double turnaroundMs;
+  };
+  const Case cases[] = {
+      {lineTime - 10e-6, 0.0},    // within the resolution: no negative time
+      {lineTime + 0.5e-3, 0.5},   // a real turnaround
+      {lineTime - 50e-6, -0.05},  // further below: shown, as it is not the resolution
+  };
+  for (const Case& c : cases) {
+    FakePlatform fresh;
+    prepareLikeTheRun(fresh.run, "11");
+    takeEntry(fresh.run, catalogueEntry("11", "CFG STAT"));
+    fresh.serial.secondsPerExchange = c.exchangeSeconds;
+    runSamplingWindow(fresh.run);
+    const WindowRecord w = windowRecord(fresh.run);
+    ASSERT_EQ(w.baud, 19200u);
+    EXPECT_NEAR(w.lineTimeMs, lineTime * 1e3, 1e-9);
+    EXPECT_NEAR(w.turnaroundP50Ms, c.turnaroundMs, 1e-6) << c.exchangeSeconds;
+  }
+}
+
 // A module that answers every command at once, keeping nothing: for windows of millions of
 // exchanges.
 class InstantModule : public SerialPort {
@@ -199,7 +277,7 @@ class InstantModule : public SerialPort {
   void close() override { open_ = false; }
   bool isOpen() const override { return open_; }
   void write(std::string_view) override { ++commands; }
-  Wake wait(double) override { return Wake::Input; }
+  Woken wait(double) override { return {Wake::Input}; }
   std::size_t read(char* buffer, std::size_t size) override {
     if (commands == answered || size < 4) return 0;
     ++answered;

@@ -33,7 +33,8 @@ struct WindowMaker {
       while (now < seconds) {
         double ms = std::max(body(random), 0.1);
         if (stallChance > 0 && stalls(random)) ms += stall(random);
-        now = laps.lap(now + ms / 1000);
+        now += ms / 1000;
+        laps.lap(now);
       }
       exchanges = laps.count();
     }

@@ -1,11 +1,13 @@
 // End-to-end tests of the module simulator: the real binary on a real pseudo-terminal.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <iostream>
 #include <memory>
+#include <thread>
 
 #include "support/run_files.h"
 #include "support/simulator.h"
@@ -304,6 +306,29 @@ TEST_F(N7simTest, LineEmulationTakesTheLineTimeOfEveryCharacter) {
     std::cout << c.baud << " baud: median exchange " << medianPeriod(ends) * 1000 << " ms, line "
               << period * 1000 << " ms\n";
   }
+}
+
+// A reply that goes out late (here the simulator is stopped while it is due) does not let the
+// next exchange make up for it: that command starts on the line no sooner than the late reply
+// was written, so the exchange still takes the line time of its 15 characters. Only the time
+// the transport allowance takes up (0.3 ms) may fall inside the tester's own readings.
+TEST_F(N7simTest, AReplyWrittenLateDoesNotShortenTheNextExchange) {
+  const double lineTime = 15 * 10.0 / 1200;  // 125 ms
+  auto sim = start({});
+  PortClient port(sim->port(), 1200);
+  ASSERT_EQ(port.exchange("$002"), "!00000600\r");
+  port.send("$002");
+  // Stopped once it has taken the command, until well past the reply's due time.
+  std::this_thread::sleep_for(milliseconds(40));
+  sim->process().kill(SIGSTOP);
+  std::this_thread::sleep_for(milliseconds(140));
+  sim->process().kill(SIGCONT);
+  ASSERT_EQ(port.readReply(), "!00000600\r");
+  const auto lateReplyRead = SteadyClock::now();
+  ASSERT_EQ(port.exchange("$002"), "!00000600\r");
+  const double next = duration<double>(SteadyClock::now() - lateReplyRead).count();
+  EXPECT_GE(next, lineTime - 0.0005) << "the exchange after the late reply took " << next * 1000
+                                     << " ms, the line takes " << lineTime * 1000 << " ms";
 }
 
 // At 300 baud twenty exchanges of "$002" take ten seconds on the line; with --instant they

@@ -21,6 +21,14 @@ std::uint64_t sortedQuantile(std::vector<std::uint64_t> sorted, double q) {
   return sorted[rank - 1];
 }
 
+// Counts each time as one lap of the window's recorder, from a reading at 0 s.
+void recordNs(LatencyHistogram& h, const std::vector<std::uint64_t>& times) {
+  for (const std::uint64_t ns : times) {
+    LatencyHistogram::Laps laps(h, 0);
+    laps.lap(static_cast<double>(ns) * 1e-9);
+  }
+}
+
 struct Distribution {
   std::string name;
   std::vector<std::uint64_t> times;
@@ -65,7 +73,7 @@ TEST(LatencyHistogramTest, QuantilesAreWithinOnePercentOfTheSortedTimes) {
   for (const Distribution& d : distributions()) {
     SCOPED_TRACE(d.name);
     LatencyHistogram h;
-    for (std::uint64_t t : d.times) h.record(t);
+    recordNs(h, d.times);
     const auto [lowest, highest] = std::minmax_element(d.times.begin(), d.times.end());
     EXPECT_EQ(h.count(), d.times.size());
     EXPECT_EQ(h.minNs(), *lowest);
@@ -103,7 +111,11 @@ TEST(LatencyHistogramTest, FiguresAreInMillisecondsAndEmptyWithoutExchanges) {
   EXPECT_EQ(none.maxMs, 0.0);
   EXPECT_EQ(h.quantileNs(0.5), 0u);
 
-  for (int i = 1; i <= 100; ++i) h.recordSeconds(i * 1e-3);  // 1 ms .. 100 ms
+  {
+    // 1 ms .. 100 ms, the laps of one recorder.
+    LatencyHistogram::Laps laps(h, 5.0);
+    for (int i = 1; i <= 100; ++i) laps.lap(5.0 + i * (i + 1) / 2 * 1e-3);
+  }
   const LatencyFigures f = h.figures();
   EXPECT_EQ(f.count, 100u);
   EXPECT_DOUBLE_EQ(f.minMs, 1.0);
@@ -115,8 +127,11 @@ TEST(LatencyHistogramTest, FiguresAreInMillisecondsAndEmptyWithoutExchanges) {
 
 TEST(LatencyHistogramTest, TimesBeyondTheRangeKeepMinAndMaxExact) {
   LatencyHistogram h;
-  h.recordSeconds(-1e-9);  // a clock difference can not be negative, but must not wrap
-  h.recordSeconds(500.0);
+  {
+    LatencyHistogram::Laps laps(h, 1.0);
+    laps.lap(1.0 - 1e-9);  // a clock difference can not be negative, but must not wrap
+    laps.lap(501.0 - 1e-9);
+  }
   EXPECT_EQ(h.minNs(), 0u);
   EXPECT_EQ(h.maxNs(), 500'000'000'000u);
   EXPECT_EQ(h.quantileNs(1.0), 500'000'000'000u);
@@ -127,15 +142,15 @@ TEST(LatencyHistogramTest, ResetForgetsEveryBucketOfTheLastWindow) {
   LatencyHistogram h;
   std::vector<std::uint64_t> first;
   for (std::uint64_t t = 1'000; t < 100'000'000'000; t = t * 3 / 2) first.push_back(t);
-  for (std::uint64_t t : first) h.record(t);
-  h.record(LatencyHistogram::kLargestTrackedNs * 4);
+  recordNs(h, first);
+  recordNs(h, {LatencyHistogram::kLargestTrackedNs * 4});
   h.reset();
   EXPECT_EQ(h.count(), 0u);
   EXPECT_EQ(h.figures().count, 0u);
 
   // The next window's quantiles see only its own times, even in the buckets just cleared.
   const std::vector<std::uint64_t> second = {2'000'000, 2'000'000, 3'000'000, 40'000'000};
-  for (std::uint64_t t : second) h.record(t);
+  recordNs(h, second);
   EXPECT_EQ(h.minNs(), 2'000'000u);
   EXPECT_EQ(h.maxNs(), 40'000'000u);
   for (double q : {0.25, 0.5, 0.75, 1.0})
@@ -151,7 +166,14 @@ TEST(LatencyHistogramTest, StorageIsFixedWhateverTheWindowLength) {
   static_assert(sizeof(LatencyHistogram) <= 40 * 1024);
   // A 60 s window at 30,000 exchanges a second.
   LatencyHistogram h;
-  for (std::uint64_t i = 0; i < 1'800'000; ++i) h.record(30'000 + i % 7'000);
+  {
+    LatencyHistogram::Laps laps(h, 0);
+    std::uint64_t at = 0;
+    for (std::uint64_t i = 0; i < 1'800'000; ++i) {
+      at += 30'000 + i % 7'000;
+      laps.lap(static_cast<double>(at) * 1e-9);
+    }
+  }
   EXPECT_EQ(h.count(), 1'800'000u);
   EXPECT_NEAR(static_cast<double>(h.quantileNs(0.5)), 33'500.0, 335.0);
 }

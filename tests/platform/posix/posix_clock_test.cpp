@@ -42,10 +42,14 @@ TEST_F(StopFreeTimeTest, WithoutStopsTheReadingsAreTheMonotonicClock) {
 TEST_F(StopFreeTimeTest, AContinueSeenByTheHandlerDropsTheTimeSinceThePreviousReading) {
   read(100.0, 0);
   read(100.5, 0);
+  EXPECT_EQ(time.stops(), 0u);
   EXPECT_DOUBLE_EQ(read(103.5, 1), 100.5);  // stopped for about three seconds
+  EXPECT_EQ(time.stops(), 1u);
   EXPECT_DOUBLE_EQ(read(103.75, 1), 100.75);
   EXPECT_DOUBLE_EQ(read(110.0, 3), 100.75);  // two more stops before this reading
   EXPECT_DOUBLE_EQ(read(110.5, 3), 101.25);
+  // The count says which readings left time out, not how often the process stopped.
+  EXPECT_EQ(time.stops(), 2u);
 }
 
 TEST_F(StopFreeTimeTest, AContinueStillPendingIsDroppedOnceAfterALongGap) {
@@ -56,11 +60,14 @@ TEST_F(StopFreeTimeTest, AContinueStillPendingIsDroppedOnceAfterALongGap) {
   EXPECT_EQ(pendingAsked, 0);
   EXPECT_DOUBLE_EQ(read(102.0, 4), 100.01);
   EXPECT_EQ(pendingAsked, 1);
+  EXPECT_EQ(time.stops(), 1u);
   // The handler's count catches up later: that continue was already accounted for.
   pending = false;
   EXPECT_DOUBLE_EQ(read(102.5, 5), 100.51);
+  EXPECT_EQ(time.stops(), 1u);
   // A later stop seen by the handler is dropped as usual.
   EXPECT_DOUBLE_EQ(read(104.0, 6), 100.51);
+  EXPECT_EQ(time.stops(), 2u);
 }
 
 TEST_F(StopFreeTimeTest, ReadingsNeverDecrease) {

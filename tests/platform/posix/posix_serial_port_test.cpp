@@ -136,7 +136,7 @@ TEST_F(PosixSerialTest, CarriesBytesBothWays) {
   EXPECT_EQ(line.receive(5), "$00M\r");
 
   line.send("!00\r");
-  ASSERT_EQ(port.wait(2.0), SerialPort::Wake::Input);
+  ASSERT_EQ(port.wait(2.0).wake, SerialPort::Wake::Input);
   std::string got;
   char buffer[64];
   const auto start = Clock::now();
@@ -167,7 +167,7 @@ TEST_F(PosixSerialTest, InputFromBeforeTheOpenIsDiscarded) {
   line.send("stale");
   ::usleep(20000);
   port.open(settings());
-  EXPECT_EQ(port.wait(0.05), SerialPort::Wake::Timeout);
+  EXPECT_EQ(port.wait(0.05).wake, SerialPort::Wake::Timeout);
 }
 
 // Upper bounds on the real clock here only tell "at once" from a wait that never ends or
@@ -177,10 +177,10 @@ constexpr double kAtOnce = 5.0;
 TEST_F(PosixSerialTest, WaitTimesOutWhenNothingComes) {
   port.open(settings());
   auto start = Clock::now();
-  EXPECT_EQ(port.wait(0), SerialPort::Wake::Timeout);
+  EXPECT_EQ(port.wait(0).wake, SerialPort::Wake::Timeout);
   EXPECT_LT(secondsSince(start), kAtOnce);
   start = Clock::now();
-  EXPECT_EQ(port.wait(0.1), SerialPort::Wake::Timeout);
+  EXPECT_EQ(port.wait(0.1).wake, SerialPort::Wake::Timeout);
   EXPECT_GE(secondsSince(start), 0.09);
 }
 
@@ -252,7 +252,7 @@ TEST_F(PosixSerialTest, AnOpenThatFailsAtItsLastStepClearsTheExclusiveFlag) {
 TEST_F(PosixSerialTest, AHungUpLineIsADeviceError) {
   port.open(settings());
   line.closeMaster();
-  EXPECT_EQ(port.wait(1.0), SerialPort::Wake::Input);
+  EXPECT_EQ(port.wait(1.0).wake, SerialPort::Wake::Input);
   char buffer[16];
   try {
     port.read(buffer, sizeof buffer);
@@ -317,7 +317,10 @@ TEST(PosixSerialKeyboard, AKeyEndsTheWaitAndIsLatched) {
     ASSERT_EQ(terminal.keyboardFd(), keyboard.slave());
 
     keyboard.send("\x1b[21~");
-    EXPECT_EQ(port.wait(-1), SerialPort::Wake::Key);
+    const SerialPort::Woken woken = port.wait(-1);
+    EXPECT_EQ(woken.wake, SerialPort::Wake::Key);
+    // It watched the keyboard and read the key: the next key check need not poll again.
+    EXPECT_TRUE(woken.keysWatched);
     EXPECT_TRUE(keys.due());
     keys.service();
     EXPECT_TRUE(cancelled);
@@ -328,6 +331,7 @@ TEST(PosixSerialKeyboard, AKeyEndsTheWaitAndIsLatched) {
     char buffer[16];
     const SerialPort::Received received = port.writeWaitRead("$002\r", buffer, sizeof buffer);
     EXPECT_EQ(received.wake, SerialPort::Wake::Key);
+    EXPECT_TRUE(received.keysWatched);
     EXPECT_EQ(received.got, 0u);
     EXPECT_EQ(line.receive(5), "$002\r");
     keys.service();
@@ -361,7 +365,7 @@ TEST(PosixSerialKeyboard, AKeyThatComesWithInputIsLatchedByTheWait) {
     ASSERT_EQ(::poll(&typed, 1, 5000), 1);
     // The key is there before the wait begins: whatever the wait reports (the port comes
     // first when the reply is there too), the key has been read and latched.
-    EXPECT_NE(port.wait(1), SerialPort::Wake::Timeout);
+    EXPECT_NE(port.wait(1).wake, SerialPort::Wake::Timeout);
     EXPECT_TRUE(keys.due());
   }
   ::close(output[0]);

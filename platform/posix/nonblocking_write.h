@@ -1,5 +1,6 @@
 #pragma once
-// Descriptor output shared by the console, the serial port and the files.
+// Writing to a descriptor without blocking, shared by the console, the serial port and the
+// files: each caller waits for room as its own device needs.
 
 #include <string_view>
 

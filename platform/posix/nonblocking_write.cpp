@@ -1,4 +1,4 @@
-#include "platform/posix/write_all.h"
+#include "platform/posix/nonblocking_write.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
