@@ -27,8 +27,8 @@ class FakeTerminal : public InputBytes, public AnswerEcho, public SignalSource {
   /// The input ends (a pipe closed, a terminal gone) `delay` seconds from now.
   void endAt(double delay);
 
-  /// The fake keyboard is in the program's mode from the start; this counts the calls.
-  void takeKeyboard() override { ++keyboardTakes; }
+  /// The fake keyboard gives its keys one by one from the start.
+  void takeKeyboard() override {}
   Wake waitForInput(const Deadline& deadline, bool watch) override;
   Read readInput(char* buffer, std::size_t size) override;
 
@@ -48,7 +48,6 @@ class FakeTerminal : public InputBytes, public AnswerEcho, public SignalSource {
   std::string echoed;       ///< every byte of echo, in order
   bool endingSeen = false;  ///< ending() was called
   int waits = 0;            ///< waitForInput() calls
-  int keyboardTakes = 0;    ///< takeKeyboard() calls
 
  private:
   struct Arrival {
