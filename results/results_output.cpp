@@ -1,7 +1,5 @@
 #include "results/results_output.h"
 
-#include <charconv>
-
 #include "formats/local_time.h"
 #include "measure/window_figures.h"
 #include "platform/errors.h"
@@ -11,6 +9,7 @@
 #include "platform/wall_clock.h"
 #include "results/html_report.h"
 #include "results/results_table.h"
+#include "results/results_text.h"
 #include "state/run.h"
 
 namespace cadence {
@@ -55,12 +54,6 @@ void appendRows(Run& run, const std::string& name, const std::string& header,
   }
 }
 
-std::string number(float value) {
-  char text[32];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
-}
-
 // The run settings as one text for the runs table and the report.
 std::string settingsText(const RunSettings& s) {
   std::string port = s.portName;
@@ -69,8 +62,8 @@ std::string settingsText(const RunSettings& s) {
   for (char& c : drive)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return "type " + s.moduleType + ", port COM" + port + ", data file " + drive + s.dataFileName +
-         ".dat mode " + s.dataFileMode + ", window " + number(s.windowSeconds) + " s, baud steps " +
-         number(s.baudSteps) +
+         ".dat mode " + s.dataFileMode + ", window " + shortestText(s.windowSeconds) +
+         " s, baud steps " + shortestText(s.baudSteps) +
          (s.checksumOn == 1 ? ", checksum pass only" : ", plain and checksum passes");
 }
 

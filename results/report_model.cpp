@@ -1,0 +1,43 @@
+#include "results/report_model.h"
+
+#include <set>
+#include <utility>
+
+namespace cadence {
+
+std::vector<ReportPass> passesOf(const RunRecord& record) {
+  std::vector<ReportPass> passes;
+  for (const bool checksum : {false, true}) {
+    ReportPass pass;
+    pass.checksum = checksum;
+    std::size_t position = 0;
+    unsigned stepBaud = 0;
+    for (const WindowRecord& w : record.windows) {
+      if (w.checksumPass != checksum) continue;
+      if (pass.windows.empty() || w.baud != stepBaud) {
+        position = 0;
+        stepBaud = w.baud;
+      }
+      if (position == pass.commands.size()) pass.commands.push_back({position + 1, {}, {}});
+      ReportCommand& command = pass.commands[position++];
+      if (command.label.empty()) command.label = w.label;
+      command.byBaud[w.baud] = &w;
+      pass.windows.push_back(&w);
+    }
+    if (pass.windows.empty()) continue;
+    std::set<unsigned> bauds;
+    for (const WindowRecord* w : pass.windows) bauds.insert(w->baud);
+    pass.bauds.assign(bauds.begin(), bauds.end());
+    passes.push_back(std::move(pass));
+  }
+  return passes;
+}
+
+const char* passName(bool checksum) { return checksum ? "Checksum pass" : "Plain pass"; }
+const char* passId(bool checksum) { return checksum ? "checksum" : "plain"; }
+
+std::string commandLabel(const ReportCommand& command) {
+  return command.label.empty() ? std::string("(no label)") : command.label;
+}
+
+}  // namespace cadence

@@ -1,0 +1,42 @@
+#pragma once
+// The run as the report sees it: per pass its commands, each with its window per baud.
+// Built once from the record, before any markup, so the chart and the tables read the
+// same grouping.
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "state/window_record.h"
+
+namespace cadence {
+
+struct ReportCommand {
+  std::size_t number = 0;  ///< its place in each baud step of the pass, from 1
+  std::string label;
+  std::map<unsigned, const WindowRecord*> byBaud;
+};
+
+struct ReportPass {
+  bool checksum = false;
+  std::vector<const WindowRecord*> windows;  ///< in the order they ran
+  std::vector<ReportCommand> commands;
+  std::vector<unsigned> bauds;  ///< ascending
+};
+
+/// The passes of `record` that measured a window, the plain pass first. A baud step
+/// measures the commands in catalogue order, so the n-th window since the baud last
+/// changed is command n; labels alone would not do, as two entries may share one. The
+/// passes point into `record`, which must outlive them.
+std::vector<ReportPass> passesOf(const RunRecord& record);
+
+/// "Plain pass" or "Checksum pass".
+const char* passName(bool checksum);
+/// "plain" or "checksum", for element ids.
+const char* passId(bool checksum);
+
+/// The command's label, or "(no label)".
+std::string commandLabel(const ReportCommand& command);
+
+}  // namespace cadence
