@@ -5,6 +5,7 @@
 // memory.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/files.h"
@@ -18,6 +19,9 @@ class ResultsFiles {
   /// '/', a '\', a ':' or a control byte, or "." or "..", does not open. Throws
   /// PlatformError.
   virtual std::unique_ptr<OutputFile> open(const std::string& name, OpenMode mode) = 0;
+  /// Reads `name`, as open names it, whole; empty when there is no such file. Throws
+  /// PlatformError when the file is there but cannot be read.
+  virtual std::optional<std::string> read(const std::string& name) = 0;
 };
 
 }  // namespace cadence

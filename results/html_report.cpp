@@ -1,5 +1,6 @@
 #include "results/html_report.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,11 +34,31 @@ std::string latencyNotice(const AdapterFacts& a) {
          escapeMarkup(tty) + "/latency_timer</code> (or a udev rule that does so).</p>\n";
 }
 
+// The runs this one is set beside, when there are any.
+std::string comparedWith(const std::vector<std::optional<WindowChange>>& changes) {
+  std::set<std::string> starts;
+  std::size_t flagged = 0, compared = 0;
+  for (const auto& change : changes)
+    if (change) {
+      starts.insert(change->earlierRunStart);
+      ++compared;
+      flagged += change->flagged;
+    }
+  if (starts.empty()) return "";
+  std::string runs;
+  for (const std::string& start : starts) runs += (runs.empty() ? "" : ", ") + orDash(start);
+  return "<p class=\"sub compared\">Compared with the last comparable run" +
+         std::string(starts.size() > 1 ? "s" : "") + " (" + runs +
+         "): " + std::to_string(compared) + " window" + (compared == 1 ? "" : "s") + ", " +
+         std::to_string(flagged) + " changed beyond the noise.</p>\n";
+}
+
 }  // namespace
 
-std::string renderReport(const RunRecord& record) {
+std::string renderReport(const RunRecord& record,
+                         const std::vector<std::optional<WindowChange>>& changes) {
   const RunFacts& f = record.facts;
-  const std::vector<ReportPass> passes = passesOf(record);
+  const std::vector<ReportPass> passes = passesOf(record, changes);
   const std::string module = f.moduleType.empty() ? std::string("?") : f.moduleType;
 
   std::string out =
@@ -51,7 +72,8 @@ std::string renderReport(const RunRecord& record) {
       reportStyle() + "</style>\n</head>\n<body>\n";
   out += "<header><h1>Exchange rates of module type " + escapeMarkup(module) +
          "</h1>\n<p class=\"sub\">Run started " + orDash(f.runStart) + " \u00b7 " +
-         orDash(f.ending) + " \u00b7 port " + orDash(f.adapter.device) + "</p></header>\n";
+         orDash(f.ending) + " \u00b7 port " + orDash(f.adapter.device) + "</p>\n" +
+         comparedWith(changes) + "</header>\n";
   out += latencyNotice(f.adapter);
 
   if (passes.empty()) out += "<p class=\"note\">No sampling window was measured.</p>\n";
@@ -62,7 +84,10 @@ std::string renderReport(const RunRecord& record) {
            "<figcaption>One line per command; the grey band is the line limit, the most exchanges "
            "per second the "
            "line carries at that baud, from the command with the shortest exchange to the one with "
-           "the longest."
+           "the longest." +
+           std::string(pass.compared ? " The faint wide lines are the rates of the last comparable "
+                                       "run."
+                                     : "") +
            "</figcaption>\n</figure>\n";
     out += "<h3>Utilisation of the line</h3>\n" + utilisationTable(pass);
     out += "<h3>Exchange times per window</h3>\n" + windowTable(pass);

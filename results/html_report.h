@@ -6,13 +6,18 @@
 // mailed and printed. Every number is written locale-independently with a fixed number of
 // decimals, so the same record always gives the same bytes.
 
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "results/earlier_run.h"
 #include "state/window_record.h"
 
 namespace cadence {
 
-/// The whole report page of `record`.
-std::string renderReport(const RunRecord& record);
+/// The whole report page of `record`; `changes`, one per window of the record (or none),
+/// sets each window beside the same window of the last comparable run.
+std::string renderReport(const RunRecord& record,
+                         const std::vector<std::optional<WindowChange>>& changes = {});
 
 }  // namespace cadence

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -33,6 +34,7 @@ struct LogScale {
   double lo = 0, hi = 1;    // natural logarithms of the values at the ends
   double from = 0, to = 1;  // pixels of those ends
   double at(double value) const {
+    if (!(hi > lo)) return (from + to) / 2;  // one value: the middle
     const double t = (std::log(value) - lo) / (hi - lo);
     return from + std::clamp(t, 0.0, 1.0) * (to - from);
   }
@@ -51,9 +53,23 @@ struct Tick {
 };
 
 struct LegendEntry {
+  enum Kind { Command, Limit, Earlier } kind;
   std::string text;
-  std::string colour;  // empty: the line limit
+  std::size_t number;  // the command's, for its colour and marker
   double x, y;
+};
+
+struct Point {
+  double x, y;
+};
+
+// A stretch between two bauds where the lines of several commands lie on one another.
+// Each of them draws it in dashes that leave gaps for the others', so that each colour
+// shows: slot `slot` of `of`.
+struct SharedStretch {
+  std::size_t number;
+  Point from, to;
+  std::size_t slot, of;
 };
 
 // Where everything of one chart goes, worked out before anything is drawn.
@@ -66,17 +82,23 @@ struct Layout {
   std::map<unsigned, std::pair<double, double>> band;  // baud -> lowest, highest limit
   std::vector<LegendEntry> legend;
   std::size_t legendColumns = 1;
+  std::vector<SharedStretch> shared;
 };
 
 // The rate axis runs over whole decades holding every rate and line limit.
 std::pair<int, int> rateDecades(const ReportPass& pass) {
   double low = 0, high = 0;
-  for (const WindowRecord* w : pass.windows)
-    for (const double v : {static_cast<double>(w->rate), w->lineLimit})
-      if (v > 0 && std::isfinite(v)) {
-        low = low == 0 ? v : std::min(low, v);
-        high = std::max(high, v);
-      }
+  const auto take = [&](double v) {
+    if (!(v > 0) || !std::isfinite(v)) return;
+    low = low == 0 ? v : std::min(low, v);
+    high = std::max(high, v);
+  };
+  for (const WindowRecord* w : pass.windows) {
+    take(w->rate);
+    take(w->lineLimit);
+  }
+  for (const WindowChange* change : pass.changes)
+    if (change) take(change->earlierRate);
   if (high == 0) low = high = 10;
   const int lowDecade = std::clamp(static_cast<int>(std::floor(std::log10(low))), -3, 8);
   const int highDecade =
@@ -102,21 +124,14 @@ std::vector<Tick> rateTicks(int lowDecade, int highDecade) {
   return ticks;
 }
 
-// The baud axis: the doubling steps from 300 up and every baud measured; a label is left
-// out where it would touch its neighbour.
+// The baud axis spans the bauds measured, with a tick at each; a label is left out where
+// it would touch its neighbour.
 std::vector<Tick> baudTicks(const ReportPass& pass, LogScale& x) {
-  unsigned low = 300, high = 19200;
-  for (const unsigned b : pass.bauds)
-    if (b > 0) {
-      low = std::min(low, b);
-      high = std::max(high, b);
-    }
-  x.lo = std::log(static_cast<double>(low));
-  x.hi = std::log(static_cast<double>(high));
   std::set<unsigned> bauds(pass.bauds.begin(), pass.bauds.end());
   bauds.erase(0);
-  for (unsigned long b = 300; b <= high; b *= 2)
-    if (b >= low) bauds.insert(static_cast<unsigned>(b));
+  if (bauds.empty()) bauds.insert(9600);  // no line to draw: any span will do
+  x.lo = std::log(static_cast<double>(*bauds.begin()));
+  x.hi = std::log(static_cast<double>(*bauds.rbegin()));
 
   std::vector<Tick> ticks;
   double lastRight = -1e9;
@@ -153,9 +168,12 @@ std::map<unsigned, std::pair<double, double>> limitRange(const ReportPass& pass)
 // label (cut to kLegendMaxColumns with an ellipsis), so no two entries can touch.
 void layOutLegend(const ReportPass& pass, Layout& layout) {
   for (const ReportCommand& command : pass.commands)
-    layout.legend.push_back({std::to_string(command.number) + " " + commandLabel(command),
-                             colourClass(command.number), 0, 0});
-  if (!layout.band.empty()) layout.legend.push_back({"line limit (range)", "", 0, 0});
+    layout.legend.push_back({LegendEntry::Command,
+                             std::to_string(command.number) + " " + commandLabel(command),
+                             command.number, 0, 0});
+  if (!layout.band.empty())
+    layout.legend.push_back({LegendEntry::Limit, "line limit (range)", 0, 0, 0});
+  if (pass.compared) layout.legend.push_back({LegendEntry::Earlier, "earlier run", 0, 0, 0});
 
   const double room = kFrameRight - layout.frameLeft;
   std::size_t columns = 1;
@@ -174,6 +192,57 @@ void layOutLegend(const ReportPass& pass, Layout& layout) {
   layout.height = top + static_cast<double>(std::max<std::size_t>(rows, 1) - 1) * kLegendRow + 18;
 }
 
+// Where the points of a command lie: at each baud it measured a rate above zero.
+std::vector<std::pair<unsigned, Point>> pointsOf(const Layout& layout,
+                                                 const ReportCommand& command) {
+  std::vector<std::pair<unsigned, Point>> points;
+  for (const auto& [baud, w] : command.byBaud) {
+    if (!(w->rate > 0) || !std::isfinite(w->rate) || baud == 0) continue;
+    points.push_back({baud, {layout.x.at(baud), layout.y.at(w->rate)}});
+  }
+  return points;
+}
+
+// Lines closer than this at both ends of a stretch hide each other.
+constexpr double kSharedPixels = 3;
+
+// The stretches, between two neighbouring bauds, that two or more commands' lines share.
+std::vector<SharedStretch> sharedStretches(const ReportPass& pass, const Layout& layout) {
+  std::map<std::pair<unsigned, unsigned>, std::vector<SharedStretch>> byBauds;
+  for (const ReportCommand& command : pass.commands) {
+    const auto points = pointsOf(layout, command);
+    for (std::size_t i = 1; i < points.size(); ++i)
+      byBauds[{points[i - 1].first, points[i].first}].push_back(
+          {command.number, points[i - 1].second, points[i].second, 0, 1});
+  }
+  std::vector<SharedStretch> shared;
+  for (auto& [bauds, stretches] : byBauds) {
+    std::sort(stretches.begin(), stretches.end(), [](const auto& a, const auto& b) {
+      return std::tie(a.from.y, a.to.y, a.number) < std::tie(b.from.y, b.to.y, b.number);
+    });
+    for (std::size_t first = 0; first < stretches.size();) {
+      std::size_t end = first + 1;
+      while (end < stretches.size() &&
+             std::fabs(stretches[end].from.y - stretches[first].from.y) <= kSharedPixels &&
+             std::fabs(stretches[end].to.y - stretches[first].to.y) <= kSharedPixels)
+        ++end;
+      if (end - first > 1) {
+        std::vector<SharedStretch> group(stretches.begin() + static_cast<long>(first),
+                                         stretches.begin() + static_cast<long>(end));
+        std::sort(group.begin(), group.end(),
+                  [](const auto& a, const auto& b) { return a.number < b.number; });
+        for (std::size_t slot = 0; slot < group.size(); ++slot) {
+          group[slot].slot = slot;
+          group[slot].of = group.size();
+          shared.push_back(group[slot]);
+        }
+      }
+      first = end;
+    }
+  }
+  return shared;
+}
+
 Layout layOut(const ReportPass& pass) {
   Layout layout;
   const auto [lowDecade, highDecade] = rateDecades(pass);
@@ -188,6 +257,7 @@ Layout layOut(const ReportPass& pass) {
   layout.baudTicks = baudTicks(pass, layout.x);
   layout.band = limitRange(pass);
   layOutLegend(pass, layout);
+  layout.shared = sharedStretches(pass, layout);
   return layout;
 }
 
@@ -253,19 +323,86 @@ std::string limitBand(const Layout& layout) {
   return out + "</g>\n";
 }
 
+// The marker of command `number` at (x, y): six shapes, so that commands stay told apart
+// where their colours are hard to tell or their points lie on one another.
+std::string marker(std::size_t number, double x, double y) {
+  const auto at = [](double px1, double py1) { return px(px1) + "," + px(py1); };
+  switch ((number - 1) % 6) {
+    case 0: return "<circle class=\"dot\" cx=\"" + px(x) + "\" cy=\"" + px(y) + "\" r=\"3.2\"/>";
+    case 1:
+      return "<rect class=\"dot\" x=\"" + px(x - 3) + "\" y=\"" + px(y - 3) +
+             "\" width=\"6.0\" height=\"6.0\"/>";
+    case 2:
+      return "<polygon class=\"dot\" points=\"" + at(x, y - 4) + " " + at(x + 3.8, y + 2.6) + " " +
+             at(x - 3.8, y + 2.6) + "\"/>";
+    case 3:
+      return "<polygon class=\"dot\" points=\"" + at(x, y - 4.2) + " " + at(x + 4.2, y) + " " +
+             at(x, y + 4.2) + " " + at(x - 4.2, y) + "\"/>";
+    case 4:
+      return "<polygon class=\"dot\" points=\"" + at(x, y + 4) + " " + at(x + 3.8, y - 2.6) + " " +
+             at(x - 3.8, y - 2.6) + "\"/>";
+    default:
+      return "<circle class=\"dot open\" cx=\"" + px(x) + "\" cy=\"" + px(y) + "\" r=\"3.2\"/>";
+  }
+}
+
 std::string series(const Layout& layout, const ReportCommand& command) {
-  std::string points, dots;
-  for (const auto& [baud, w] : command.byBaud) {
-    if (!(w->rate > 0) || !std::isfinite(w->rate) || baud == 0) continue;
-    const std::string x = px(layout.x.at(baud)), y = px(layout.y.at(w->rate));
+  std::string points;
+  for (const auto& [baud, p] : pointsOf(layout, command)) {
     if (!points.empty()) points += ' ';
-    points += x + "," + y;
-    dots += "<circle class=\"dot\" cx=\"" + x + "\" cy=\"" + y + "\" r=\"3\"/>";
+    points += px(p.x) + "," + px(p.y);
   }
   if (points.empty()) return "";  // nothing measured above zero: no line to draw
   return "<g class=\"command " + colourClass(command.number) + "\" data-command=\"" +
          std::to_string(command.number) + "\">\n<polyline class=\"series\" points=\"" + points +
-         "\"/>\n" + dots + "\n</g>\n";
+         "\"/>\n</g>\n";
+}
+
+// The dashes of the stretches that lines share, over the lines themselves.
+std::string sharedDashes(const Layout& layout) {
+  if (layout.shared.empty()) return "";
+  constexpr double kDash = 7;
+  std::string out = "<g class=\"shared\">\n";
+  for (const SharedStretch& s : layout.shared) {
+    const double period = kDash * static_cast<double>(s.of);
+    const double offset = std::fmod(period - kDash * static_cast<double>(s.slot), period);
+    out += "<line class=\"share " + colourClass(s.number) + "\" data-command=\"" +
+           std::to_string(s.number) + "\" x1=\"" + px(s.from.x) + "\" y1=\"" + px(s.from.y) +
+           "\" x2=\"" + px(s.to.x) + "\" y2=\"" + px(s.to.y) + "\" stroke-dasharray=\"" +
+           px(kDash) + " " + px(period - kDash) + "\" stroke-dashoffset=\"" + px(offset) + "\"/>\n";
+  }
+  return out + "</g>\n";
+}
+
+std::string markers(const Layout& layout, const ReportPass& pass) {
+  std::string out = "<g class=\"markers\">\n";
+  for (const ReportCommand& command : pass.commands) {
+    const auto points = pointsOf(layout, command);
+    if (points.empty()) continue;
+    out += "<g class=\"" + colourClass(command.number) + "\" data-command=\"" +
+           std::to_string(command.number) + "\">";
+    for (const auto& [baud, p] : points) out += marker(command.number, p.x, p.y);
+    out += "</g>\n";
+  }
+  return out + "</g>\n";
+}
+
+// The earlier run's rates of each command, faint under this run's lines.
+std::string earlierLines(const Layout& layout, const ReportPass& pass) {
+  if (!pass.compared) return "";
+  std::string out = "<g class=\"earlier-run\">\n";
+  for (const ReportCommand& command : pass.commands) {
+    std::string points;
+    for (const auto& [baud, change] : command.changeByBaud) {
+      if (!(change->earlierRate > 0) || !std::isfinite(change->earlierRate) || baud == 0) continue;
+      if (!points.empty()) points += ' ';
+      points += px(layout.x.at(baud)) + "," + px(layout.y.at(change->earlierRate));
+    }
+    if (points.empty()) continue;
+    out += "<polyline class=\"earlier " + colourClass(command.number) + "\" data-command=\"" +
+           std::to_string(command.number) + "\" points=\"" + points + "\"/>\n";
+  }
+  return out + "</g>\n";
 }
 
 std::string legend(const Layout& layout) {
@@ -273,18 +410,28 @@ std::string legend(const Layout& layout) {
   for (const LegendEntry& e : layout.legend) {
     const double x = e.x, y = e.y;
     const std::string shown = shortenedMarkup(e.text, layout.legendColumns);
-    out +=
-        e.colour.empty() ? "<g class=\"entry limit-key\">" : "<g class=\"entry " + e.colour + "\">";
+    switch (e.kind) {
+      case LegendEntry::Command: out += "<g class=\"entry " + colourClass(e.number) + "\">"; break;
+      case LegendEntry::Limit: out += "<g class=\"entry limit-key\">"; break;
+      case LegendEntry::Earlier: out += "<g class=\"entry earlier-key\">"; break;
+    }
     if (shown != escapeMarkup(e.text)) out += "<title>" + escapeMarkup(e.text) + "</title>";
-    if (e.colour.empty()) {
-      out += "<rect class=\"limit-band\" x=\"" + px(x) + "\" y=\"" + px(y - 6) +
-             "\" width=\"22\" height=\"12\"/>";
-      out += "<line class=\"limit-edge\" x1=\"" + px(x) + "\" y1=\"" + px(y - 6) + "\" x2=\"" +
-             px(x + 22) + "\" y2=\"" + px(y - 6) + "\"/>";
-    } else {
-      out += "<line class=\"series\" x1=\"" + px(x) + "\" y1=\"" + px(y) + "\" x2=\"" + px(x + 22) +
-             "\" y2=\"" + px(y) + "\"/>";
-      out += "<circle class=\"dot\" cx=\"" + px(x + 11) + "\" cy=\"" + px(y) + "\" r=\"3\"/>";
+    switch (e.kind) {
+      case LegendEntry::Limit:
+        out += "<rect class=\"limit-band\" x=\"" + px(x) + "\" y=\"" + px(y - 6) +
+               "\" width=\"22\" height=\"12\"/>";
+        out += "<line class=\"limit-edge\" x1=\"" + px(x) + "\" y1=\"" + px(y - 6) + "\" x2=\"" +
+               px(x + 22) + "\" y2=\"" + px(y - 6) + "\"/>";
+        break;
+      case LegendEntry::Earlier:
+        out += "<line class=\"earlier\" x1=\"" + px(x) + "\" y1=\"" + px(y) + "\" x2=\"" +
+               px(x + 22) + "\" y2=\"" + px(y) + "\"/>";
+        break;
+      case LegendEntry::Command:
+        out += "<line class=\"series\" x1=\"" + px(x) + "\" y1=\"" + px(y) + "\" x2=\"" +
+               px(x + 22) + "\" y2=\"" + px(y) + "\"/>";
+        out += marker(e.number, x + 11, y);
+        break;
     }
     out += "<text class=\"label\" x=\"" + px(x + 30) + "\" y=\"" + px(y) + "\" dy=\"0.35em\">" +
            shown + "</text></g>\n";
@@ -303,9 +450,10 @@ std::string chartSvg(const ReportPass& pass) {
                     px(layout.height) + "\" width=\"" + px(kSvgWidth) + "\" height=\"" +
                     px(layout.height) + "\" role=\"img\" aria-labelledby=\"" + id + "-title\">\n";
   svg += "<title id=\"" + id + "-title\">" + escapeMarkup(title) + "</title>\n";
-  svg += frame(layout) + rateAxis(layout) + baudAxis(layout) + limitBand(layout);
+  svg += frame(layout) + rateAxis(layout) + baudAxis(layout) + limitBand(layout) +
+         earlierLines(layout, pass);
   for (const ReportCommand& command : pass.commands) svg += series(layout, command);
-  return svg + legend(layout) + "</svg>\n";
+  return svg + sharedDashes(layout) + markers(layout, pass) + legend(layout) + "</svg>\n";
 }
 
 }  // namespace cadence

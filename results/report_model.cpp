@@ -5,24 +5,36 @@
 
 namespace cadence {
 
-std::vector<ReportPass> passesOf(const RunRecord& record) {
+std::vector<ReportPass> passesOf(const RunRecord& record,
+                                 const std::vector<std::optional<WindowChange>>& changes) {
   std::vector<ReportPass> passes;
   for (const bool checksum : {false, true}) {
     ReportPass pass;
     pass.checksum = checksum;
     std::size_t position = 0;
     unsigned stepBaud = 0;
-    for (const WindowRecord& w : record.windows) {
+    for (std::size_t i = 0; i < record.windows.size(); ++i) {
+      const WindowRecord& w = record.windows[i];
       if (w.checksumPass != checksum) continue;
+      const WindowChange* change = i < changes.size() && changes[i] ? &*changes[i] : nullptr;
       if (pass.windows.empty() || w.baud != stepBaud) {
         position = 0;
         stepBaud = w.baud;
       }
-      if (position == pass.commands.size()) pass.commands.push_back({position + 1, {}, {}});
+      if (position == pass.commands.size()) {
+        pass.commands.emplace_back();
+        pass.commands.back().number = position + 1;
+      }
       ReportCommand& command = pass.commands[position++];
       if (command.label.empty()) command.label = w.label;
       command.byBaud[w.baud] = &w;
+      if (change)
+        command.changeByBaud[w.baud] = change;
+      else
+        command.changeByBaud.erase(w.baud);
       pass.windows.push_back(&w);
+      pass.changes.push_back(change);
+      pass.compared = pass.compared || change != nullptr;
     }
     if (pass.windows.empty()) continue;
     std::set<unsigned> bauds;

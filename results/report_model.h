@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "results/earlier_run.h"
 #include "state/window_record.h"
 
 namespace cadence {
@@ -16,20 +17,25 @@ struct ReportCommand {
   std::size_t number = 0;  ///< its place in each baud step of the pass, from 1
   std::string label;
   std::map<unsigned, const WindowRecord*> byBaud;
+  std::map<unsigned, const WindowChange*> changeByBaud;  ///< where an earlier run measured it
 };
 
 struct ReportPass {
   bool checksum = false;
   std::vector<const WindowRecord*> windows;  ///< in the order they ran
+  std::vector<const WindowChange*> changes;  ///< of each window; null where none was found
+  bool compared = false;                     ///< some window has an earlier run's
   std::vector<ReportCommand> commands;
   std::vector<unsigned> bauds;  ///< ascending
 };
 
 /// The passes of `record` that measured a window, the plain pass first. A baud step
 /// measures the commands in catalogue order, so the n-th window since the baud last
-/// changed is command n; labels alone would not do, as two entries may share one. The
-/// passes point into `record`, which must outlive them.
-std::vector<ReportPass> passesOf(const RunRecord& record);
+/// changed is command n; labels alone would not do, as two entries may share one.
+/// `changes` holds one entry per window of the record, or none at all. The passes point
+/// into `record` and `changes`, which must outlive them.
+std::vector<ReportPass> passesOf(const RunRecord& record,
+                                 const std::vector<std::optional<WindowChange>>& changes = {});
 
 /// "Plain pass" or "Checksum pass".
 const char* passName(bool checksum);

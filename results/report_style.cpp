@@ -22,6 +22,7 @@ constexpr const char* kStyle = R"(:root {
   --notice-bg: #fff8c5; --notice-fg: #3b2e00; --notice-rule: #d4a72c;
   --u0: #f2f4f7; --u0-fg: #4a525c; --u1: #dbe9fb; --u1-fg: #10243e;
   --u2: #9ec5f4; --u2-fg: #0b1d33; --u3: #3f86e0; --u3-fg: #ffffff;
+  --fall: #b42318; --rise: #1a7f37;
 }
 @media (prefers-color-scheme: dark) {
   :root {
@@ -31,6 +32,7 @@ constexpr const char* kStyle = R"(:root {
     --notice-bg: #3a2f0b; --notice-fg: #f8e3a1; --notice-rule: #9e7a1a;
     --u0: #1c2128; --u0-fg: #9aa5b1; --u1: #173356; --u1-fg: #dbe9fb;
     --u2: #1f5494; --u2-fg: #f0f6fc; --u3: #3b82f6; --u3-fg: #ffffff;
+    --fall: #ff7b72; --rise: #56d364;
   }
 }
 * { box-sizing: border-box; }
@@ -58,6 +60,11 @@ table.windows td.label { max-width: 15em; }
 td.baud { font-weight: 600; }
 th.num, td.num { text-align: right; font-variant-numeric: tabular-nums; }
 td.label { min-width: 9em; max-width: 18em; }
+td.change { white-space: nowrap; color: var(--muted); }
+td.start { white-space: nowrap; }
+td.change.flagged { font-weight: 600; }
+td.change.fall { color: var(--fall); }
+td.change.rise { color: var(--rise); }
 .facts th { color: var(--muted); font-weight: 600; padding-right: 20px; }
 .scroll { overflow-x: auto; }
 tr.step td { border-top: 2px solid var(--rule); }
@@ -83,6 +90,11 @@ svg.chart .limit-band { fill: var(--band); stroke: none; }
 svg.chart .limit-edge { fill: none; stroke: var(--edge); stroke-width: 1.5; stroke-dasharray: 6 4; }
 svg.chart .series { fill: none; stroke: currentColor; stroke-width: 2; stroke-linejoin: round; }
 svg.chart .dot { fill: currentColor; }
+svg.chart .dot.open { fill: var(--plot); stroke: currentColor; stroke-width: 1.6; }
+svg.chart .share { fill: none; stroke: currentColor; stroke-width: 2.4; stroke-linecap: butt; }
+svg.chart .earlier { fill: none; stroke: currentColor; stroke-width: 5; stroke-opacity: 0.25;
+    stroke-linejoin: round; stroke-linecap: round; }
+svg.chart .earlier-key { color: var(--muted); }
 figcaption { color: var(--muted); font-size: 0.9em; margin-top: 4px; }
 @media print {
   :root {
@@ -91,7 +103,7 @@ figcaption { color: var(--muted); font-size: 0.9em; margin-top: 4px; }
     --edge: #57606a; --notice-bg: #ffffff; --notice-fg: #000000; --notice-rule: #9e7a1a;
     --u0: #f2f4f7; --u0-fg: #333333; --u1: #dbe9fb; --u1-fg: #000000; --u2: #9ec5f4;
         --u2-fg: #000000;
-    --u3: #3f86e0; --u3-fg: #ffffff;
+    --u3: #3f86e0; --u3-fg: #ffffff; --fall: #b42318; --rise: #1a7f37;
   }
   body { padding: 0; max-width: none; font-size: 10pt; }
   h2 { break-before: auto; break-after: avoid; }

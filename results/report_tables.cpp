@@ -53,6 +53,19 @@ std::string lineErrorsText(const WindowRecord& w) {
          std::to_string(e.overrun) + "/" + std::to_string(e.brk);
 }
 
+// The change of a window's rate against the earlier run's, marked where it lies outside
+// the noise.
+std::string changeCell(const WindowChange* change) {
+  if (!change || !std::isfinite(change->changePercent)) return cell("\u2013", "num change");
+  const std::string number = fixedDecimal(change->changePercent, 1);
+  const std::string text =
+      (number.front() == '-' || number == "0.0" ? "" : "+") + number + "\u2009%";
+  if (!change->flagged) return cell(text, "num change");
+  const bool fall = change->changePercent < 0;
+  return cell(text + (fall ? "\u00a0\u25bc" : "\u00a0\u25b2"),
+              fall ? "num change flagged fall" : "num change flagged rise");
+}
+
 std::string factRow(const char* name, const std::string& markup) {
   return "<tr><th scope=\"row\">" + std::string(name) + "</th><td>" + markup + "</td></tr>\n";
 }
@@ -102,8 +115,10 @@ std::string windowTable(const ReportPass& pass) {
       std::string(passId(pass.checksum)) +
       "\">\n<thead>\n<tr><th class=\"num\" rowspan=\"2\">Baud</th><th class=\"num\" "
       "rowspan=\"2\">#</th>"
-      "<th rowspan=\"2\">Command</th><th rowspan=\"2\">Sent</th><th class=\"num\" "
-      "rowspan=\"2\">Rate&nbsp;/s</th>"
+      "<th rowspan=\"2\">Command</th><th rowspan=\"2\">Sent</th>" +
+      std::string(pass.compared ? "<th class=\"num\" rowspan=\"2\">Earlier&nbsp;/s</th>" : "") +
+      "<th class=\"num\" rowspan=\"2\">Rate&nbsp;/s</th>" +
+      (pass.compared ? "<th class=\"num\" rowspan=\"2\">Change</th>" : "") +
       "<th class=\"num\" rowspan=\"2\">Line limit&nbsp;/s</th><th class=\"group\" "
       "colspan=\"6\">Exchange time, ms</th>"
       "<th class=\"num\" rowspan=\"2\">Line time ms</th><th class=\"num\" "
@@ -113,7 +128,9 @@ std::string windowTable(const ReportPass& pass) {
       "<th class=\"num\">p90</th><th class=\"num\">p99</th><th "
       "class=\"num\">max</th></tr>\n</thead>\n<tbody>\n";
   unsigned lastBaud = 0;
-  for (const WindowRecord* w : pass.windows) {
+  for (std::size_t i = 0; i < pass.windows.size(); ++i) {
+    const WindowRecord* w = pass.windows[i];
+    const WindowChange* change = pass.changes[i];
     const auto found = commandOf.find(w);
     const bool newStep = w != pass.windows.front() && w->baud != lastBaud;
     lastBaud = w->baud;
@@ -126,7 +143,10 @@ std::string windowTable(const ReportPass& pass) {
     else  // a window a later one of its baud and place replaced: shown, but not charted
       out += cell("", "num") + cell(escapeMarkup(w->label), "label");
     out += cell("<code>" + escapeMarkup(w->command) + "</code>");
-    out += numberCell(w->rate, 1) + numberCell(w->lineLimit, 1);
+    if (pass.compared) out += change ? numberCell(change->earlierRate, 1) : cell("\u2013", "num");
+    out += numberCell(w->rate, 1);
+    if (pass.compared) out += changeCell(change);
+    out += numberCell(w->lineLimit, 1);
     out += cell(std::to_string(w->latency.count), "num");
     out += numberCell(w->latency.minMs, 2) + numberCell(w->latency.p50Ms, 2) +
            numberCell(w->latency.p90Ms, 2) + numberCell(w->latency.p99Ms, 2) +
@@ -142,7 +162,13 @@ std::string windowTable(const ReportPass& pass) {
       "Line time: the bits of command and reply at 8N1 over the baud. Turnaround: the median "
       "exchange time less "
       "the line time, the module&#39;s own share. Line errors: frame/parity/overrun/break in the "
-      "window.</p>\n";
+      "window.";
+  if (pass.compared)
+    out +=
+        " Earlier: the rate of the same window in the last comparable run; change: this rate "
+        "against it. A change is marked \u25b2 or \u25bc only where it lies outside the noise "
+        "of the two windows.";
+  out += "</p>\n";
   return out;
 }
 

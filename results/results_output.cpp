@@ -7,9 +7,12 @@
 #include "platform/results_files.h"
 #include "platform/serial_port.h"
 #include "platform/wall_clock.h"
+#include "results/earlier_run.h"
 #include "results/html_report.h"
 #include "results/results_table.h"
 #include "results/results_text.h"
+#include "results/run_index.h"
+#include "results/table_reader.h"
 #include "state/run.h"
 
 namespace cadence {
@@ -78,6 +81,18 @@ void beginResults(Run& run) {
   facts.programVersion = CADENCE_VERSION;
   facts.moduleType = run.state.settings.moduleType;
   facts.settings = settingsText(run.state.settings);
+  // The runs before this one, read before a new window table replaces the old one.
+  bool pastFailed = false;
+  softly(run, pastFailed, [&] {
+    if (const auto table = run.services.results.read(baseName(run) + ".csv"))
+      r.past.windows = readWindowTable(*table);
+  });
+  softly(run, pastFailed, [&] {
+    if (const auto runs = run.services.results.read(baseName(run) + "-runs.csv"))
+      r.past.runs = readRunsTable(*runs);
+  });
+  r.reportName =
+      reportFileName(baseName(run), facts.runStart, runsStartedAt(r.past, facts.runStart) + 1);
   softly(run, r.windowTableFailed, [&] {
     if (run.state.settings.dataFileMode == "O") {
       auto file = run.services.results.open(baseName(run) + ".csv", OpenMode::Create);
@@ -102,9 +117,16 @@ void recordWindow(Run& run) {
 void writeReport(Run& run) {
   RunResults& r = run.state.results;
   if (!r.begun) return;
+  const std::vector<std::optional<WindowChange>> changes = changesAgainstEarlier(r.past, r.record);
   softly(run, r.reportFailed, [&] {
-    auto file = run.services.results.open(baseName(run) + ".html", OpenMode::Replace);
-    file->write(renderReport(r.record));
+    auto file = run.services.results.open(r.reportName, OpenMode::Replace);
+    file->write(renderReport(r.record, changes));
+    file->close();
+  });
+  softly(run, r.indexFailed, [&] {
+    auto file = run.services.results.open(indexFileName(baseName(run)), OpenMode::Replace);
+    file->write(renderIndex(baseName(run),
+                            indexEntries(baseName(run), r.past, r.record, changes, r.reportName)));
     file->close();
   });
 }

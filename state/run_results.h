@@ -25,10 +25,16 @@ struct RunResults {
   bool begun = false;         ///< the start time is taken and the window table is open for rows
   bool ended = false;         ///< the runs table has this run's row (or failed to take it)
 
+  /// The runs before this one, read from the tables when it began, and the name of this
+  /// run's own report.
+  PastRuns past;
+  std::string reportName;
+
   /// A file that failed once is not written again; each failure is told once, at the end.
   bool windowTableFailed = false;
   bool runsTableFailed = false;
   bool reportFailed = false;
+  bool indexFailed = false;
   std::vector<std::string> failures;
 };
 

@@ -42,6 +42,17 @@ std::unique_ptr<OutputFile> PosixResultsFiles::open(const std::string& name, Ope
   }
 }
 
+std::optional<std::string> PosixResultsFiles::read(const std::string& name) {
+  const std::string place = folder_ + "/" + name;
+  if (folder_.empty() || !plainName(name)) throw PlatformError("Bad file name", place);
+  try {
+    return files_.readAll("c:" + name);
+  } catch (const PlatformError& error) {
+    if (error.what() == fileErrorMessage(ENOENT)) return std::nullopt;
+    throw PlatformError(error.what(), place);
+  }
+}
+
 std::string makeResultsFolder(const std::string& folder) {
   // Each directory from the top down; one that is there already is fine.
   for (std::size_t at = 1; at <= folder.size(); ++at) {

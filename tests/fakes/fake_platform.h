@@ -191,7 +191,17 @@ class FakeResultsFiles : public ResultsFiles {
     opens.push_back(name);
     return files.open(name, mode, FileLock::None);
   }
+  std::optional<std::string> read(const std::string& name) override {
+    reads.push_back(name);
+    if (const auto failure = failRead.find(name); failure != failRead.end())
+      throw PlatformError(failure->second, name);
+    const auto found = files.files.find(name);
+    if (found == files.files.end()) return std::nullopt;
+    return found->second;
+  }
   FakeFiles files;
+  std::map<std::string, std::string> failRead;  ///< name -> message of a failing read
+  std::vector<std::string> reads;
   std::vector<std::string> opens;
 };
 

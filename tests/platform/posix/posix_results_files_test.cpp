@@ -39,6 +39,9 @@ TEST(PosixResultsFilesTest, WritesPlainNamesInsideTheFolder) {
   report->write("<html>");
   report->close();
   EXPECT_EQ(readFile(dir / "results/n7cadenc.html"), "<html>");
+  // Read back as written; a file that is not there reads as none, not as a failure.
+  EXPECT_EQ(results.read("n7cadenc.csv"), "a,b\r\n1,2\r\n");
+  EXPECT_EQ(results.read("n7other.csv"), std::nullopt);
 }
 
 TEST(PosixResultsFilesTest, ANameThatIsNotPlainOrLeadsOutDoesNotOpen) {
@@ -54,6 +57,8 @@ TEST(PosixResultsFilesTest, ANameThatIsNotPlainOrLeadsOutDoesNotOpen) {
                                 "a\\n7.csv", std::string("n7\x01.csv"), "away/n7.csv", "x.csv"}) {
     SCOPED_TRACE(name);
     EXPECT_THROW(results.open(name, OpenMode::Append), PlatformError);
+    // Reads refuse the same names; a link that the folder holds is read where it leads.
+    if (name != "x.csv") EXPECT_THROW(results.read(name), PlatformError);
   }
   EXPECT_EQ(entries(dir / "outside"), 0u);
   // An unset folder opens nothing at all.
