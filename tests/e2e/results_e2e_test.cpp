@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -122,7 +123,7 @@ TEST(ResultsE2eTest, AFolderTheTesterCannotWriteCostsNothingElseAndIsToldInOneLi
   const std::string& errors = tester.errors();
   EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
   EXPECT_TRUE(errors.starts_with("cadencemeter: results not written: ")) << errors;
-  for (const char* name : {"n7cadenc.csv", "n7cadenc-runs.csv", "n7cadenc.html"})
+  for (const char* name : {"n7cadenc.csv", "n7cadenc-runs.csv", "n7cadenc.html", "n7cadenc-20"})
     EXPECT_TRUE(has(errors, name)) << errors;
   EXPECT_TRUE(entriesOf(bench.path("results")).empty());
 }
@@ -162,7 +163,13 @@ TEST(ResultsE2eTest, UnsetTheProgramWritesOnlyItsOwnFilesAndUnusableItEndsAtStar
   answerOnePass(tester, "0.2");
   const auto end = tester.waitExit(kRunEnd);
   ASSERT_TRUE(end && end->code() == 0) << tester.output();
-  EXPECT_EQ(entriesOf(bench.path("new/results")),
+  // The tables, the run's own report (named by its start) and the index.
+  const std::vector<std::string> made = entriesOf(bench.path("new/results"));
+  ASSERT_EQ(made.size(), 4u);
+  EXPECT_TRUE(
+      std::regex_match(made[0], std::regex(R"(n7cadenc-\d{4}-\d\d-\d\dT\d{6}[+-]\d{4}\.html)")))
+      << made[0];
+  EXPECT_EQ(std::vector<std::string>(made.begin() + 1, made.end()),
             (std::vector<std::string>{"n7cadenc-runs.csv", "n7cadenc.csv", "n7cadenc.html"}));
 }
 
