@@ -57,6 +57,15 @@ void appendRows(Run& run, const std::string& name, const std::string& header,
   }
 }
 
+// A table of the runs before this one, or none; a failure says that it was a read.
+std::optional<std::string> readBack(Run& run, const std::string& name) {
+  try {
+    return run.services.results.read(name);
+  } catch (const PlatformError& error) {
+    throw PlatformError(std::string("not read: ") + error.what(), error.place());
+  }
+}
+
 // The run settings as one text for the runs table and the report.
 std::string settingsText(const RunSettings& s) {
   std::string port = s.portName;
@@ -82,13 +91,13 @@ void beginResults(Run& run) {
   facts.moduleType = run.state.settings.moduleType;
   facts.settings = settingsText(run.state.settings);
   // The runs before this one, read before a new window table replaces the old one.
-  bool pastFailed = false;
-  softly(run, pastFailed, [&] {
-    if (const auto table = run.services.results.read(baseName(run) + ".csv"))
+  bool windowsUnread = false, runsUnread = false;
+  softly(run, windowsUnread, [&] {
+    if (const auto table = readBack(run, baseName(run) + ".csv"))
       r.past.windows = readWindowTable(*table);
   });
-  softly(run, pastFailed, [&] {
-    if (const auto runs = run.services.results.read(baseName(run) + "-runs.csv"))
+  softly(run, runsUnread, [&] {
+    if (const auto runs = readBack(run, baseName(run) + "-runs.csv"))
       r.past.runs = readRunsTable(*runs);
   });
   r.reportName =
