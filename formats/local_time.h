@@ -2,9 +2,7 @@
 // The ISO 8601 text of a wall-clock moment. Plain text from plain values: the reading of
 // the system clock lives in the POSIX adapter.
 
-#include <optional>
 #include <string>
-#include <string_view>
 
 #include "platform/wall_clock.h"
 
@@ -14,8 +12,5 @@ namespace cadence {
 /// minutes ("+00:00" for UTC). An offset that is not whole minutes (old local mean times)
 /// is cut to whole minutes first, so the time and the offset always agree.
 std::string iso8601(const LocalTime& time);
-
-/// The moment of a text iso8601 writes, or nothing when `text` is not of that form.
-std::optional<LocalTime> parseIso8601(std::string_view text);
 
 }  // namespace cadence

@@ -35,14 +35,14 @@ std::string latencyNotice(const AdapterFacts& a) {
 }
 
 // The runs this one is set beside, when there are any.
-std::string comparedWith(const std::vector<std::optional<WindowChange>>& changes) {
+std::string comparedWith(const std::vector<WindowChange>& changes) {
   std::set<std::string> starts;
   std::size_t flagged = 0, compared = 0;
-  for (const auto& change : changes)
-    if (change) {
-      starts.insert(change->earlierRunStart);
+  for (const WindowChange& change : changes)
+    if (change.earlierRate) {
+      starts.insert(change.earlierRunStart);
       ++compared;
-      flagged += change->flagged;
+      flagged += change.flagged;
     }
   if (starts.empty()) return "";
   std::string runs;
@@ -55,8 +55,7 @@ std::string comparedWith(const std::vector<std::optional<WindowChange>>& changes
 
 }  // namespace
 
-std::string renderReport(const RunRecord& record,
-                         const std::vector<std::optional<WindowChange>>& changes) {
+std::string renderReport(const RunRecord& record, const std::vector<WindowChange>& changes) {
   const RunFacts& f = record.facts;
   const std::vector<ReportPass> passes = passesOf(record, changes);
   const std::string module = f.moduleType.empty() ? std::string("?") : f.moduleType;

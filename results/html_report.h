@@ -6,18 +6,16 @@
 // mailed and printed. Every number is written locale-independently with a fixed number of
 // decimals, so the same record always gives the same bytes.
 
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "results/earlier_run.h"
+#include "results/rate_comparison.h"
 #include "state/window_record.h"
 
 namespace cadence {
 
 /// The whole report page of `record`; `changes`, one per window of the record (or none),
 /// sets each window beside the same window of the last comparable run.
-std::string renderReport(const RunRecord& record,
-                         const std::vector<std::optional<WindowChange>>& changes = {});
+std::string renderReport(const RunRecord& record, const std::vector<WindowChange>& changes = {});
 
 }  // namespace cadence

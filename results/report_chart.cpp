@@ -98,7 +98,7 @@ std::pair<int, int> rateDecades(const ReportPass& pass) {
     take(w->lineLimit);
   }
   for (const WindowChange* change : pass.changes)
-    if (change) take(change->earlierRate);
+    if (change) take(*change->earlierRate);
   if (high == 0) low = high = 10;
   const int lowDecade = std::clamp(static_cast<int>(std::floor(std::log10(low))), -3, 8);
   const int highDecade =
@@ -394,9 +394,10 @@ std::string earlierLines(const Layout& layout, const ReportPass& pass) {
   for (const ReportCommand& command : pass.commands) {
     std::string points;
     for (const auto& [baud, change] : command.changeByBaud) {
-      if (!(change->earlierRate > 0) || !std::isfinite(change->earlierRate) || baud == 0) continue;
+      const double rate = *change->earlierRate;
+      if (!(rate > 0) || !std::isfinite(rate) || baud == 0) continue;
       if (!points.empty()) points += ' ';
-      points += px(layout.x.at(baud)) + "," + px(layout.y.at(change->earlierRate));
+      points += px(layout.x.at(baud)) + "," + px(layout.y.at(rate));
     }
     if (points.empty()) continue;
     out += "<polyline class=\"earlier " + colourClass(command.number) + "\" data-command=\"" +

@@ -6,7 +6,7 @@
 namespace cadence {
 
 std::vector<ReportPass> passesOf(const RunRecord& record,
-                                 const std::vector<std::optional<WindowChange>>& changes) {
+                                 const std::vector<WindowChange>& changes) {
   std::vector<ReportPass> passes;
   for (const bool checksum : {false, true}) {
     ReportPass pass;
@@ -16,7 +16,8 @@ std::vector<ReportPass> passesOf(const RunRecord& record,
     for (std::size_t i = 0; i < record.windows.size(); ++i) {
       const WindowRecord& w = record.windows[i];
       if (w.checksumPass != checksum) continue;
-      const WindowChange* change = i < changes.size() && changes[i] ? &*changes[i] : nullptr;
+      const WindowChange* change =
+          i < changes.size() && changes[i].earlierRate ? &changes[i] : nullptr;
       if (pass.windows.empty() || w.baud != stepBaud) {
         position = 0;
         stepBaud = w.baud;

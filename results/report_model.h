@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "results/earlier_run.h"
+#include "results/rate_comparison.h"
 #include "state/window_record.h"
 
 namespace cadence {
@@ -23,7 +23,7 @@ struct ReportCommand {
 struct ReportPass {
   bool checksum = false;
   std::vector<const WindowRecord*> windows;  ///< in the order they ran
-  std::vector<const WindowChange*> changes;  ///< of each window; null where none was found
+  std::vector<const WindowChange*> changes;  ///< of each window; null without an earlier rate
   bool compared = false;                     ///< some window has an earlier run's
   std::vector<ReportCommand> commands;
   std::vector<unsigned> bauds;  ///< ascending
@@ -35,7 +35,7 @@ struct ReportPass {
 /// `changes` holds one entry per window of the record, or none at all. The passes point
 /// into `record` and `changes`, which must outlive them.
 std::vector<ReportPass> passesOf(const RunRecord& record,
-                                 const std::vector<std::optional<WindowChange>>& changes = {});
+                                 const std::vector<WindowChange>& changes = {});
 
 /// "Plain pass" or "Checksum pass".
 const char* passName(bool checksum);

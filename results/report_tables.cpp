@@ -56,12 +56,12 @@ std::string lineErrorsText(const WindowRecord& w) {
 // The change of a window's rate against the earlier run's, marked where it lies outside
 // the noise.
 std::string changeCell(const WindowChange* change) {
-  if (!change || !std::isfinite(change->changePercent)) return cell("\u2013", "num change");
-  const std::string number = fixedDecimal(change->changePercent, 1);
+  if (!change || !change->changePercent) return cell("\u2013", "num change");
+  const std::string number = fixedDecimal(*change->changePercent, 1);
   const std::string text =
       (number.front() == '-' || number == "0.0" ? "" : "+") + number + "\u2009%";
   if (!change->flagged) return cell(text, "num change");
-  const bool fall = change->changePercent < 0;
+  const bool fall = change->flaggedFall();
   return cell(text + (fall ? "\u00a0\u25bc" : "\u00a0\u25b2"),
               fall ? "num change flagged fall" : "num change flagged rise");
 }
@@ -143,7 +143,7 @@ std::string windowTable(const ReportPass& pass) {
     else  // a window a later one of its baud and place replaced: shown, but not charted
       out += cell("", "num") + cell(escapeMarkup(w->label), "label");
     out += cell("<code>" + escapeMarkup(w->command) + "</code>");
-    if (pass.compared) out += change ? numberCell(change->earlierRate, 1) : cell("\u2013", "num");
+    if (pass.compared) out += change ? numberCell(*change->earlierRate, 1) : cell("\u2013", "num");
     out += numberCell(w->rate, 1);
     if (pass.compared) out += changeCell(change);
     out += numberCell(w->lineLimit, 1);

@@ -7,8 +7,8 @@
 #include "platform/results_files.h"
 #include "platform/serial_port.h"
 #include "platform/wall_clock.h"
-#include "results/earlier_run.h"
 #include "results/html_report.h"
+#include "results/rate_comparison.h"
 #include "results/results_table.h"
 #include "results/results_text.h"
 #include "results/run_index.h"
@@ -66,6 +66,19 @@ std::optional<std::string> readBack(Run& run, const std::string& name) {
   }
 }
 
+// The name of this run's report: after its start, and a number after that in the rare
+// case that a report of that name is there already (two runs in one second).
+std::string freeReportName(Run& run, const std::string& runStart) {
+  std::string name = reportFileName(baseName(run), runStart);
+  try {
+    for (std::size_t n = 2; n < 100 && run.services.results.read(name); ++n)
+      name = reportFileName(baseName(run), runStart, n);
+  } catch (const PlatformError&) {
+    // A name that cannot be read is taken; writing it tells what is wrong with it.
+  }
+  return name;
+}
+
 // The run settings as one text for the runs table and the report.
 std::string settingsText(const RunSettings& s) {
   std::string port = s.portName;
@@ -91,17 +104,16 @@ void beginResults(Run& run) {
   facts.moduleType = run.state.settings.moduleType;
   facts.settings = settingsText(run.state.settings);
   // The runs before this one, read before a new window table replaces the old one.
+  std::string windowTable, runsTable;
   bool windowsUnread = false, runsUnread = false;
-  softly(run, windowsUnread, [&] {
-    if (const auto table = readBack(run, baseName(run) + ".csv"))
-      r.past.windows = readWindowTable(*table);
-  });
-  softly(run, runsUnread, [&] {
-    if (const auto runs = readBack(run, baseName(run) + "-runs.csv"))
-      r.past.runs = readRunsTable(*runs);
-  });
-  r.reportName =
-      reportFileName(baseName(run), facts.runStart, runsStartedAt(r.past, facts.runStart) + 1);
+  softly(run, windowsUnread,
+         [&] { windowTable = readBack(run, baseName(run) + ".csv").value_or(""); });
+  softly(run, runsUnread,
+         [&] { runsTable = readBack(run, baseName(run) + "-runs.csv").value_or(""); });
+  r.history = readResultsTables(windowTable, runsTable).runs;
+  for (const IndexEntry& entry : historyEntries(baseName(run), r.history))
+    r.historyRows.push_back(indexRow(entry));
+  r.reportName = freeReportName(run, facts.runStart);
   softly(run, r.windowTableFailed, [&] {
     if (run.state.settings.dataFileMode == "O") {
       auto file = run.services.results.open(baseName(run) + ".csv", OpenMode::Create);
@@ -126,7 +138,7 @@ void recordWindow(Run& run) {
 void writeReport(Run& run) {
   RunResults& r = run.state.results;
   if (!r.begun) return;
-  const std::vector<std::optional<WindowChange>> changes = changesAgainstEarlier(r.past, r.record);
+  const std::vector<WindowChange> changes = compareWithHistory(r.history, r.record);
   softly(run, r.reportFailed, [&] {
     auto file = run.services.results.open(r.reportName, OpenMode::Replace);
     file->write(renderReport(r.record, changes));
@@ -134,8 +146,10 @@ void writeReport(Run& run) {
   });
   softly(run, r.indexFailed, [&] {
     auto file = run.services.results.open(indexFileName(baseName(run)), OpenMode::Replace);
-    file->write(renderIndex(baseName(run),
-                            indexEntries(baseName(run), r.past, r.record, changes, r.reportName)));
+    // This run is the newest: it started after every run the tables held when it began.
+    std::vector<std::string> rows = {indexRow({r.record.facts, r.reportName, changes, !r.ended})};
+    rows.insert(rows.end(), r.historyRows.begin(), r.historyRows.end());
+    file->write(renderIndex(baseName(run), rows));
     file->close();
   });
 }

@@ -4,11 +4,10 @@
 #include <cmath>
 #include <limits>
 #include <map>
-#include <set>
 
-#include "formats/local_time.h"
 #include "results/report_markup.h"
 #include "results/report_style.h"
+#include "results/table_reader.h"
 
 namespace cadence {
 
@@ -25,62 +24,24 @@ std::string reportFileName(const std::string& table, const std::string& runStart
 
 std::string indexFileName(const std::string& table) { return table + ".html"; }
 
-namespace {
-
-// The runs of the tables in the order they first appear: the runs table's rows, each a
-// run, then the window table's runs that have no row there (killed, or still under way).
-std::vector<RunFacts> pastRunFacts(const PastRuns& past) {
-  std::vector<RunFacts> runs = past.runs;
-  std::set<std::string> known;
-  for (const RunFacts& run : runs) known.insert(run.runStart);
-  for (const WindowRecord& w : past.windows)
-    if (known.insert(w.runStart).second) {
-      RunFacts facts;
-      facts.runStart = w.runStart;
-      runs.push_back(facts);
-    }
-  return runs;
-}
-
-}  // namespace
-
-std::size_t runsStartedAt(const PastRuns& past, const std::string& runStart) {
-  std::size_t count = 0;
-  for (const RunFacts& run : pastRunFacts(past)) count += run.runStart == runStart;
-  return count;
-}
-
-std::vector<IndexEntry> indexEntries(const std::string& table, const PastRuns& past,
-                                     const RunRecord& current,
-                                     const std::vector<std::optional<WindowChange>>& changes,
-                                     const std::string& currentReport) {
-  std::map<std::string, std::vector<std::optional<WindowChange>>> pastChanges =
-      changesOfPastRuns(past);
+std::vector<IndexEntry> historyEntries(const std::string& table,
+                                       const std::vector<RunRecord>& history) {
   std::vector<IndexEntry> entries;
-  std::map<std::string, std::size_t> seen;
-  for (const RunFacts& run : pastRunFacts(past)) {
-    const std::size_t occurrence = ++seen[run.runStart];
-    // Runs that share a start share their rows in the window table too: only the first
-    // is given them.
-    std::vector<std::optional<WindowChange>> runChanges;
-    if (occurrence == 1) runChanges = pastChanges[run.runStart];
-    entries.push_back({run, reportFileName(table, run.runStart, occurrence), runChanges, false});
-  }
-  entries.push_back({current.facts, currentReport, changes, true});
-
-  // Newest first: by the moment each started where its start reads, otherwise in place.
-  std::vector<std::int64_t> when(entries.size());
+  std::vector<std::pair<std::int64_t, std::size_t>> order;
   std::int64_t last = std::numeric_limits<std::int64_t>::min();
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (const auto moment = parseIso8601(entries[i].facts.runStart)) last = moment->unixSeconds;
-    when[i] = last;
+  for (std::size_t i = 0; i < history.size(); ++i) {
+    const RunRecord& run = history[i];
+    entries.push_back(
+        {run.facts, reportFileName(table, run.facts.runStart), compareWithHistory(history, run)});
+    // A start that does not read keeps its place after the run before it.
+    if (const auto start = runStartSeconds(run.facts.runStart)) last = *start;
+    order.push_back({last, i});
   }
-  std::vector<std::size_t> order(entries.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = order.size() - 1 - i;
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return when[a] > when[b]; });
+  std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first > b.first : a.second > b.second;
+  });
   std::vector<IndexEntry> sorted;
-  for (const std::size_t i : order) sorted.push_back(std::move(entries[i]));
+  for (const auto& [start, i] : order) sorted.push_back(std::move(entries[i]));
   return sorted;
 }
 
@@ -108,17 +69,13 @@ std::string signedPercent(double percent) {
 
 // The run's change against the runs before it, in a few words: the median change of the
 // windows compared, how many lay outside the noise, and the largest fall among those.
-std::string changeSummary(const std::vector<std::optional<WindowChange>>& changes) {
+std::string changeSummary(const std::vector<WindowChange>& changes) {
   std::vector<double> percents;
   std::size_t flagged = 0;
-  double largestFall = 0;
-  for (const auto& change : changes) {
-    if (!change || !std::isfinite(change->changePercent)) continue;
-    percents.push_back(change->changePercent);
-    if (change->flagged) {
-      ++flagged;
-      largestFall = std::min(largestFall, change->changePercent);
-    }
+  for (const WindowChange& change : changes) {
+    if (!change.changePercent) continue;
+    percents.push_back(*change.changePercent);
+    flagged += change.flagged;
   }
   if (percents.empty()) return "<td class=\"change none\">no earlier run</td>";
   std::sort(percents.begin(), percents.end());
@@ -126,9 +83,10 @@ std::string changeSummary(const std::vector<std::optional<WindowChange>>& change
   const double median = n % 2 ? percents[n / 2] : (percents[n / 2 - 1] + percents[n / 2]) / 2;
   std::string text = "median " + signedPercent(median) + ", " + std::to_string(flagged) + " of " +
                      std::to_string(n) + " window" + (n == 1 ? "" : "s") + " beyond the noise";
-  if (largestFall < 0) text += "; largest fall " + signedPercent(largestFall);
-  return std::string("<td class=\"change") + (flagged ? " flagged" : "") +
-         (largestFall < 0 ? " fall" : "") + "\">" + text + "</td>";
+  const std::optional<double> fall = largestFlaggedFall(changes);
+  if (fall) text += "; largest fall " + signedPercent(-*fall);
+  return std::string("<td class=\"change") + (flagged ? " flagged" : "") + (fall ? " fall" : "") +
+         "\">" + text + "</td>";
 }
 
 std::string endingText(const RunFacts& facts, bool current) {
@@ -138,7 +96,14 @@ std::string endingText(const RunFacts& facts, bool current) {
 
 }  // namespace
 
-std::string renderIndex(const std::string& table, const std::vector<IndexEntry>& entries) {
+std::string indexRow(const IndexEntry& e) {
+  return "<tr><td class=\"start\">" + orDash(e.facts.runStart) + "</td><td>" +
+         orDash(e.facts.moduleType) + "</td><td>" + orDash(e.facts.settings) + "</td><td>" +
+         endingText(e.facts, e.current) + "</td><td><a href=\"" + escapeMarkup(linkTo(e.report)) +
+         "\">" + escapeMarkup(e.report) + "</a></td>" + changeSummary(e.changes) + "</tr>\n";
+}
+
+std::string renderIndex(const std::string& table, const std::vector<std::string>& rows) {
   std::string out =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       // Nothing in the page may fetch or run anything; links lead only to the reports.
@@ -148,25 +113,20 @@ std::string renderIndex(const std::string& table, const std::vector<IndexEntry>&
       "<meta name=\"color-scheme\" content=\"light dark\">\n<title>cadencemeter: runs of " +
       escapeMarkup(table) + "</title>\n<style>\n" + reportStyle() +
       "</style>\n</head>\n<body>\n<header><h1>Runs of " + escapeMarkup(table) +
-      "</h1>\n<p class=\"sub\">" + std::to_string(entries.size()) + " run" +
-      (entries.size() == 1 ? "" : "s") +
+      "</h1>\n<p class=\"sub\">" + std::to_string(rows.size()) + " run" +
+      (rows.size() == 1 ? "" : "s") +
       ", newest first. Each has its own report; the change is against the last comparable run "
       "of each window.</p></header>\n";
   out +=
       "<div class=\"scroll\"><table class=\"runs\" id=\"runs\">\n<thead><tr><th>Started</th>"
       "<th>Module type</th><th>Settings</th><th>Ending</th><th>Report</th><th>Change</th></tr>"
       "</thead>\n<tbody>\n";
-  for (const IndexEntry& e : entries) {
-    out += "<tr><td class=\"start\">" + orDash(e.facts.runStart) + "</td><td>" +
-           orDash(e.facts.moduleType) + "</td><td>" + orDash(e.facts.settings) + "</td><td>" +
-           endingText(e.facts, e.current) + "</td><td><a href=\"" + escapeMarkup(linkTo(e.report)) +
-           "\">" + escapeMarkup(e.report) + "</a></td>" + changeSummary(e.changes) + "</tr>\n";
-  }
+  for (const std::string& row : rows) out += row;
   out += "</tbody>\n</table></div>\n";
   out +=
       "<p class=\"note\">A run appears here once it has measured a window or ended. A change "
-      "is counted beyond the noise where it lies outside the spread the two windows' own "
-      "exchange times and counts allow.</p>\n";
+      "is counted beyond the noise where it lies outside the spread the two windows&#39; own "
+      "counts and exchange times allow.</p>\n";
   return out + "</body>\n</html>\n";
 }
 

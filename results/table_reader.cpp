@@ -1,26 +1,154 @@
 #include "results/table_reader.h"
 
 #include <charconv>
-#include <cmath>
 #include <map>
-#include <optional>
+#include <stdexcept>
 
 namespace cadence {
 
-std::vector<std::vector<std::string>> readCsv(std::string_view text) {
-  std::vector<std::vector<std::string>> rows;
-  std::vector<std::string> row;
-  std::string field;
-  bool quoted = false, fieldStarted = false;
-  const auto endRow = [&] {
-    row.push_back(std::move(field));
-    field.clear();
-    rows.push_back(std::move(row));
-    row.clear();
-    fieldStarted = false;
+namespace {
+
+// The columns of a table by the names in its header row.
+class Columns {
+ public:
+  explicit Columns(const std::vector<std::string>& header) : header_(header) {
+    for (std::size_t i = 0; i < header.size(); ++i) index_.emplace(header[i], i);
+  }
+
+  bool has(const std::string& name) const { return index_.contains(name); }
+  const std::vector<std::string>& header() const { return header_; }
+
+  /// The field of `name` in `fields`; empty when the table has no such column.
+  const std::string& field(const std::vector<std::string>& fields, const std::string& name) const {
+    static const std::string kNone;
+    const auto at = index_.find(name);
+    return at == index_.end() ? kNone : fields[at->second];
+  }
+
+ private:
+  std::vector<std::string> header_;
+  std::map<std::string, std::size_t> index_;
+};
+
+// A row that cannot be read; its text says why.
+struct BadRow : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+template <class Number>
+Number parsed(const std::string& text, const std::string& column) {
+  Number value{};
+  const char* end = text.data() + text.size();
+  const auto result = std::from_chars(text.data(), end, value);
+  if (text.empty() || result.ec != std::errc() || result.ptr != end)
+    throw BadRow(column + " is not a number: \"" + text + "\"");
+  return value;
+}
+
+template <class Number>
+std::optional<Number> optionalNumber(const std::string& text, const std::string& column) {
+  if (text.empty()) return std::nullopt;
+  return parsed<Number>(text, column);
+}
+
+WindowRecord windowOf(const Columns& columns, const std::vector<std::string>& fields) {
+  const auto field = [&](const char* name) -> const std::string& {
+    return columns.field(fields, name);
   };
+  WindowRecord w;
+  w.runStart = field("run_start");
+  if (w.runStart.empty()) throw BadRow("run_start is empty");
+  const std::string& pass = field("pass");
+  if (pass != "plain" && pass != "checksum") throw BadRow("pass is \"" + pass + "\"");
+  w.checksumPass = pass == "checksum";
+  w.baud = parsed<unsigned>(field("baud"), "baud");
+  w.label = field("command_label");
+  w.command = field("command_sent");
+  w.exchanges = parsed<std::uint64_t>(field("exchanges"), "exchanges");
+  w.elapsedSeconds = parsed<double>(field("elapsed_s"), "elapsed_s");
+  w.rate = parsed<float>(field("rate_per_s"), "rate_per_s");
+  w.lineLimit = optionalNumber<double>(field("line_limit_per_s"), "line_limit_per_s").value_or(0);
+  w.utilisation = optionalNumber<double>(field("utilisation"), "utilisation").value_or(0);
+
+  // Exchange times are written only for a window that timed exchanges.
+  struct Time {
+    const char* column;
+    double LatencyFigures::*member;
+  };
+  static constexpr Time kTimes[] = {{"exchange_min_ms", &LatencyFigures::minMs},
+                                    {"exchange_p50_ms", &LatencyFigures::p50Ms},
+                                    {"exchange_p90_ms", &LatencyFigures::p90Ms},
+                                    {"exchange_p99_ms", &LatencyFigures::p99Ms},
+                                    {"exchange_max_ms", &LatencyFigures::maxMs}};
+  bool timed = false;
+  for (const Time& t : kTimes) {
+    if (const auto ms = optionalNumber<double>(field(t.column), t.column)) {
+      w.latency.*t.member = *ms;
+      timed = true;
+    }
+  }
+  if (timed) w.latency.count = w.exchanges;
+  w.turnaroundP50Ms =
+      optionalNumber<double>(field("turnaround_p50_ms"), "turnaround_p50_ms").value_or(0);
+
+  const auto frame = optionalNumber<std::uint64_t>(field("frame_errors"), "frame_errors");
+  const auto parity = optionalNumber<std::uint64_t>(field("parity_errors"), "parity_errors");
+  const auto overrun = optionalNumber<std::uint64_t>(field("overruns"), "overruns");
+  const auto brk = optionalNumber<std::uint64_t>(field("breaks"), "breaks");
+  if (frame && parity && overrun && brk) {
+    w.lineErrors = LineErrorCounts{};
+    w.lineErrors->frame = *frame;
+    w.lineErrors->parity = *parity;
+    w.lineErrors->overrun = *overrun;
+    w.lineErrors->brk = *brk;
+  }
+  w.lastReply = unescapeReplyBytes(field("last_reply"));
+  return w;
+}
+
+void checkFieldCount(const Columns& columns, const CsvRecord& record) {
+  if (record.fields.size() != columns.header().size())
+    throw BadRow(std::to_string(record.fields.size()) + " fields, the header has " +
+                 std::to_string(columns.header().size()));
+}
+
+// The records of a table after its header; a record that repeats the header (two runs
+// that started a table at the same moment can both write it) is passed over.
+struct Body {
+  std::optional<Columns> columns;
+  std::vector<CsvRecord> records;
+};
+
+Body bodyOf(std::string_view text, const std::string& table, std::vector<std::string>& problems) {
+  bool unterminated = false;
+  std::vector<CsvRecord> records = csvRecords(text, &unterminated);
+  Body body;
+  if (records.empty()) {
+    problems.push_back(table + ": no header row");
+    return body;
+  }
+  body.columns.emplace(records.front().fields);
+  for (std::size_t i = 1; i < records.size(); ++i) {
+    CsvRecord& record = records[i];
+    if (record.fields != body.columns->header()) body.records.push_back(std::move(record));
+  }
+  if (unterminated) problems.push_back(table + ": the text ends inside a quoted field");
+  return body;
+}
+
+}  // namespace
+
+std::vector<CsvRecord> csvRecords(std::string_view text, bool* unterminated) {
+  std::vector<CsvRecord> records;
+  CsvRecord record;
+  std::string field;
+  bool quoted = false;
+  bool started = false;  // the record has a character, so a line end closes it
+  std::size_t line = 1;
+  record.line = 1;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
+    if (c == '\n') ++line;
     if (quoted) {
       if (c != '"') {
         field += c;
@@ -32,139 +160,160 @@ std::vector<std::vector<std::string>> readCsv(std::string_view text) {
       }
       continue;
     }
-    if (c == '"' && field.empty()) {
-      quoted = fieldStarted = true;
-    } else if (c == ',') {
-      row.push_back(std::move(field));
+    const bool crLf = c == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
+    if (c == '\n' || crLf) {
+      if (crLf) {
+        ++i;
+        ++line;
+      }
+      record.fields.push_back(std::move(field));
       field.clear();
-      fieldStarted = true;
-    } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-      ++i;
-      endRow();
-    } else if (c == '\n') {
-      endRow();
+      records.push_back(std::move(record));
+      record = CsvRecord{};
+      record.line = line;
+      started = false;
+      continue;
+    }
+    started = true;
+    if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      record.fields.push_back(std::move(field));
+      field.clear();
     } else {
       field += c;
-      fieldStarted = true;
     }
   }
-  if (fieldStarted || !field.empty() || !row.empty()) endRow();
-  return rows;
+  if (unterminated) *unterminated = quoted;
+  if (started && !quoted) {
+    record.fields.push_back(std::move(field));
+    records.push_back(std::move(record));
+  }
+  return records;
 }
 
-namespace {
-
-// The fields of one row by their column names.
-class Row {
- public:
-  Row(const std::map<std::string, std::size_t>& columns, const std::vector<std::string>& fields)
-      : columns_(columns), fields_(fields) {}
-
-  const std::string* text(const std::string& name) const {
-    const auto at = columns_.find(name);
-    if (at == columns_.end() || at->second >= fields_.size()) return nullptr;
-    return &fields_[at->second];
+std::string unescapeReplyBytes(std::string_view text) {
+  const auto hexValue = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '\\') {
+      bytes += '\\';
+      ++i;
+    } else if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x' &&
+               hexValue(text[i + 2]) >= 0 && hexValue(text[i + 3]) >= 0) {
+      bytes += static_cast<char>(hexValue(text[i + 2]) * 16 + hexValue(text[i + 3]));
+      i += 3;
+    } else {
+      bytes += text[i];
+    }
   }
+  return bytes;
+}
 
-  // An empty field reads as `empty`; a field that is missing or not a number as nothing.
-  template <class Number>
-  std::optional<Number> number(const std::string& name, Number empty = 0) const {
-    const std::string* field = text(name);
-    if (!field) return std::nullopt;
-    if (field->empty()) return empty;
-    Number value{};
-    const char* end = field->data() + field->size();
-    const auto [stop, error] = std::from_chars(field->data(), end, value);
-    if (error != std::errc() || stop != end) return std::nullopt;
+std::optional<std::int64_t> runStartSeconds(std::string_view text) {
+  // YYYY-MM-DDTHH:MM:SS+HH:MM, every position fixed.
+  static constexpr std::string_view kShape = "dddd-dd-ddTdd:dd:dd+dd:dd";
+  if (text.size() != kShape.size()) return std::nullopt;
+  for (std::size_t i = 0; i < kShape.size(); ++i) {
+    const char c = text[i];
+    const bool ok = kShape[i] == 'd'   ? c >= '0' && c <= '9'
+                    : kShape[i] == '+' ? c == '+' || c == '-'
+                                       : c == kShape[i];
+    if (!ok) return std::nullopt;
+  }
+  const auto number = [&](std::size_t at, std::size_t digits) {
+    std::int64_t value = 0;
+    for (std::size_t i = at; i < at + digits; ++i) value = value * 10 + (text[i] - '0');
     return value;
-  }
-
- private:
-  const std::map<std::string, std::size_t>& columns_;
-  const std::vector<std::string>& fields_;
-};
-
-// Calls `each` with every row after the header; the header is the first row.
-template <class Each>
-void forEachRow(std::string_view text, Each each) {
-  const std::vector<std::vector<std::string>> rows = readCsv(text);
-  if (rows.empty()) return;
-  std::map<std::string, std::size_t> columns;
-  for (std::size_t i = 0; i < rows[0].size(); ++i) columns.emplace(rows[0][i], i);
-  for (std::size_t i = 1; i < rows.size(); ++i) {
-    if (rows[i].size() < rows[0].size()) continue;  // cut off
-    each(Row(columns, rows[i]));
-  }
+  };
+  const std::int64_t year = number(0, 4), month = number(5, 2), day = number(8, 2);
+  const std::int64_t hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
+  const std::int64_t offset = (number(20, 2) * 60 + number(23, 2)) * (text[19] == '-' ? -1 : 1);
+  if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
+    return std::nullopt;
+  // Days since 1970-01-01 of a date in the proleptic Gregorian calendar, counted from
+  // March so that the leap day ends the year.
+  const std::int64_t y = year - (month <= 2 ? 1 : 0);
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const std::int64_t yearOfEra = y - era * 400;
+  const std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  const std::int64_t days = era * 146097 + dayOfEra - 719468;
+  return days * 86400 + hour * 3600 + minute * 60 + second - offset * 60;
 }
 
-}  // namespace
+ResultsTables readResultsTables(std::string_view windowTable, std::string_view runsTable) {
+  ResultsTables tables;
+  std::map<std::string, std::size_t> runOf;  // run start -> index in tables.runs
+  const auto runFor = [&](const std::string& start) -> RunRecord& {
+    const auto [at, added] = runOf.emplace(start, tables.runs.size());
+    if (added) {
+      tables.runs.emplace_back();
+      tables.runs.back().facts.runStart = start;
+    }
+    return tables.runs[at->second];
+  };
 
-std::vector<WindowRecord> readWindowTable(std::string_view text) {
-  std::vector<WindowRecord> windows;
-  forEachRow(text, [&](const Row& row) {
-    const std::string *start = row.text("run_start"), *pass = row.text("pass"),
-                      *label = row.text("command_label"), *sent = row.text("command_sent");
-    if (!start || !pass || !label || !sent || start->empty()) return;
-    if (*pass != "plain" && *pass != "checksum") return;
-    const auto baud = row.number<unsigned>("baud");
-    const auto exchanges = row.number<std::uint64_t>("exchanges");
-    const auto elapsed = row.number<double>("elapsed_s");
-    const auto rate = row.number<float>("rate_per_s");
-    const auto limit = row.number<double>("line_limit_per_s");
-    const auto utilisation = row.number<double>("utilisation");
-    const auto minMs = row.number<double>("exchange_min_ms");
-    const auto p50Ms = row.number<double>("exchange_p50_ms");
-    const auto p90Ms = row.number<double>("exchange_p90_ms");
-    const auto p99Ms = row.number<double>("exchange_p99_ms");
-    const auto maxMs = row.number<double>("exchange_max_ms");
-    const auto turnaround = row.number<double>("turnaround_p50_ms");
-    if (!baud || !exchanges || !elapsed || !rate || !limit || !utilisation || !minMs || !p50Ms ||
-        !p90Ms || !p99Ms || !maxMs || !turnaround)
-      return;
-    WindowRecord w;
-    w.runStart = *start;
-    w.checksumPass = *pass == "checksum";
-    w.baud = *baud;
-    w.label = *label;
-    w.command = *sent;
-    w.exchanges = *exchanges;
-    w.elapsedSeconds = *elapsed;
-    w.rate = *rate;
-    w.lineLimit = *limit;
-    w.utilisation = *utilisation;
-    // The table keeps no count of the exchanges timed: every exchange is taken as timed,
-    // none where the exchange times are empty.
-    w.latency = {row.text("exchange_p50_ms")->empty() ? 0 : *exchanges,
-                 *minMs,
-                 *p50Ms,
-                 *p90Ms,
-                 *p99Ms,
-                 *maxMs};
-    w.turnaroundP50Ms = *turnaround;
-    w.lineTimeMs = *limit > 0 ? 1000.0 / *limit : 0;
-    windows.push_back(std::move(w));
-  });
-  return windows;
-}
+  const Body windows = bodyOf(windowTable, "window table", tables.problems);
+  if (windows.columns) {
+    for (const char* name :
+         {"run_start", "pass", "baud", "command_sent", "exchanges", "elapsed_s", "rate_per_s"}) {
+      if (!windows.columns->has(name)) {
+        tables.problems.push_back(std::string("window table: no column ") + name);
+        return tables;
+      }
+    }
+    for (const CsvRecord& record : windows.records) {
+      try {
+        checkFieldCount(*windows.columns, record);
+        WindowRecord window = windowOf(*windows.columns, record.fields);
+        runFor(window.runStart).windows.push_back(std::move(window));
+      } catch (const BadRow& bad) {
+        tables.problems.push_back("window table line " + std::to_string(record.line) + ": " +
+                                  bad.what());
+      }
+    }
+  }
 
-std::vector<RunFacts> readRunsTable(std::string_view text) {
-  std::vector<RunFacts> runs;
-  forEachRow(text, [&](const Row& row) {
-    const std::string* start = row.text("run_start");
-    if (!start || start->empty()) return;
-    RunFacts f;
-    f.runStart = *start;
-    const auto take = [&](const char* name, std::string& into) {
-      if (const std::string* field = row.text(name)) into = *field;
+  if (runsTable.empty()) return tables;
+  const Body runs = bodyOf(runsTable, "runs table", tables.problems);
+  if (!runs.columns) return tables;
+  if (!runs.columns->has("run_start")) {
+    tables.problems.push_back("runs table: no column run_start");
+    return tables;
+  }
+  for (const CsvRecord& record : runs.records) {
+    try {
+      checkFieldCount(*runs.columns, record);
+    } catch (const BadRow& bad) {
+      tables.problems.push_back("runs table line " + std::to_string(record.line) + ": " +
+                                bad.what());
+      continue;
+    }
+    const auto field = [&](const char* name) -> const std::string& {
+      return runs.columns->field(record.fields, name);
     };
-    take("program_version", f.programVersion);
-    take("module_type", f.moduleType);
-    take("settings", f.settings);
-    take("port_device", f.adapter.device);
-    take("ending", f.ending);
-    runs.push_back(std::move(f));
-  });
-  return runs;
+    if (field("run_start").empty()) {
+      tables.problems.push_back("runs table line " + std::to_string(record.line) +
+                                ": run_start is empty");
+      continue;
+    }
+    RunFacts& facts = runFor(field("run_start")).facts;
+    facts.programVersion = field("program_version");
+    facts.moduleType = field("module_type");
+    facts.settings = field("settings");
+    facts.adapter.device = field("port_device");
+    facts.adapter.realPath = field("real_path");
+    facts.adapter.driver = field("driver");
+    facts.ending = field("ending");
+  }
+  return tables;
 }
 
 }  // namespace cadence

@@ -57,11 +57,4 @@ struct RunRecord {
   std::vector<WindowRecord> windows;
 };
 
-/// The runs found in the results folder before this one: the window table's rows as read
-/// back, and the runs table's rows (for the module types and endings).
-struct PastRuns {
-  std::vector<WindowRecord> windows;  ///< in the order of the table
-  std::vector<RunFacts> runs;         ///< in the order of the table
-};
-
 }  // namespace cadence

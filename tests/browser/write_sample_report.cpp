@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   using namespace cadence::testing;
   const std::string which = argc == 3 ? argv[2] : "full";
   cadence::RunRecord record;
-  std::vector<std::optional<cadence::WindowChange>> changes;
+  std::vector<cadence::WindowChange> changes;
   if (which == "full") {
     record = fullReportRecord();
   } else if (which == "crowded") {

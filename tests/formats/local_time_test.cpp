@@ -26,16 +26,7 @@ TEST(LocalTimeTest, Iso8601GivesTheLocalTimeAndItsOffset) {
       {{-1, 0}, "1969-12-31T23:59:59+00:00"},
       {{1798089051, 3600 + 59}, "2026-12-24T06:10:51+01:00"},  // seconds of offset cut off
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(iso8601(c.time), c.text) << c.time.unixSeconds;
-    // And back: the same moment.
-    const std::optional<LocalTime> read = parseIso8601(c.text);
-    ASSERT_TRUE(read) << c.text;
-    EXPECT_EQ(read->unixSeconds, c.time.unixSeconds) << c.text;
-  }
-  for (const char* text : {"", "2026-12-24T06:10:51", "2026-12-24 06:10:51+01:00",
-                           "2026-13-24T06:10:51+01:00", "2026-12-24T06:10:51+01:0x"})
-    EXPECT_FALSE(parseIso8601(text)) << text;
+  for (const Case& c : cases) EXPECT_EQ(iso8601(c.time), c.text) << c.time.unixSeconds;
 }
 
 TEST(LocalTimeTest, TheWallClockGivesAMomentOfThisCentury) {

@@ -2,11 +2,10 @@
 // Fixed run records for the report tests: windows whose figures follow from the lengths of
 // command and reply, the baud and a module turnaround, as a real run's would.
 
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "results/earlier_run.h"
+#include "results/rate_comparison.h"
 #include "state/window_record.h"
 
 namespace cadence::testing {
@@ -169,10 +168,9 @@ inline RunRecord earlierRunOf(const RunRecord& r, const std::string& start,
   return earlier;
 }
 
-/// The changes of `now` against `earlier` as the results code finds them in the tables.
-inline std::vector<std::optional<WindowChange>> changesAgainst(const RunRecord& earlier,
-                                                               const RunRecord& now) {
-  return changesAgainstEarlier(PastRuns{earlier.windows, {earlier.facts}}, now);
+/// The changes of `now` against `earlier`, as the report is given them.
+inline std::vector<WindowChange> changesAgainst(const RunRecord& earlier, const RunRecord& now) {
+  return compareRuns(earlier, now);
 }
 
 }  // namespace cadence::testing
