@@ -62,6 +62,9 @@ th.num, td.num { text-align: right; font-variant-numeric: tabular-nums; }
 td.label { min-width: 9em; max-width: 18em; }
 td.change { white-space: nowrap; color: var(--muted); }
 td.start { white-space: nowrap; }
+table.runs td.settings { min-width: 18em; }
+table.runs td.change { white-space: normal; min-width: 14em; }
+table.runs td.flagged.fall { color: var(--fall); font-weight: 600; }
 td.change.flagged { font-weight: 600; }
 td.change.fall { color: var(--fall); }
 td.change.rise { color: var(--rise); }

@@ -98,9 +98,10 @@ std::string endingText(const RunFacts& facts, bool current) {
 
 std::string indexRow(const IndexEntry& e) {
   return "<tr><td class=\"start\">" + orDash(e.facts.runStart) + "</td><td>" +
-         orDash(e.facts.moduleType) + "</td><td>" + orDash(e.facts.settings) + "</td><td>" +
-         endingText(e.facts, e.current) + "</td><td><a href=\"" + escapeMarkup(linkTo(e.report)) +
-         "\">" + escapeMarkup(e.report) + "</a></td>" + changeSummary(e.changes) + "</tr>\n";
+         orDash(e.facts.moduleType) + "</td><td class=\"settings\">" + orDash(e.facts.settings) +
+         "</td><td>" + endingText(e.facts, e.current) + "</td><td><a href=\"" +
+         escapeMarkup(linkTo(e.report)) + "\">" + escapeMarkup(e.report) + "</a></td>" +
+         changeSummary(e.changes) + "</tr>\n";
 }
 
 std::string renderIndex(const std::string& table, const std::vector<std::string>& rows) {
