@@ -61,7 +61,7 @@ std::vector<WindowChange> compareRuns(const RunRecord& earlier, const RunRecord&
 /// started before `current`, has the same module type, and recorded a window with the same
 /// pass, baud and command sent. `history` may hold `current` itself (a window table read
 /// during the run); a run is told by its start. Runs are ordered by their start instant,
-/// ties by their place in `history`.
+/// ties by their place in `history`; a run whose start is no such time is not compared.
 std::vector<WindowChange> compareWithHistory(const std::vector<RunRecord>& history,
                                              const RunRecord& current);
 

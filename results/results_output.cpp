@@ -12,6 +12,7 @@
 #include "results/results_table.h"
 #include "results/results_text.h"
 #include "results/run_index.h"
+#include "results/table_names.h"
 #include "results/table_reader.h"
 #include "state/run.h"
 
@@ -107,20 +108,23 @@ void beginResults(Run& run) {
   std::string windowTable, runsTable;
   bool windowsUnread = false, runsUnread = false;
   softly(run, windowsUnread,
-         [&] { windowTable = readBack(run, baseName(run) + ".csv").value_or(""); });
+         [&] { windowTable = readBack(run, windowTableName(baseName(run))).value_or(""); });
   softly(run, runsUnread,
-         [&] { runsTable = readBack(run, baseName(run) + "-runs.csv").value_or(""); });
-  r.history = readResultsTables(windowTable, runsTable).runs;
-  for (const IndexEntry& entry : historyEntries(baseName(run), r.history))
-    r.historyRows.push_back(indexRow(entry));
+         [&] { runsTable = readBack(run, runsTableName(baseName(run))).value_or(""); });
+  bool historyFailed = false;
+  softly(run, historyFailed, [&] {
+    r.history = readResultsTables(windowTable, runsTable).runs;
+    for (const IndexEntry& entry : historyEntries(baseName(run), r.history))
+      r.historyRows.push_back(indexRow(entry));
+  });
   r.reportName = freeReportName(run, facts.runStart);
   softly(run, r.windowTableFailed, [&] {
     if (run.state.settings.dataFileMode == "O") {
-      auto file = run.services.results.open(baseName(run) + ".csv", OpenMode::Create);
+      auto file = run.services.results.open(windowTableName(baseName(run)), OpenMode::Create);
       file->write(windowTableHeader());
       file->close();
     } else {
-      appendRows(run, baseName(run) + ".csv", windowTableHeader(), "");
+      appendRows(run, windowTableName(baseName(run)), windowTableHeader(), "");
     }
   });
 }
@@ -130,7 +134,7 @@ void recordWindow(Run& run) {
   if (!r.begun) return;
   r.record.windows.push_back(windowRecord(run));
   softly(run, r.windowTableFailed, [&] {
-    appendRows(run, baseName(run) + ".csv", windowTableHeader(),
+    appendRows(run, windowTableName(baseName(run)), windowTableHeader(),
                windowTableRow(r.record.windows.back()));
   });
 }
@@ -138,8 +142,9 @@ void recordWindow(Run& run) {
 void writeReport(Run& run) {
   RunResults& r = run.state.results;
   if (!r.begun) return;
-  const std::vector<WindowChange> changes = compareWithHistory(r.history, r.record);
+  std::vector<WindowChange> changes;
   softly(run, r.reportFailed, [&] {
+    changes = compareWithHistory(r.history, r.record);
     auto file = run.services.results.open(r.reportName, OpenMode::Replace);
     file->write(renderReport(r.record, changes));
     file->close();
@@ -162,7 +167,7 @@ void endResults(Run& run, const std::string& ending) {
   // A run that ended before its first window still names its port.
   if (!r.adapterKnown) r.record.facts.adapter = run.services.serial.adapterFacts();
   softly(run, r.runsTableFailed, [&] {
-    appendRows(run, baseName(run) + "-runs.csv", runsTableHeader(), runsTableRow(r.record.facts));
+    appendRows(run, runsTableName(baseName(run)), runsTableHeader(), runsTableRow(r.record.facts));
   });
   writeReport(run);
 }
