@@ -4,7 +4,8 @@
 # set), runs build/cadencemeter in this terminal with the given arguments, and ends the
 # simulator when the tester ends. Either answer to the port question reaches the simulator, so
 # the demo never falls back to a default device such as the machine's own console. The results
-# tables and the report go to results/ under the current directory unless N7_RESULTS is set.
+# tables and the report go to run-results/ under the current directory unless N7_RESULTS is set
+# (not results/, which in the source tree is the results code).
 #
 #   ./run.sh [tester arguments...]
 #   N7SIM_ARGS="--type 21 --instant" ./run.sh P
@@ -88,7 +89,7 @@ for com in COM1 COM2; do
 done
 
 if [[ -z "${N7_RESULTS:-}" ]]; then
-  export N7_RESULTS="$PWD/results"
+  export N7_RESULTS="$PWD/run-results"
 fi
 say "results tables and report go to $N7_RESULTS"
 

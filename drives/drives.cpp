@@ -95,4 +95,17 @@ std::unique_ptr<OutputFile> Drives::openResult(const std::string& name, OpenMode
   return files_.open(where, mode, FileLock::None);
 }
 
+std::optional<std::string> Drives::readResult(const std::string& name) {
+  FileLocation where{FileRoot::Results, name, files_.whereIs(FileRoot::Results, name)};
+  if (where.place.empty()) where.place = name;
+  if (!plainName(name)) throw PlatformError("Bad file name", where.place);
+  if (!files_.hasDirectory(FileRoot::Results)) return std::nullopt;
+  try {
+    return files_.readAll(where);
+  } catch (const PlatformError& error) {
+    if (std::string(error.what()) == "File not found") return std::nullopt;
+    throw;
+  }
+}
+
 }  // namespace cadence

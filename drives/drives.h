@@ -9,6 +9,7 @@
 // root that the name means, so the fakes run this model as the program does.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/files.h"
@@ -30,6 +31,10 @@ class Drives {
   /// '/', a '\', a ':' or a control byte, or "." or "..", does not open. Messages name the
   /// file where it lies. Throws PlatformError.
   std::unique_ptr<OutputFile> openResult(const std::string& name, OpenMode mode);
+  /// Reads `name`, as openResult names it, whole from the results folder; empty when there
+  /// is no such file. Throws PlatformError when the name is not plain or the file is there
+  /// but cannot be read.
+  std::optional<std::string> readResult(const std::string& name);
 
  private:
   FileLocation locate(const std::string& name, bool writing);

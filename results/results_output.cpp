@@ -1,7 +1,5 @@
 #include "results/results_output.h"
 
-#include <charconv>
-
 #include "formats/local_time.h"
 #include "measure/window_figures.h"
 #include "platform/errors.h"
@@ -10,8 +8,12 @@
 #include "platform/serial_port.h"
 #include "platform/wall_clock.h"
 #include "results/html_report.h"
+#include "results/rate_comparison.h"
 #include "results/results_table.h"
+#include "results/results_text.h"
+#include "results/run_index.h"
 #include "results/table_names.h"
+#include "results/table_reader.h"
 #include "state/run.h"
 
 namespace cadence {
@@ -56,10 +58,26 @@ void appendRows(Run& run, const std::string& name, const std::string& header,
   }
 }
 
-std::string number(float value) {
-  char text[32];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
+// A table of the runs before this one, or none; a failure says that it was a read.
+std::optional<std::string> readBack(Run& run, const std::string& name) {
+  try {
+    return run.drives.readResult(name);
+  } catch (const PlatformError& error) {
+    throw PlatformError(std::string("not read: ") + error.what(), error.place());
+  }
+}
+
+// The name of this run's report: after its start, and a number after that in the rare
+// case that a report of that name is there already (two runs in one second).
+std::string freeReportName(Run& run, const std::string& runStart) {
+  std::string name = reportFileName(baseName(run), runStart);
+  try {
+    for (std::size_t n = 2; n < 100 && run.drives.readResult(name); ++n)
+      name = reportFileName(baseName(run), runStart, n);
+  } catch (const PlatformError&) {
+    // A name that cannot be read is taken; writing it tells what is wrong with it.
+  }
+  return name;
 }
 
 // The run settings as one text for the runs table and the report.
@@ -70,8 +88,8 @@ std::string settingsText(const RunSettings& s) {
   for (char& c : drive)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return "type " + s.moduleType + ", port COM" + port + ", data file " + drive + s.dataFileName +
-         ".dat mode " + s.dataFileMode + ", window " + number(s.windowSeconds) + " s, baud steps " +
-         number(s.baudSteps) +
+         ".dat mode " + s.dataFileMode + ", window " + shortestText(s.windowSeconds) +
+         " s, baud steps " + shortestText(s.baudSteps) +
          (s.checksumOn == 1 ? ", checksum pass only" : ", plain and checksum passes");
 }
 
@@ -86,6 +104,20 @@ void beginResults(Run& run) {
   facts.programVersion = CADENCE_VERSION;
   facts.moduleType = run.state.settings.moduleType;
   facts.settings = settingsText(run.state.settings);
+  // The runs before this one, read before a new window table replaces the old one.
+  std::string windowTable, runsTable;
+  bool windowsUnread = false, runsUnread = false;
+  softly(run, windowsUnread,
+         [&] { windowTable = readBack(run, windowTableName(baseName(run))).value_or(""); });
+  softly(run, runsUnread,
+         [&] { runsTable = readBack(run, runsTableName(baseName(run))).value_or(""); });
+  bool historyFailed = false;
+  softly(run, historyFailed, [&] {
+    r.history = readResultsTables(windowTable, runsTable).runs;
+    for (const IndexEntry& entry : historyEntries(baseName(run), r.history))
+      r.historyRows.push_back(indexRow(entry));
+  });
+  r.reportName = freeReportName(run, facts.runStart);
   softly(run, r.windowTableFailed, [&] {
     if (replacesDataFile(run.state.settings)) {
       auto file = run.drives.openResult(windowTableName(baseName(run)), OpenMode::Create);
@@ -110,9 +142,19 @@ void recordWindow(Run& run) {
 void writeReport(Run& run) {
   RunResults& r = run.state.results;
   if (!r.begun) return;
+  std::vector<WindowChange> changes;
   softly(run, r.reportFailed, [&] {
-    auto file = run.drives.openResult(baseName(run) + ".html", OpenMode::Replace);
-    file->write(renderReport(r.record));
+    changes = compareWithHistory(r.history, r.record);
+    auto file = run.drives.openResult(r.reportName, OpenMode::Replace);
+    file->write(renderReport(r.record, changes));
+    file->close();
+  });
+  softly(run, r.indexFailed, [&] {
+    auto file = run.drives.openResult(indexFileName(baseName(run)), OpenMode::Replace);
+    // This run is the newest: it started after every run the tables held when it began.
+    std::vector<std::string> rows = {indexRow({r.record.facts, r.reportName, changes, !r.ended})};
+    rows.insert(rows.end(), r.historyRows.begin(), r.historyRows.end());
+    file->write(renderIndex(baseName(run), rows));
     file->close();
   });
 }

@@ -1,8 +1,11 @@
 #pragma once
 // The results files beside the data file, in the results folder when one is set: the
 // window table (<name>.csv, a row per window, written as each window ends), the runs table
-// (<name>-runs.csv, a row per run, written when the run ends) and the report (<name>.html,
-// rewritten at the end of each pass and of the run). <name> is the data file's name.
+// (<name>-runs.csv, a row per run, written when the run ends), the run's own report
+// (<name>-<start>.html) and the index of every run of the table (<name>.html), both
+// rewritten at the end of each pass and of the run. <name> is the data file's name. The
+// report sets each window beside the same window of the last comparable run, from the
+// tables as they were when the run began.
 //
 // They never cost a measurement: a file that fails is noted, left alone for the rest of
 // the run, and named in one line once the program's own closing message is out. Without a
@@ -23,7 +26,7 @@ void beginResults(Run& run);
 /// (flushed at once, so a run that is killed keeps every finished row).
 void recordWindow(Run& run);
 
-/// The report of this run so far, written whole in place of the last one.
+/// The report of this run so far and the index, each written whole in place of the last.
 void writeReport(Run& run);
 
 /// At the end of a run that began its results, once: `ending` goes into the run's facts,

@@ -1,8 +1,8 @@
 #include "results/results_table.h"
 
-#include <charconv>
-#include <cmath>
 #include <initializer_list>
+
+#include "results/results_text.h"
 
 namespace cadence {
 
@@ -22,35 +22,14 @@ std::string row(std::initializer_list<std::string> fields) {
   return text;
 }
 
-// A float's shortest text that reads back as the same value: the rate as the run
-// state holds it, no digit more.
-std::string shortestNumber(float value) {
-  if (!std::isfinite(value)) return {};
-  if (value == 0) value = 0;  // no "-0"
-  char text[32];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
-}
-
-std::string count(std::uint64_t value) {
-  char text[24];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
-}
-
 std::string optionalCount(const std::optional<LineErrorCounts>& counts,
                           std::uint64_t LineErrorCounts::*which) {
-  return counts ? count((*counts).*which) : std::string();
+  return counts ? countText((*counts).*which) : std::string();
 }
 
 // Exchange times mean nothing in a window without exchanges: their fields stay empty.
 std::string milliseconds(const LatencyFigures& latency, double value) {
-  return latency.count == 0 ? std::string() : csvNumber(value, 3);
-}
-
-std::string lowLatencyText(const AdapterFacts& adapter) {
-  if (!adapter.lowLatency) return {};
-  return *adapter.lowLatency ? "on" : "refused";
+  return latency.count == 0 ? std::string() : fixedText(value, 3);
 }
 
 std::string lowLatencyNote(const AdapterFacts& adapter) {
@@ -73,36 +52,6 @@ std::string csvField(std::string_view text) {
   }
   quoted += '"';
   return quoted;
-}
-
-std::string escapeReplyBytes(std::string_view bytes) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string text;
-  text.reserve(bytes.size());
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '\\') {
-      text += "\\\\";
-    } else if (byte < 0x20 || byte == 0x7F) {
-      text += "\\x";
-      text += kHex[byte >> 4];
-      text += kHex[byte & 0xF];
-    } else {
-      text += c;
-    }
-  }
-  return text;
-}
-
-std::string csvNumber(double value, int decimals) {
-  if (!std::isfinite(value)) return {};
-  char text[400];
-  auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
-  std::string written(text, result.ptr);
-  // A small negative value rounds to "-0.000"; the sign of a zero tells nothing.
-  if (written.front() == '-' && written.find_first_not_of("-0.") == std::string::npos)
-    written.erase(0, 1);
-  return written;
 }
 
 std::string windowTableHeader() {
@@ -133,14 +82,14 @@ std::string windowTableRow(const WindowRecord& w) {
   const LatencyFigures& t = w.latency;
   return row({w.runStart,
               w.checksumPass ? "checksum" : "plain",
-              count(w.baud),
+              countText(w.baud),
               w.label,
               w.command,
-              count(w.exchanges),
-              csvNumber(w.elapsedSeconds, 3),
-              shortestNumber(w.rate),
-              csvNumber(w.lineLimit, 3),
-              csvNumber(w.utilisation, 4),
+              countText(w.exchanges),
+              fixedText(w.elapsedSeconds, 3),
+              shortestText(w.rate),
+              fixedText(w.lineLimit, 3),
+              fixedText(w.utilisation, 4),
               milliseconds(t, t.minMs),
               milliseconds(t, t.p50Ms),
               milliseconds(t, t.p90Ms),
@@ -164,9 +113,9 @@ std::string runsTableRow(const RunFacts& r) {
   const AdapterFacts& a = r.adapter;
   return row(
       {r.runStart, r.programVersion, r.moduleType, r.settings, a.device, a.realPath,
-       a.baudReadBack ? count(a.baudReadBack) : std::string(), a.driver,
-       a.latencyTimerMs ? count(static_cast<std::uint64_t>(*a.latencyTimerMs)) : std::string(),
-       lowLatencyText(a), lowLatencyNote(a), a.keepsErrorCounters ? "yes" : "no", r.ending});
+       a.baudReadBack ? countText(a.baudReadBack) : std::string(), a.driver,
+       a.latencyTimerMs ? countText(static_cast<std::uint64_t>(*a.latencyTimerMs)) : std::string(),
+       lowLatencyWord(a), lowLatencyNote(a), a.keepsErrorCounters ? "yes" : "no", r.ending});
 }
 
 }  // namespace cadence

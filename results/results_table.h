@@ -15,14 +15,6 @@ namespace cadence {
 /// comma, a double quote, a CR or a LF; as it is otherwise.
 std::string csvField(std::string_view text);
 
-/// Reply bytes as readable text: a backslash as \\, the bytes 0x00 to 0x1F and 0x7F as
-/// \xHH (two upper-case hex digits), every other byte as it is.
-std::string escapeReplyBytes(std::string_view bytes);
-
-/// A number with `decimals` places, a point for the decimal mark, never "-0"; empty for
-/// a value that is not finite.
-std::string csvNumber(double value, int decimals);
-
 /// The header row of the window table, CR LF included.
 std::string windowTableHeader();
 /// One window's row, CR LF included.

@@ -25,10 +25,17 @@ struct RunResults {
   bool begun = false;         ///< the start time is taken and the window table is open for rows
   bool ended = false;         ///< the runs table has this run's row (or failed to take it)
 
+  /// The runs before this one as the tables held them when it began, their rows of the
+  /// index (newest first), and the name of this run's own report.
+  std::vector<RunRecord> history;
+  std::vector<std::string> historyRows;
+  std::string reportName;
+
   /// A file that failed once is not written again; each failure is told once, at the end.
   bool windowTableFailed = false;
   bool runsTableFailed = false;
   bool reportFailed = false;
+  bool indexFailed = false;
   std::vector<std::string> failures;
 };
 

@@ -1,7 +1,9 @@
 // Loads a report in headless chromium and checks what a reader would see: the page loads
 // without an error and fetches nothing, each chart has one line per command inside its
-// frame, no label overlaps another, and the dark scheme turns the page dark. It keeps
-// screenshots (light and dark) and a printed PDF in the output folder.
+// frame, every line can be seen somewhere (none lies hidden under another), the lines span
+// the plot wherever two or more bauds were measured, no label overlaps another, and the
+// dark scheme turns the page dark. It keeps screenshots (light and dark) and a printed PDF
+// in the output folder.
 //
 //   report_browser_check REPORT.html OUTDIR [--lines N[,N]]
 //
@@ -109,13 +111,36 @@ constexpr const char* kCheck = R"(<script>
         var r = line.getBoundingClientRect();
         if (!inside(r, frame)) fail(name + ': ' + label + ' line ' + show(r) +
             ' leaves the frame ' + show(frame));
-        line.parentNode.querySelectorAll('circle').forEach(function (dot) {
+        var number = line.parentNode.getAttribute('data-command');
+        svg.querySelectorAll('g.markers [data-command="' + number + '"] .dot').forEach(
+            function (dot) {
           var d = dot.getBoundingClientRect();
           if (!inside(d, frame)) fail(name + ': ' + label + ' marker ' + show(d) +
               ' leaves the frame');
         });
         colours[getComputedStyle(line).stroke] = true;
       });
+      svg.querySelectorAll('g.earlier-run polyline').forEach(function (line) {
+        var r = line.getBoundingClientRect();
+        if (!inside(r, frame)) fail(name + ': the earlier run\'s line ' + show(r) +
+            ' leaves the frame');
+      });
+
+      // Two or more bauds measured: the lines span the plot, not a corner of it.
+      if (svg.querySelectorAll('g.baud-axis line.grid').length >= 2 && lines.length) {
+        var left = Infinity, right = -Infinity;
+        lines.forEach(function (line) {
+          var r = line.getBoundingClientRect();
+          left = Math.min(left, r.left);
+          right = Math.max(right, r.right);
+        });
+        var used = (right - left) / frame.width;
+        if (used >= 0.8) pass(name + ': the lines span ' + (100 * used).toFixed(0) +
+            ' % of the plot\'s width');
+        else fail(name + ': the lines span only ' + (100 * used).toFixed(0) +
+            ' % of the plot\'s width');
+      }
+
       var distinct = Object.keys(colours).length;
       if (distinct === Math.min(lines.length, 12)) pass(name +
           ': every line has a colour of its own');
@@ -157,10 +182,47 @@ constexpr const char* kCheck = R"(<script>
                 quote(entries[b].textContent) + ' overlap');
             ++clashes;
           }
-      if (entries.length !== want + (limits.length ? 1 : 0)) fail(name + ': ' + entries.length +
-          ' legend entries');
+      var earlier = svg.querySelector('g.earlier-run') ? 1 : 0;
+      if (entries.length !== want + (limits.length ? 1 : 0) + earlier) fail(name + ': ' +
+          entries.length + ' legend entries');
       if (clashes === 0) pass(name + ': ' + texts.length +
           ' labels, none overlapping, none cut off');
+
+      // Each line must show on top somewhere along its length, away from its markers: the
+      // element seen at sampled points of it must be that command's. Last, as it scrolls
+      // the chart into view.
+      svg.scrollIntoView();
+      var ctm = svg.getScreenCTM();
+      var hidden = 0;
+      lines.forEach(function (line) {
+        var number = line.parentNode.getAttribute('data-command');
+        var samples = 0, seen = 0;
+        for (var i = 1; i < line.points.length; ++i) {
+          var a = line.points[i - 1], b = line.points[i];
+          var length = Math.hypot(b.x - a.x, b.y - a.y);
+          for (var k = 0; k < 40; ++k) {
+            var t = (k + 0.5) / 40;
+            if (t * length < 7 || (1 - t) * length < 7) continue;  // on a marker
+            var p = svg.createSVGPoint();
+            p.x = a.x + t * (b.x - a.x);
+            p.y = a.y + t * (b.y - a.y);
+            var c = p.matrixTransform(ctm);
+            var hit = document.elementFromPoint(c.x, c.y);
+            var owner = hit && hit.closest('[data-command]');
+            ++samples;
+            if (owner && owner.getAttribute('data-command') === number &&
+                !hit.closest('g.earlier-run'))
+              ++seen;
+          }
+        }
+        if (samples > 0 && (seen < 3 || seen < 0.04 * samples)) {
+          fail(name + ': command ' + number + ' shows at ' + seen + ' of ' + samples +
+              ' points of its line: hidden under another');
+          ++hidden;
+        }
+      });
+      if (lines.length && !hidden) pass(name + ': every line shows along its length');
+
     });
 
     var bg = getComputedStyle(document.body).backgroundColor.match(/[\d.]+/g).map(Number);

@@ -1,5 +1,6 @@
-// Writes the report of a fixed run record (the full one, or the crowded one) to the file named on
-// the command line, as the input of the browser test until a simulated run writes one.
+// Writes the report of a fixed run record to the file named on the command line, as an input
+// of the browser test: the full one, the crowded one, one whose rates are all equal, one
+// that measured two bauds, or the full one set beside an earlier run.
 
 #include <filesystem>
 #include <fstream>
@@ -10,16 +11,32 @@
 #include "support/report_records.h"
 
 int main(int argc, char** argv) {
+  using namespace cadence::testing;
   const std::string which = argc == 3 ? argv[2] : "full";
-  if ((argc != 2 && argc != 3) || (which != "full" && which != "crowded")) {
-    std::cerr << "usage: write_sample_report REPORT.html [full|crowded]\n";
+  cadence::RunRecord record;
+  std::vector<cadence::WindowChange> changes;
+  if (which == "full") {
+    record = fullReportRecord();
+  } else if (which == "crowded") {
+    record = crowdedReportRecord();
+  } else if (which == "equal") {
+    record = equalRatesReportRecord();
+  } else if (which == "two-bauds") {
+    record = twoBaudReportRecord();
+  } else if (which == "compared") {
+    record = fullReportRecord();
+    // An earlier run whose module took 1 ms longer to answer the data commands.
+    changes =
+        changesAgainst(earlierRunOf(record, "2026-12-23T18:02:11+01:00", 1.0, "DATA"), record);
+  }
+  if ((argc != 2 && argc != 3) || record.windows.empty()) {
+    std::cerr << "usage: write_sample_report REPORT.html [full|crowded|equal|two-bauds|compared]\n";
     return 2;
   }
   const std::filesystem::path path = argv[1];
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << cadence::renderReport(which == "full" ? cadence::testing::fullReportRecord()
-                                               : cadence::testing::crowdedReportRecord());
+  out << cadence::renderReport(record, changes);
   out.close();
   if (!out) {
     std::cerr << "write_sample_report: cannot write " << argv[1] << "\n";

@@ -9,8 +9,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/run_rig.h"
@@ -122,7 +125,7 @@ TEST(ResultsE2eTest, AFolderTheTesterCannotWriteCostsNothingElseAndIsToldInOneLi
   const std::string& errors = tester.errors();
   EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
   EXPECT_TRUE(errors.starts_with("cadencemeter: results not written: ")) << errors;
-  for (const char* name : {"n7cadenc.csv", "n7cadenc-runs.csv", "n7cadenc.html"})
+  for (const char* name : {"n7cadenc.csv", "n7cadenc-runs.csv", "n7cadenc.html", "n7cadenc-20"})
     EXPECT_TRUE(has(errors, name)) << errors;
   EXPECT_TRUE(entriesOf(rig.path("results")).empty());
 }
@@ -162,8 +165,61 @@ TEST(ResultsE2eTest, UnsetTheProgramWritesOnlyItsOwnFilesAndUnusableItEndsAtStar
   answerOnePass(tester, "0.2");
   const auto end = tester.waitExit(kRunEnd);
   ASSERT_TRUE(end && end->code() == 0) << tester.output();
-  EXPECT_EQ(entriesOf(rig.path("new/results")),
+  // The tables, the run's own report (named by its start) and the index.
+  const std::vector<std::string> made = entriesOf(rig.path("new/results"));
+  ASSERT_EQ(made.size(), 4u);
+  EXPECT_TRUE(
+      std::regex_match(made[0], std::regex(R"(n7cadenc-\d{4}-\d\d-\d\dT\d{6}[+-]\d{4}\.html)")))
+      << made[0];
+  EXPECT_EQ(std::vector<std::string>(made.begin() + 1, made.end()),
             (std::vector<std::string>{"n7cadenc-runs.csv", "n7cadenc.csv", "n7cadenc.html"}));
+}
+
+// Two runs into one results folder, each against its own simulator: each keeps its own
+// report, the second's sets its windows beside the first's, and the index lists both.
+TEST(ResultsE2eTest, EachRunKeepsItsReportAndTheIndexListsBoth) {
+  Rig first({"--type", "50", "--instant"});
+  const std::string folder = first.path("results");
+  ChildProcess one(withResults(first, "results"));
+  answerOnePass(one, "0.5");
+  const auto oneEnd = one.waitExit(kRunEnd);
+  ASSERT_TRUE(oneEnd && oneEnd->code() == 0) << one.output() << one.errors();
+  std::vector<std::string> reports = entriesOf(folder);
+  ASSERT_EQ(reports.size(), 4u);
+  const std::string firstReport = reports[0];
+  const std::string firstText = readFile(folder + "/" + firstReport);
+  const std::string firstStart = csvFields(readCrLfLines(folder + "/n7cadenc.csv").lines[1])[0];
+
+  // A run starts in a later second, so its report has a name of its own.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  Rig second({"--type", "50", "--instant", "--turnaround", "2"});
+  ProcessOptions options = second.testerOptions();
+  options.env["N7_RESULTS"] = folder;
+  ChildProcess two(options);
+  answerOnePass(two, "0.5");
+  const auto twoEnd = two.waitExit(kRunEnd);
+  ASSERT_TRUE(twoEnd && twoEnd->code() == 0) << two.output() << two.errors();
+
+  reports = entriesOf(folder);
+  ASSERT_EQ(reports.size(), 5u) << ::testing::PrintToString(reports);
+  EXPECT_EQ(reports[0], firstReport);
+  EXPECT_EQ(readFile(folder + "/" + firstReport), firstText);  // left as it was
+  const std::string secondReport = reports[1];
+  const std::string secondText = readFile(folder + "/" + secondReport);
+  EXPECT_TRUE(
+      has(secondText, "Compared with the last comparable run (" + firstStart + "): 5 windows"))
+      << secondText.substr(0, 4000);
+  EXPECT_TRUE(has(secondText, "Earlier&nbsp;/s"));
+  EXPECT_TRUE(has(secondText, "<polyline class=\"earlier s0\""));
+  EXPECT_FALSE(has(firstText, "Compared with"));
+
+  const std::string index = readFile(folder + "/n7cadenc.html");
+  const std::size_t newer = index.find("<a href=\"" + secondReport + "\">");
+  const std::size_t older = index.find("<a href=\"" + firstReport + "\">");
+  ASSERT_NE(newer, std::string::npos) << index;
+  ASSERT_NE(older, std::string::npos) << index;
+  EXPECT_LT(newer, older);
+  EXPECT_TRUE(has(index, "of 5 windows beyond the noise"));
 }
 
 // The simulator thinks 2 ms (plus or minus 0.5 ms) before each reply, on a line emulated

@@ -213,6 +213,8 @@ std::unique_ptr<OutputFile> FakeFiles::open(const FileLocation& file, OpenMode m
 }
 
 std::string FakeFiles::readAll(const FileLocation& file) {
+  if (const auto failure = failRead.find(nameOf(file)); failure != failRead.end())
+    throw PlatformError(failure->second, file.place);
   auto found = files.find(nameOf(file));
   if (found == files.end()) throw PlatformError("File not found", file.place);
   return found->second;

@@ -159,6 +159,7 @@ class FakeFiles : public Files {
 
   std::map<std::string, std::string> files;             ///< name -> bytes
   std::map<std::string, std::string> failOpen;          ///< name -> message
+  std::map<std::string, std::string> failRead;          ///< name -> message of a failing read
   std::set<std::string> heldElsewhere;                  ///< names another program has locked
   std::set<FileRoot> missingDirectories;                ///< roots without their directory
   std::vector<std::string> opens;                       ///< every open tried, failed ones too

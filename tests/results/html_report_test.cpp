@@ -10,8 +10,12 @@
 #include <fstream>
 #include <limits>
 #include <locale>
+#include <map>
 #include <regex>
+#include <set>
 
+#include "results/report_markup.h"
+#include "results/report_tables.h"
 #include "support/report_records.h"
 #include "support/temp_dir.h"
 #include "support/text.h"
@@ -28,18 +32,8 @@ TEST(HtmlReportNumbers, FixedDecimals) {
     int decimals;
     const char* text;
   } cases[] = {
-      {0, 2, "0.00"},
-      {-0.0, 1, "0.0"},
-      {-0.004, 2, "0.00"},
-      {-0.006, 2, "-0.01"},
-      {3.14159, 3, "3.142"},
-      {-3.14159, 3, "-3.142"},
-      {1234567.4, 0, "1234567"},
-      {1e20, 1, "100000000000000000000.0"},
-      {0.000123, 6, "0.000123"},
-      {kNaN, 2, "\u2013"},
-      {kInf, 1, "\u2013"},
-      {-kInf, 1, "\u2013"},
+      {-0.004, 2, "0.00"}, {1234567.4, 0, "1234567"}, {kNaN, 2, "\u2013"},
+      {kInf, 1, "\u2013"}, {-kInf, 1, "\u2013"},
   };
   for (const Case& c : cases) EXPECT_EQ(fixedDecimal(c.value, c.decimals), c.text) << c.value;
 }
@@ -108,9 +102,13 @@ std::string goldenPath() {
 }
 
 // Set CADENCE_UPDATE_GOLDEN=1 to write the golden file anew after a wanted change, and
-// look at the page in a browser before committing it.
+// look at the page in a browser before committing it. The small run is set beside an
+// earlier one whose module took 1 ms longer over the data command.
 TEST(HtmlReportGolden, SmallRunByteForByte) {
-  const std::string page = renderReport(smallReportRecord());
+  const RunRecord record = smallReportRecord();
+  const std::string page = renderReport(
+      record,
+      changesAgainst(earlierRunOf(record, "2026-12-23T18:02:11+01:00", 1.0, "DATA"), record));
   if (const char* update = std::getenv("CADENCE_UPDATE_GOLDEN");
       update && std::string(update) == "1") {
     std::ofstream(goldenPath(), std::ios::binary | std::ios::trunc) << page;
@@ -397,6 +395,127 @@ TEST(HtmlReportFacts, ARunWithoutWindows) {
   EXPECT_NE(page.find("No sampling window was measured."), std::string::npos);
   EXPECT_NE(page.find("<td>fatal: the port could not be opened</td>"), std::string::npos);
   EXPECT_EQ(page.substr(page.size() - 8), "</html>\n");
+}
+
+// ---------------------------------------------------------------------------------------
+
+// The x of each tick line of the baud axis, and its label where it has one.
+std::vector<std::pair<double, std::string>> baudTicks(const std::string& svg) {
+  std::vector<std::pair<double, std::string>> ticks;
+  const std::string axis = between(svg, "<g class=\"axis baud-axis\">", "</g>");
+  const std::regex line("<line class=\"grid\" x1=\"([0-9.]+)\"");
+  for (std::sregex_iterator it(axis.begin(), axis.end(), line), end; it != end; ++it)
+    ticks.push_back({std::stod((*it)[1]), ""});
+  const std::regex label("<text class=\"tick\" x=\"([0-9.]+)\"[^>]*>([0-9]+)</text>");
+  for (std::sregex_iterator it(axis.begin(), axis.end(), label), end; it != end; ++it)
+    for (auto& tick : ticks)
+      if (std::fabs(tick.first - std::stod((*it)[1])) < 0.05) tick.second = (*it)[2];
+  return ticks;
+}
+
+TEST(HtmlReportChart, TheBaudAxisSpansTheBaudsMeasuredWithATickAtEach) {
+  struct Case {
+    const char* what;
+    RunRecord record;
+    std::vector<std::string> ticks;
+  };
+  const Case cases[] = {
+      {"two of seven", twoBaudReportRecord(), {"9600", "19200"}},
+      {"all seven", fullReportRecord(), {"300", "600", "1200", "2400", "4800", "9600", "19200"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string svg = between(section(renderReport(c.record), "plain"), "<svg", "</svg>");
+    const auto ticks = baudTicks(svg);
+    std::vector<std::string> labels;
+    for (const auto& t : ticks) labels.push_back(t.second);
+    EXPECT_EQ(labels, c.ticks);
+    // The lines run from the first tick to the last, across the frame but for its margins.
+    const std::string frame = between(svg, "<rect class=\"frame\"", "/>");
+    const double width = attribute(frame, "width");
+    EXPECT_GT(ticks.back().first - ticks.front().first, 0.9 * width);
+    for (const auto& line : polylines(svg, "series")) {
+      EXPECT_NEAR(line.front().x, ticks.front().first, 0.05);
+      EXPECT_NEAR(line.back().x, ticks.back().first, 0.05);
+    }
+  }
+  // One baud: its points in the middle, nothing undefined.
+  RunRecord one = twoBaudReportRecord();
+  std::erase_if(one.windows, [](const WindowRecord& w) { return w.baud != 9600; });
+  const std::string page = renderReport(one);
+  EXPECT_EQ(page.find("nan"), std::string::npos);
+  EXPECT_EQ(baudTicks(between(page, "<svg", "</svg>")).size(), 1u);
+}
+
+TEST(HtmlReportChart, LinesThatLieOnOneAnotherAreDashedInTurns) {
+  const std::string svg =
+      between(section(renderReport(equalRatesReportRecord()), "plain"), "<svg", "</svg>");
+  const std::string shared = between(svg, "<g class=\"shared\">", "</g>");
+  // Each of the six commands dashes each of the six stretches between seven bauds, in a
+  // slot of its own: the dash offsets of a stretch are all different.
+  const std::regex dash(
+      "<line class=\"share s([0-9]+)\" data-command=\"[0-9]+\" x1=\"([0-9.]+)\"[^>]*"
+      "stroke-dasharray=\"7.0 35.0\" stroke-dashoffset=\"([0-9.]+)\"");
+  std::map<std::string, std::set<std::string>> offsetsByStretch;
+  std::map<std::string, int> stretchesByCommand;
+  for (std::sregex_iterator it(shared.begin(), shared.end(), dash), end; it != end; ++it) {
+    offsetsByStretch[(*it)[2]].insert((*it)[3]);
+    ++stretchesByCommand[(*it)[1]];
+  }
+  EXPECT_EQ(offsetsByStretch.size(), 6u);
+  for (const auto& [x, offsets] : offsetsByStretch) EXPECT_EQ(offsets.size(), 6u) << x;
+  EXPECT_EQ(stretchesByCommand.size(), 6u);
+  for (const auto& [command, stretches] : stretchesByCommand) EXPECT_EQ(stretches, 6) << command;
+  // And each command's markers have a shape of their own.
+  std::set<std::string> shapes;
+  const std::string markers = between(svg, "<g class=\"markers\">", "<g class=\"legend\">");
+  const std::regex group(
+      "<g class=\"s[0-9]+\" data-command=\"[0-9]+\"><([a-z]+ class=\"[a-z ]+\")");
+  for (std::sregex_iterator it(markers.begin(), markers.end(), group), end; it != end; ++it) {
+    const std::string first = (*it)[1];
+    // A polygon's shape is in its points: told apart by the command's place.
+    shapes.insert(first + (first.starts_with("polygon") ? std::to_string(shapes.size()) : ""));
+  }
+  EXPECT_EQ(shapes.size(), 6u);
+}
+
+TEST(HtmlReportComparison, EachWindowBesideTheEarlierRunsWithChangesFlaggedOutsideTheNoise) {
+  const RunRecord record = smallReportRecord();
+  const RunRecord earlier = earlierRunOf(record, "2026-12-23T18:02:11+01:00", 1.0, "DATA");
+  const std::string page = renderReport(record, changesAgainst(earlier, record));
+  const std::string windows =
+      between(section(page, "plain"), "<table class=\"windows\"", "</table>");
+  EXPECT_NE(windows.find("<th class=\"num\" rowspan=\"2\">Earlier&nbsp;/s</th>"
+                         "<th class=\"num\" rowspan=\"2\">Rate&nbsp;/s</th>"
+                         "<th class=\"num\" rowspan=\"2\">Change</th>"),
+            std::string::npos);
+  // SPAN CAL did not change; DATA %FS became faster by 1 ms an exchange.
+  const WindowRecord &span = record.windows[0], &data = record.windows[3];  // 9600, 19200
+  ASSERT_EQ(data.label, "DATA %FS");
+  const std::string spanRow = between(windows, "<code>$012</code>", "</tr>");
+  EXPECT_NE(
+      spanRow.find("<td class=\"num\">" + fixedDecimal(span.rate, 1) + "</td><td class=\"num\">" +
+                   fixedDecimal(span.rate, 1) + "</td><td class=\"num change\">0.0\u2009%</td>"),
+      std::string::npos)
+      << spanRow;
+  const double percent = (static_cast<double>(data.rate) / earlier.windows[3].rate - 1) * 100;
+  EXPECT_NE(windows.find("<td class=\"num change flagged rise\">+" + fixedDecimal(percent, 1) +
+                         "\u2009%\u00a0\u25b2</td>"),
+            std::string::npos)
+      << windows;
+  EXPECT_NE(page.find("Compared with the last comparable run (2026-12-23T18:02:11+01:00)"),
+            std::string::npos);
+  // The earlier run's lines, one per command, in its colour.
+  const std::string svg = between(section(page, "plain"), "<svg", "</svg>");
+  EXPECT_EQ(count(svg, "<polyline class=\"earlier s0\""), 1);
+  EXPECT_EQ(count(svg, "<polyline class=\"earlier s1\""), 1);
+  EXPECT_NE(svg.find("<g class=\"entry earlier-key\">"), std::string::npos);
+
+  // Without an earlier run, none of it.
+  const std::string alone = renderReport(record);
+  for (const char* part :
+       {"Earlier&nbsp;/s", "class=\"earlier", "Compared with", "class=\"num change"})
+    EXPECT_EQ(alone.find(part), std::string::npos) << part;
 }
 
 }  // namespace

@@ -42,6 +42,9 @@ std::vector<std::string> fields(const std::string& row) {
 std::string withoutLineEnd(std::string text) { return text.substr(0, text.size() - 2); }
 
 constexpr std::size_t kOverruns = 18;  // column of the window table
+// The report of a run that starts at the fake wall clock's time, and the index.
+constexpr const char* kReport = "n7cadenc-2026-12-24T061051+0100.html";
+constexpr const char* kIndex = "n7cadenc.html";
 
 struct ResultsOutputTest : ::testing::Test {
   FakePlatform p;
@@ -116,15 +119,104 @@ TEST(ResultsModeTest, ModeOReplacesTheTableAndModeAAddsRowsUnderOneHeader) {
   }
 }
 
-TEST_F(ResultsOutputTest, TheReportIsWrittenAtTheEndOfEachPassAndOfTheRun) {
-  std::vector<std::size_t> rowsAtReport;
+TEST_F(ResultsOutputTest, TheReportAndTheIndexAreWrittenAtTheEndOfEachPassAndOfTheRun) {
+  std::vector<std::size_t> rowsAtReport, rowsAtIndex;
   p.results.onWrite = [&](const std::string& name) {
-    if (name == "n7cadenc.html") rowsAtReport.push_back(table().size() - 1);
+    if (name == kReport) rowsAtReport.push_back(table().size() - 1);
+    if (name == kIndex) rowsAtIndex.push_back(table().size() - 1);
   };
   ASSERT_EQ(runWith(dialogAnswers("11", "2", "1", "n")), 0);
   EXPECT_EQ(rowsAtReport, (std::vector<std::size_t>{7, 14, 14}));
-  EXPECT_EQ(p.results.opens.back(), "n7cadenc.html");
-  EXPECT_NE(file("n7cadenc.html").find("completed"), std::string::npos);
+  EXPECT_EQ(rowsAtIndex, rowsAtReport);
+  EXPECT_EQ(p.results.opens.back(), kIndex);
+  EXPECT_NE(file(kReport).find("completed"), std::string::npos);
+  EXPECT_NE(file(kIndex).find("<a href=\"" + std::string(kReport) + "\">"), std::string::npos);
+}
+
+// Runs one after the other on one results folder, each an hour after the one before.
+struct RunsInOneFolder {
+  FakeFiles results, drives;
+  LocalTime time{1798089051, 3600};
+
+  RunFacts run(const std::string& overwrite, std::function<void(FakePlatform&)> arrange = {}) {
+    FakePlatform f;
+    f.settings.resultsFolder = "results";
+    f.results.files = results.files;
+    f.files.files = drives.files;
+    f.wallClock.time = time;
+    time.unixSeconds += 3600;
+    if (arrange) arrange(f);
+    f.console.answers = dialogAnswers("11", "2", "1", "y", "", overwrite);
+    EXPECT_EQ(runProgram(f.run, ""), 0);
+    EXPECT_EQ(resultsFailureLine(f.run), "");
+    results.files = f.results.files;
+    drives.files = f.files.files;
+    return f.run.state.results.record.facts;
+  }
+};
+
+TEST(ResultsHistoryTest, EveryRunKeepsItsReportAndTheIndexListsThemNewestFirst) {
+  for (const char* overwrite : {"n", "y"}) {  // mode A, then mode O: a new window table
+    SCOPED_TRACE(overwrite);
+    RunsInOneFolder folder;
+    folder.run(overwrite);
+    const std::string firstReport = folder.results.files.at(kReport);
+    // The module answers 10 ms later in the second run.
+    folder.run(overwrite, [](FakePlatform& f) { f.serial.secondsPerExchange = 0.06; });
+    const std::string second = "n7cadenc-2026-12-24T071051+0100.html";
+    ASSERT_EQ(folder.results.files.count(second), 1u);
+    EXPECT_EQ(folder.results.files.at(kReport), firstReport);  // kept as it was
+
+    // The second report sets each window beside the first run's: 20 a second then, 16.7 now.
+    const std::string& report = folder.results.files.at(second);
+    EXPECT_NE(report.find("Compared with the last comparable run (2026-12-24T06:10:51+01:00): "
+                          "7 windows, 7 changed beyond the noise."),
+              std::string::npos);
+    EXPECT_EQ(count(report, "<td class=\"num change flagged fall\">-16.7\u2009%\u00a0\u25bc</td>"),
+              7);
+    EXPECT_EQ(firstReport.find("Compared with"), std::string::npos);
+
+    // The index: both runs, the newer first, each with its report and its change.
+    const std::string& index = folder.results.files.at(kIndex);
+    const std::size_t newer = index.find("<a href=\"" + second + "\">");
+    const std::size_t older = index.find("<a href=\"" + std::string(kReport) + "\">");
+    ASSERT_NE(newer, std::string::npos);
+    ASSERT_NE(older, std::string::npos);
+    EXPECT_LT(newer, older);
+    EXPECT_NE(index.find("median -16.7\u2009%, 7 of 7 windows beyond the noise"),
+              std::string::npos);
+    EXPECT_EQ(count(index, "<td>completed</td>"), 2);
+  }
+}
+
+TEST(ResultsHistoryTest, TwoRunsThatStartInOneSecondStillHaveAReportEach) {
+  RunsInOneFolder folder;
+  folder.run("n");
+  folder.time.unixSeconds -= 3600;  // the same start again
+  folder.run("n");
+  EXPECT_EQ(folder.results.files.count(kReport), 1u);
+  EXPECT_EQ(folder.results.files.count("n7cadenc-2026-12-24T061051+0100-2.html"), 1u);
+  const std::string& index = folder.results.files.at(kIndex);
+  EXPECT_EQ(count(index, "<a href=\"n7cadenc-2026-12-24T061051+0100"), 2);
+}
+
+TEST(ResultsHistoryTest, TablesThatCannotBeReadCostTheComparisonOnly) {
+  RunsInOneFolder folder;
+  folder.run("n");
+  FakePlatform f;
+  f.settings.resultsFolder = "results";
+  f.results.files = folder.results.files;
+  f.wallClock.time = folder.time;
+  f.results.failRead["n7cadenc.csv"] = "Permission denied";
+  f.console.answers = dialogAnswers("11", "2", "1", "y", "", "n");
+  ASSERT_EQ(runProgram(f.run, ""), 0);
+  const std::string line = resultsFailureLine(f.run);
+  EXPECT_NE(line.find("not read: Permission denied in n7cadenc.csv"), std::string::npos) << line;
+  const std::string& report = f.results.files["n7cadenc-2026-12-24T071051+0100.html"];
+  EXPECT_NE(report.find("completed"), std::string::npos);
+  EXPECT_EQ(report.find("Compared with"), std::string::npos);
+  // The runs table was read: the index still lists the first run.
+  EXPECT_NE(f.results.files[kIndex].find(kReport), std::string::npos);
 }
 
 TEST_F(ResultsOutputTest, EachEndingIsRecordedAndTheReportShowsTheWindowsSoFar) {
@@ -168,7 +260,7 @@ TEST_F(ResultsOutputTest, EachEndingIsRecordedAndTheReportShowsTheWindowsSoFar) 
         << c.ending << "\n"
         << runRows[1];
     EXPECT_EQ(crLfLines(f.results.files["n7cadenc.csv"]).size(), 1 + c.windows) << c.ending;
-    const std::string& report = f.results.files["n7cadenc.html"];
+    const std::string& report = f.results.files[kReport];
     EXPECT_NE(report.find(c.ending), std::string::npos) << c.ending;
   }
 }
@@ -211,7 +303,7 @@ TEST(ResultsFolderTest, AFailingFolderCostsNoMeasurementAndIsToldInOneLine) {
   const Case cases[] = {
       {"nothing opens",
        [](FakeFiles& r) {
-         for (const char* name : {"n7cadenc.csv", "n7cadenc-runs.csv", "n7cadenc.html"})
+         for (const char* name : {"n7cadenc.csv", "n7cadenc-runs.csv", kIndex, kReport})
            r.failOpen[name] = "Permission denied";
        }},
       // Room for the header and two rows: the third row is cut back, not left half written.
@@ -226,10 +318,11 @@ TEST(ResultsFolderTest, AFailingFolderCostsNoMeasurementAndIsToldInOneLine) {
     EXPECT_EQ(line.find('\n'), std::string::npos) << line;
     EXPECT_EQ(count(line, "n7cadenc.csv"), 1) << c.what << ": " << line;
     EXPECT_EQ(count(line, "n7cadenc-runs.csv"), 1) << c.what << ": " << line;
-    EXPECT_EQ(count(line, "n7cadenc.html"), 1) << c.what << ": " << line;
     // A file that failed is not tried again.
-    EXPECT_EQ(std::count(f.results.opens.begin(), f.results.opens.end(), "n7cadenc.html"), 1)
-        << c.what;
+    for (const char* name : {kIndex, kReport}) {
+      EXPECT_EQ(count(line, name), 1) << c.what << ": " << line;
+      EXPECT_EQ(std::count(f.results.opens.begin(), f.results.opens.end(), name), 1) << c.what;
+    }
     const std::string& table = f.results.files["n7cadenc.csv"];
     EXPECT_TRUE(table.empty() || table.ends_with("\r\n")) << c.what;
   }

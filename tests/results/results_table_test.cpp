@@ -71,37 +71,6 @@ TEST(ResultsTableTest, FieldsAreQuotedOnlyWhereRfc4180NeedsIt) {
   }
 }
 
-TEST(ResultsTableTest, ReplyBytesAreWrittenReadably) {
-  struct Case {
-    std::string bytes;
-    std::string text;
-  };
-  const Case cases[] = {
-      {"!01+0023.45", "!01+0023.45"},
-      {std::string("a\0b", 3), "a\\x00b"},
-      {"\x01\x1f\x7f", "\\x01\\x1F\\x7F"},
-      {"\r\n\t", "\\x0D\\x0A\\x09"},
-      {"back\\slash", "back\\\\slash"},
-      {"\\x41", "\\\\x41"},  // a literal \x41 stays told apart from an escaped A
-      {" ~\x80\xff", " ~\x80\xff"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(escapeReplyBytes(c.bytes), c.text);
-}
-
-TEST(ResultsTableTest, NumbersAreFixedPointWithAPointWhateverTheLocale) {
-  // A locale whose decimal mark is a comma must not reach the table.
-  const bool haveComma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
-  EXPECT_EQ(csvNumber(1.5, 3), "1.500");
-  EXPECT_EQ(csvNumber(15.625, 2), "15.62");  // to nearest, ties to even on the exact value
-  EXPECT_EQ(csvNumber(0.99996, 4), "1.0000");
-  EXPECT_EQ(csvNumber(-0.0001, 3), "0.000");
-  EXPECT_EQ(csvNumber(-2.5, 1), "-2.5");
-  EXPECT_EQ(csvNumber(1e12, 0), "1000000000000");
-  EXPECT_EQ(csvNumber(1.0 / 0.0, 3), "");
-  EXPECT_EQ(csvNumber(std::nan(""), 3), "");
-  if (haveComma) std::setlocale(LC_NUMERIC, "C");
-}
-
 WindowRecord sampleWindow() {
   WindowRecord w;
   w.runStart = "2026-12-24T06:10:51+01:00";

@@ -3,7 +3,9 @@
 // command and reply, the baud and a module turnaround, as a real run's would.
 
 #include <string>
+#include <vector>
 
+#include "results/rate_comparison.h"
 #include "state/window_record.h"
 
 namespace cadence::testing {
@@ -125,6 +127,51 @@ inline RunRecord crowdedReportRecord() {
         r.windows.push_back(w);
       }
   return r;
+}
+
+/// Six commands of one length and turnaround, so their rates are equal at every baud: the
+/// lines of the chart lie on one another.
+inline RunRecord equalRatesReportRecord() {
+  RunRecord r;
+  r.facts = reportFacts();
+  const char* const labels[] = {"DATA CH0", "DATA CH1", "DATA CH2",
+                                "DATA CH3", "DATA CH4", "DATA CH5"};
+  for (unsigned baud = 19200; baud >= 300; baud /= 2)
+    for (std::size_t i = 0; i < 6; ++i)
+      r.windows.push_back(reportWindow(false, baud, labels[i], "#0" + std::to_string(i), 8, 2.0));
+  return r;
+}
+
+/// The full record's plain pass at two of its seven bauds.
+inline RunRecord twoBaudReportRecord() {
+  RunRecord r = fullReportRecord();
+  std::erase_if(r.windows, [](const WindowRecord& w) {
+    return w.checksumPass || (w.baud != 19200 && w.baud != 9600);
+  });
+  return r;
+}
+
+/// The same run `r`, started at `start`, from a module whose turnaround was
+/// `extraTurnaroundMs` longer for commands whose label starts with `which` ("" for all).
+inline RunRecord earlierRunOf(const RunRecord& r, const std::string& start,
+                              double extraTurnaroundMs, const std::string& which = "") {
+  RunRecord earlier;
+  earlier.facts = r.facts;
+  earlier.facts.runStart = start;
+  for (const WindowRecord& w : r.windows) {
+    const bool slower = w.label.rfind(which, 0) == 0;
+    WindowRecord e = reportWindow(w.checksumPass, w.baud, w.label, w.command,
+                                  static_cast<unsigned>(w.lastReply.size()),
+                                  w.turnaroundP50Ms + (slower ? extraTurnaroundMs : 0));
+    e.runStart = start;
+    earlier.windows.push_back(e);
+  }
+  return earlier;
+}
+
+/// The changes of `now` against `earlier`, as the report is given them.
+inline std::vector<WindowChange> changesAgainst(const RunRecord& earlier, const RunRecord& now) {
+  return compareRuns(earlier, now);
 }
 
 }  // namespace cadence::testing
