@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -613,6 +614,17 @@ std::string factRow(const char* name, const std::string& markup) {
 
 std::string orDash(const std::string& text) { return text.empty() ? "\u2013" : escapeMarkup(text); }
 
+// An adapter setting as it was during the run, with the adapter's own value beside it
+// where the port changed it.
+std::string duringAndBefore(const std::optional<int>& during, const std::optional<int>& before,
+                            const char* unit, const char* units) {
+  if (!during) return "\u2013 (none read)";
+  const auto amount = [&](int n) { return std::to_string(n) + (n == 1 ? unit : units); };
+  std::string text = amount(*during);
+  if (before && *before != *during) text += " during the run (" + amount(*before) + " before)";
+  return text;
+}
+
 std::string factsTable(const RunFacts& f) {
   const AdapterFacts& a = f.adapter;
   std::string lowLatency = "not asked for";
@@ -627,10 +639,18 @@ std::string factsTable(const RunFacts& f) {
   out += factRow("Real path",
                  a.realPath.empty() ? "\u2013" : "<code>" + escapeMarkup(a.realPath) + "</code>");
   out += factRow("Driver", a.driver.empty() ? "unknown" : escapeMarkup(a.driver));
-  out += factRow("Latency timer", a.latencyTimerMs ? std::to_string(*a.latencyTimerMs) + " ms"
-                                                   : "\u2013 (none read)");
+  out += factRow("Latency timer",
+                 duringAndBefore(a.latencyTimerMs, a.latencyTimerOwnMs, " ms", " ms"));
   out += factRow("Low-latency mode", lowLatency);
-  out += factRow("Baud read back", a.baudReadBack ? std::to_string(a.baudReadBack) : "\u2013");
+  std::string trigger =
+      duringAndBefore(a.receiveTriggerBytes, a.receiveTriggerOwnBytes, " byte", " bytes");
+  if (!a.receiveTriggerRefusal.empty())
+    trigger += "; not lowered: " + escapeMarkup(a.receiveTriggerRefusal);
+  if (!a.receiveTriggerRestoreFailure.empty())
+    trigger += "; not restored at close: " + escapeMarkup(a.receiveTriggerRestoreFailure);
+  out += factRow("Receive FIFO trigger", trigger);
+  out += factRow("Baud read back (first window)",
+                 a.baudReadBack ? std::to_string(a.baudReadBack) : "\u2013");
   out += factRow("Line error counters",
                  a.keepsErrorCounters ? "kept by the driver" : "not kept by the driver");
   out += factRow("Run started", orDash(f.runStart));
@@ -657,6 +677,22 @@ std::string latencyNotice(const AdapterFacts& a) {
          "<code>echo 1 | sudo tee "
          "/sys/bus/usb-serial/devices/" +
          escapeMarkup(tty) + "/latency_timer</code> (or a udev rule that does so).</p>\n";
+}
+
+// A reply shorter than the UART's receive trigger waits for the receive timeout, which the
+// window counts as the module's turnaround.
+std::string triggerNotice(const RunRecord& record) {
+  std::size_t shortest = 0;
+  for (const WindowRecord& w : record.windows) {
+    if (w.exchanges == 0) continue;
+    const std::size_t characters = w.lastReply.size() + 1;  // with its end character
+    if (shortest == 0 || characters < shortest) shortest = characters;
+  }
+  if (shortest == 0) return "";
+  const std::string advice = receiveTriggerAdvice(record.facts.adapter, shortest);
+  if (advice.empty()) return "";
+  return "<p class=\"notice\" role=\"note\"><strong>Short replies wait in the UART.</strong> " +
+         escapeMarkup(advice) + "</p>\n";
 }
 
 constexpr const char* kStyle = R"(:root {
@@ -779,6 +815,7 @@ std::string renderReport(const RunRecord& record) {
          "</h1>\n<p class=\"sub\">Run started " + orDash(f.runStart) + " \u00b7 " +
          orDash(f.ending) + " \u00b7 port " + orDash(f.adapter.device) + "</p></header>\n";
   out += latencyNotice(f.adapter);
+  out += triggerNotice(record);
 
   if (passes.empty()) out += "<p class=\"note\">No sampling window was measured.</p>\n";
   for (const Pass& pass : passes) {

@@ -53,13 +53,18 @@ std::string lowLatencyText(const AdapterFacts& adapter) {
   return *adapter.lowLatency ? "on" : "refused";
 }
 
-std::string lowLatencyNote(const AdapterFacts& adapter) {
-  std::string note = adapter.lowLatencyRefusal;
-  if (!adapter.lowLatencyRestoreFailure.empty()) {
+// Why a setting the port asks for did not take, and why it could not be given back.
+std::string refusalNote(const std::string& refusal, const std::string& restoreFailure) {
+  std::string note = refusal;
+  if (!restoreFailure.empty()) {
     if (!note.empty()) note += "; ";
-    note += "not restored at close: " + adapter.lowLatencyRestoreFailure;
+    note += "not restored at close: " + restoreFailure;
   }
   return note;
+}
+
+std::string optionalCount(const std::optional<int>& value) {
+  return value ? count(static_cast<std::uint64_t>(*value)) : std::string();
 }
 
 }  // namespace
@@ -109,6 +114,7 @@ std::string windowTableHeader() {
   return row({"run_start",
               "pass",
               "baud",
+              "baud_read_back",
               "command_label",
               "command_sent",
               "exchanges",
@@ -134,6 +140,7 @@ std::string windowTableRow(const WindowRecord& w) {
   return row({w.runStart,
               w.checksumPass ? "checksum" : "plain",
               count(w.baud),
+              w.baudReadBack ? count(w.baudReadBack) : std::string(),
               w.label,
               w.command,
               count(w.exchanges),
@@ -156,17 +163,20 @@ std::string windowTableRow(const WindowRecord& w) {
 
 std::string runsTableHeader() {
   return row({"run_start", "program_version", "module_type", "settings", "port_device", "real_path",
-              "baud_read_back", "driver", "latency_timer_ms", "low_latency", "low_latency_note",
-              "error_counters", "ending"});
+              "first_window_baud_read_back", "driver", "latency_timer_before_ms",
+              "latency_timer_ms", "low_latency", "low_latency_note", "rx_trigger_before_bytes",
+              "rx_trigger_bytes", "rx_trigger_note", "error_counters", "ending"});
 }
 
 std::string runsTableRow(const RunFacts& r) {
   const AdapterFacts& a = r.adapter;
-  return row(
-      {r.runStart, r.programVersion, r.moduleType, r.settings, a.device, a.realPath,
-       a.baudReadBack ? count(a.baudReadBack) : std::string(), a.driver,
-       a.latencyTimerMs ? count(static_cast<std::uint64_t>(*a.latencyTimerMs)) : std::string(),
-       lowLatencyText(a), lowLatencyNote(a), a.keepsErrorCounters ? "yes" : "no", r.ending});
+  return row({r.runStart, r.programVersion, r.moduleType, r.settings, a.device, a.realPath,
+              a.baudReadBack ? count(a.baudReadBack) : std::string(), a.driver,
+              optionalCount(a.latencyTimerOwnMs), optionalCount(a.latencyTimerMs),
+              lowLatencyText(a), refusalNote(a.lowLatencyRefusal, a.lowLatencyRestoreFailure),
+              optionalCount(a.receiveTriggerOwnBytes), optionalCount(a.receiveTriggerBytes),
+              refusalNote(a.receiveTriggerRefusal, a.receiveTriggerRestoreFailure),
+              a.keepsErrorCounters ? "yes" : "no", r.ending});
 }
 
 }  // namespace cadence
