@@ -14,7 +14,7 @@ namespace n7sim {
 /// Command and reply appear as sent, checksum included, without their line ends (and without the
 /// noise bytes that --noise puts before a reply). Bytes outside printable ASCII, and the
 /// backslash itself, are written as \xHH. The time is when the command was complete on the line.
-/// A break sent before a reply has a line of its own, after that command's:
+/// A break sent before a reply has a line of its own, after that command's and with its time:
 ///   <seconds> TAB <rate> TAB BREAK LF
 class ExchangeLog {
  public:

@@ -178,7 +178,7 @@ void LineServer::sendBreakIfDue(std::int64_t commandNs, unsigned baud, bool repl
     std::fprintf(stderr, "n7sim: break not sent: %s\n", failure.c_str());
     return;
   }
-  if (log_) log_->recordBreak(monotonicNs() - startNs_, baud);
+  if (log_) log_->recordBreak(commandNs - startNs_, baud);  // in step with the command's line
 }
 
 void LineServer::sendDue(std::int64_t nowNs) {
