@@ -1,7 +1,11 @@
 #!/bin/busybox sh
-# The guest's /init: loads the modules the bed packed, mounts the host's share, runs one
-# short measuring run against the serial device named on the kernel command line and
-# powers the guest off. Everything the host checks lands in the share.
+# The test bed guest's /init (tests/vm/run_bed.sh packs it): loads the modules the bed
+# packed, mounts the host's 9p share on /out, runs one measuring run against the serial
+# device named on the kernel command line (bed.device=ttyS1), the dialog answered from
+# /bed/answers, and ends the guest with reboot -f, which QEMU (-no-reboot) takes as its
+# exit; with acpi=off a power-off would only halt. Everything the host checks lands in the
+# share: the program's files, its console as console.txt, and guest.txt, the exit status
+# and the device's sysfs settings before and after the run.
 export PATH=/bin
 /bin/busybox --install -s /bin
 mkdir -p /proc /sys /dev /tmp
