@@ -90,9 +90,9 @@ std::string usageText() {
          "                       or more after the first command (fractions allowed;\n"
          "                       repeat for more breaks); needs --break-monitor\n"
          "  --break-monitor SOCKET:CHARDEV\n"
-         "                       send breaks to a QEMU guest's device through the human\n"
-         "                       monitor on UNIX socket SOCKET (chardev-send-break CHARDEV),\n"
-         "                       as a pseudo-terminal carries no break\n"
+         "                       send breaks to a QEMU guest's device through QEMU's\n"
+         "                       monitor on the UNIX socket SOCKET, as chardev-send-break\n"
+         "                       CHARDEV (a pseudo-terminal carries no break)\n"
          "  --help               show this text\n"
          "  --version            show the version\n";
 }

@@ -382,12 +382,14 @@ TEST(HtmlReportFacts, ReceiveTriggerNoticeOnlyWhereAReplyIsShorterThanTheTrigger
     const std::string page = renderReport(r);
     EXPECT_EQ(page.find("Short replies wait in the UART") != std::string::npos, c.notice)
         << c.trigger.value_or(-1) << " " << c.reply;
-    if (c.notice)
+    if (c.notice) {
       EXPECT_NE(page.find("echo 1 &gt; /sys/class/tty/ttyS1/rx_trig_bytes"), std::string::npos);
+    }
     const std::string facts = between(page, "<table class=\"facts\">", "</table>");
-    if (c.trigger == 1)
+    if (c.trigger == 1) {
       EXPECT_NE(facts.find("<td>1 byte during the run (8 bytes before)</td>"), std::string::npos)
           << facts;
+    }
   }
 }
 

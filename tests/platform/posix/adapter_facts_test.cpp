@@ -125,7 +125,9 @@ TEST_F(AdapterFactsTest, TheReceiveTriggerIsLoweredToOneForTheRunAndGivenBack) {
     EXPECT_EQ(request.now, c.before ? std::optional<int>(1) : std::nullopt);
     EXPECT_EQ(request.changed, c.changed);
     EXPECT_EQ(request.refusal, "");
-    if (c.before) EXPECT_EQ(readAdapterFacts(dev("ttyS4"), sys()).receiveTriggerBytes, 1);
+    if (c.before) {
+      EXPECT_EQ(readAdapterFacts(dev("ttyS4"), sys()).receiveTriggerBytes, 1);
+    }
     EXPECT_EQ(restoreReceiveTrigger(request), "");
     EXPECT_EQ(readAdapterFacts(dev("ttyS4"), sys()).receiveTriggerBytes, c.before);
   }
