@@ -30,6 +30,8 @@ WindowRecord windowRecord(const Run& run) {
   w.runStart = r.record.facts.runStart;
   w.checksumPass = s.settings.checksumOn == 1;
   w.baud = s.baudRow(s.baudIndex).baud;
+  // The port is open at the window's rate; what its driver reported at that open.
+  w.baudReadBack = run.services.serial.adapterFacts().baudReadBack;
   // The label the summary gets; a "DATA" entry without a format tag keeps its own.
   w.label = s.LabelTable[static_cast<std::size_t>(tableIndex(s.commandIndex, kRateTableColumns))];
   if (w.label.empty()) w.label = s.entryLabel;

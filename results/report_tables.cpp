@@ -172,6 +172,21 @@ std::string windowTable(const ReportPass& pass) {
   return out;
 }
 
+namespace {
+
+// An adapter setting as it was during the run, with the adapter's own value beside it
+// where the port changed it.
+std::string duringAndBefore(const std::optional<int>& during, const std::optional<int>& before,
+                            const char* unit, const char* units) {
+  if (!during) return "\u2013 (none read)";
+  const auto amount = [&](int n) { return std::to_string(n) + (n == 1 ? unit : units); };
+  std::string text = amount(*during);
+  if (before && *before != *during) text += " during the run (" + amount(*before) + " before)";
+  return text;
+}
+
+}  // namespace
+
 std::string factsTable(const RunFacts& f) {
   const AdapterFacts& a = f.adapter;
   std::string lowLatency = a.lowLatency ? lowLatencyWord(a) : "not asked for";
@@ -185,10 +200,18 @@ std::string factsTable(const RunFacts& f) {
   out += factRow("Real path",
                  a.realPath.empty() ? "\u2013" : "<code>" + escapeMarkup(a.realPath) + "</code>");
   out += factRow("Driver", a.driver.empty() ? "unknown" : escapeMarkup(a.driver));
-  out += factRow("Latency timer", a.latencyTimerMs ? std::to_string(*a.latencyTimerMs) + " ms"
-                                                   : "\u2013 (none read)");
+  out += factRow("Latency timer",
+                 duringAndBefore(a.latencyTimerMs, a.latencyTimerOwnMs, " ms", " ms"));
   out += factRow("Low-latency mode", lowLatency);
-  out += factRow("Baud read back", a.baudReadBack ? std::to_string(a.baudReadBack) : "\u2013");
+  std::string trigger =
+      duringAndBefore(a.receiveTriggerBytes, a.receiveTriggerOwnBytes, " byte", " bytes");
+  if (!a.receiveTriggerRefusal.empty())
+    trigger += "; not lowered: " + escapeMarkup(a.receiveTriggerRefusal);
+  if (!a.receiveTriggerRestoreFailure.empty())
+    trigger += "; not restored at close: " + escapeMarkup(a.receiveTriggerRestoreFailure);
+  out += factRow("Receive FIFO trigger", trigger);
+  out += factRow("Baud read back (first window)",
+                 a.baudReadBack ? std::to_string(a.baudReadBack) : "\u2013");
   out += factRow("Line error counters",
                  a.keepsErrorCounters ? "kept by the driver" : "not kept by the driver");
   out += factRow("Run started", orDash(f.runStart));

@@ -27,8 +27,9 @@ struct WindowRecord {
   std::string runStart;   ///< ISO 8601, local time with offset: 2026-12-24T06:10:51+01:00
   bool checksumPass = 0;  ///< false: the plain pass, true: the pass with checksums
   unsigned baud = 0;
-  std::string label;    ///< the command's label as in the label table ("DATA %FS", "GCS")
-  std::string command;  ///< the command sent, checksum included, without the CR
+  unsigned baudReadBack = 0;  ///< the rate the driver reported for the window; 0: unknown
+  std::string label;          ///< the command's label as in the label table ("DATA %FS", "GCS")
+  std::string command;        ///< the command sent, checksum included, without the CR
   std::uint64_t exchanges = 0;
   double elapsedSeconds = 0;
   float rate = 0;          ///< exchanges per second, as the run state records it

@@ -139,14 +139,21 @@ void PosixSerialPort::open(const LineSettings& settings) {
   watchedKeyboard_ = -1;
   watchKeyboard();
 
-  // USB adapters otherwise hold received bytes up to their latency timer. Asked for last,
-  // once nothing can fail, so that every port that took it goes through close(), which
-  // gives it back; the timer is read after it, as some drivers lower it with the mode.
+  // USB adapters otherwise hold received bytes up to their latency timer, and a 16550's
+  // receive FIFO holds a short reply until its receive timeout. Both asked for last, once
+  // nothing can fail, so that every port that took them goes through close(), which gives
+  // them back. The facts are read before (the adapter's own settings) and after, as some
+  // drivers lower the timer with the mode.
+  const AdapterFacts own = readAdapterFacts(device_);
   lowLatency_ = requestLowLatency(fd_.get());
+  receiveTrigger_ = lowerReceiveTrigger(own.realPath);
   facts_ = readAdapterFacts(device_);
+  facts_.latencyTimerOwnMs = own.latencyTimerMs;
+  facts_.receiveTriggerOwnBytes = receiveTrigger_.before;
+  facts_.receiveTriggerRefusal = receiveTrigger_.refusal;
   facts_.lowLatency = lowLatency_.took;
   facts_.lowLatencyRefusal = lowLatency_.refusal;
-  facts_.baudReadBack = settings.baud;  // the speed read back is this one, or open failed
+  facts_.baudReadBack = baudFor(::cfgetospeed(&taken));
   facts_.keepsErrorCounters = readLineErrorCounts(fd_.get()).has_value();
 }
 
@@ -193,6 +200,8 @@ void PosixSerialPort::close() {
   // Low-latency mode is the device's too, and costs CPU for every byte: back to what it was.
   facts_.lowLatencyRestoreFailure = restoreLowLatency(fd, lowLatency_);
   lowLatency_ = {};
+  facts_.receiveTriggerRestoreFailure = restoreReceiveTrigger(receiveTrigger_);
+  receiveTrigger_ = {};
   // The flag belongs to the device, not to this descriptor: left on, it would refuse
   // the next open while a simulator (or anyone) still holds the device open.
   if (exclusive_) ::ioctl(fd, TIOCNXCL);

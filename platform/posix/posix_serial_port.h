@@ -74,6 +74,7 @@ class PosixSerialPort : public SerialPort {
   int watchedKeyboard_ = -1;
   AdapterFacts facts_;
   LowLatencyRequest lowLatency_;
+  ReceiveTriggerRequest receiveTrigger_;
 };
 
 }  // namespace cadence

@@ -21,8 +21,8 @@
 namespace cadence::testing {
 namespace {
 
-constexpr std::size_t kWindowColumns = 21;
-constexpr std::size_t kTurnaroundColumn = 15;
+constexpr std::size_t kWindowColumns = 22;
+constexpr std::size_t kTurnaroundColumn = 16;
 
 bool has(const std::string& text, const std::string& what) {
   return text.find(what) != std::string::npos;
@@ -92,7 +92,7 @@ TEST(ResultsE2eTest, ARunKilledHalfWayKeepsEveryFinishedRow) {
   for (std::size_t i = 1; i < table.lines.size(); ++i) {
     const std::vector<std::string> row = csvFields(table.lines[i]);
     ASSERT_EQ(row.size(), kWindowColumns) << table.lines[i];
-    EXPECT_GT(std::stoul(row[5]), 0u) << table.lines[i];  // exchanges
+    EXPECT_GT(std::stoul(row[6]), 0u) << table.lines[i];  // exchanges
   }
   // A killed run writes no runs row and no report; nothing else appeared.
   EXPECT_EQ(entriesOf(rig.path("results")), std::vector<std::string>{"n7cadenc.csv"});
@@ -239,6 +239,7 @@ TEST(TurnaroundE2eTest, TheMedianTurnaroundIsTheSimulatorsThinkTime) {
     const std::vector<std::string> row = csvFields(table.lines[i]);
     ASSERT_EQ(row.size(), kWindowColumns);
     EXPECT_EQ(row[2], "19200");
+    EXPECT_EQ(row[3], "19200");  // the rate the pseudo-terminal read back
     const double turnaround = std::stod(row[kTurnaroundColumn]);
     EXPECT_GE(turnaround, 2.0 - 0.2) << table.lines[i];
     EXPECT_LE(turnaround, 2.0 + 3.0) << table.lines[i];

@@ -124,6 +124,7 @@ std::optional<std::string> politeModule(const std::string& command, unsigned) {
 void FakeSerialPort::open(const LineSettings& settings) {
   if (failOpen) throw PlatformError(*failOpen, settings.device);
   settings_ = settings;
+  facts.baudReadBack = settings.baud;  // a driver that takes every rate it is given
   open_ = true;
   incoming_.clear();
   partial_.clear();

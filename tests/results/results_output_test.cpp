@@ -41,7 +41,7 @@ std::vector<std::string> fields(const std::string& row) {
 
 std::string withoutLineEnd(std::string text) { return text.substr(0, text.size() - 2); }
 
-constexpr std::size_t kOverruns = 18;  // column of the window table
+constexpr std::size_t kOverruns = 19;  // column of the window table
 // The report of a run that starts at the fake wall clock's time, and the index.
 constexpr const char* kReport = "n7cadenc-2026-12-24T061051+0100.html";
 constexpr const char* kIndex = "n7cadenc.html";
@@ -67,10 +67,25 @@ TEST_F(ResultsOutputTest, EveryWindowGetsARowOfItsFiguresOnTheFakeClock) {
   // 50 ms an exchange, 40 of them in the 2 s window; "$000B4" and "!00AB12" with their
   // end characters are 15 characters, 7.8125 ms at 19200 baud.
   EXPECT_EQ(rows[1],
-            "2026-12-24T06:10:51+01:00,checksum,19200,SPAN CAL,$000B4,40,2.000,20,128.000,0.1562,"
-            "50.000,50.000,50.000,50.000,50.000,42.188,,,,,!00AB12");
-  EXPECT_EQ(fields(rows[5])[3], "DATA");  // a data entry without a format tag keeps its label
+            "2026-12-24T06:10:51+01:00,checksum,19200,19200,SPAN CAL,$000B4,40,2.000,20,128.000,"
+            "0.1562,50.000,50.000,50.000,50.000,50.000,42.188,,,,,!00AB12");
+  EXPECT_EQ(fields(rows[5])[4], "DATA");  // a data entry without a format tag keeps its label
   EXPECT_EQ(file("n7cadenc.csv").find("\\"), std::string::npos);
+}
+
+TEST_F(ResultsOutputTest, EachWindowCarriesTheRateReadBackAtItsOwnBaud) {
+  ASSERT_EQ(runWith(dialogAnswers("11", "2", "2", "y")), 0);
+  const std::vector<std::string> rows = table();
+  ASSERT_EQ(rows.size(), 1 + 2 * 7u);  // seven commands at 19200, then at 9600
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    const std::vector<std::string> row = fields(rows[i]);
+    EXPECT_EQ(row[3], row[2]) << rows[i];
+  }
+  EXPECT_EQ(fields(rows.back())[3], "9600");
+  EXPECT_EQ(fields(runs()[0])[6], "first_window_baud_read_back");
+  // The runs row (its settings field holds commas) names the first window's rate only.
+  EXPECT_NE(runs()[1].find(",19200,"), std::string::npos) << runs()[1];
+  EXPECT_EQ(runs()[1].find(",9600,"), std::string::npos) << runs()[1];
 }
 
 TEST_F(ResultsOutputTest, ExchangeTimesAndLineErrorsAreThoseOfTheWindowAlone) {
@@ -87,12 +102,12 @@ TEST_F(ResultsOutputTest, ExchangeTimesAndLineErrorsAreThoseOfTheWindowAlone) {
   };
   ASSERT_EQ(runWith(dialogAnswers("11", "2", "1", "y")), 0);
   const std::vector<std::string> first = fields(table()[1]);
-  EXPECT_EQ(first[5], "80");       // exchanges: 2 s of 100 ms rounds of four
-  EXPECT_EQ(first[10], "10.000");  // min and max are exact
-  EXPECT_EQ(first[14], "40.000");
-  EXPECT_NEAR(std::stod(first[11]), 20.0, 0.2);  // p50, within the histogram's 1 %
-  EXPECT_NEAR(std::stod(first[12]), 40.0, 0.4);  // p90
-  EXPECT_NEAR(std::stod(first[15]), 20.0 - 7.8125, 0.2);
+  EXPECT_EQ(first[6], "80");       // exchanges: 2 s of 100 ms rounds of four
+  EXPECT_EQ(first[11], "10.000");  // min and max are exact
+  EXPECT_EQ(first[15], "40.000");
+  EXPECT_NEAR(std::stod(first[12]), 20.0, 0.2);  // p50, within the histogram's 1 %
+  EXPECT_NEAR(std::stod(first[13]), 40.0, 0.4);  // p90
+  EXPECT_NEAR(std::stod(first[16]), 20.0 - 7.8125, 0.2);
   EXPECT_EQ(first[kOverruns], "80");  // the baud change's exchanges fall outside
   EXPECT_EQ(first[kOverruns - 2], "0");
   const std::string run = runs()[1];
