@@ -53,7 +53,8 @@ int main(int argc, char** argv) {
   cadence::Run run(platform.services());
   const int status = cadence::runProgram(run, cadence::commandLineText(argc, argv));
   // A results file that failed is told after everything else, on the restored terminal.
-  if (const std::string note = cadence::resultsFailureLine(run); !note.empty()) {
+  for (const std::string& note : {cadence::resultsNoteLine(run), cadence::resultsFailureLine(run)}) {
+    if (note.empty()) continue;
     platform.terminal().restore();
     std::fprintf(stderr, "cadencemeter: %s\n", note.c_str());
   }

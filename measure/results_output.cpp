@@ -19,7 +19,15 @@ namespace {
 
 bool enabled(const Run& run) { return !run.services.platform.resultsFolder.empty(); }
 
-std::string baseName(const Run& run) { return run.state.settings.dataFileName; }
+// The names of a data file's results files: its name and a suffix of each file's own.
+// No suffix is the end of another, so no two data-file names (nor the two tables of one)
+// ever give the same file: "x-runs" has its window table in x-runs-windows.csv, never in
+// the runs table x-runs.csv of "x".
+std::string windowTableName(const Run& run) {
+  return run.state.settings.dataFileName + "-windows.csv";
+}
+std::string runsTableName(const Run& run) { return run.state.settings.dataFileName + "-runs.csv"; }
+std::string reportName(const Run& run) { return run.state.settings.dataFileName + ".html"; }
 
 // Runs one write of a results file. A failure marks the file failed, so it is not tried
 // again, and is kept for the line at the end; it never reaches the run.
@@ -34,24 +42,6 @@ void softly(Run& run, bool& failed, Write write) {
   } catch (const std::exception& error) {
     failed = true;
     run.state.results.failures.push_back(error.what());
-  }
-}
-
-// Adds `text` at the end of `name`, after `header` when the file is new or empty. A write
-// that fails takes back what it wrote of itself, so no half row stays behind.
-void appendRows(Run& run, const std::string& name, const std::string& header,
-                const std::string& text) {
-  auto file = run.services.results.open(name, OpenMode::Append);
-  const std::uint64_t before = file->length();
-  try {
-    file->write(before == 0 ? header + text : text);
-    file->close();
-  } catch (const PlatformError&) {
-    try {
-      file->cutBack(before);
-    } catch (const PlatformError&) {
-    }
-    throw;
   }
 }
 
@@ -86,13 +76,16 @@ void beginResults(Run& run) {
   facts.moduleType = run.state.settings.moduleType;
   facts.settings = settingsText(run.state.settings);
   softly(run, r.windowTableFailed, [&] {
-    if (run.state.settings.dataFileMode == "O") {
-      auto file = run.services.results.open(baseName(run) + ".csv", OpenMode::Create);
-      file->write(windowTableHeader());
-      file->close();
-    } else {
-      appendRows(run, baseName(run) + ".csv", windowTableHeader(), "");
-    }
+    r.windowTable = run.services.results.openTable(windowTableName(run));
+    // Mode O starts the table anew, but never under another run that is writing it: that
+    // run's rows stay, and this run's are added after them.
+    if (run.state.settings.dataFileMode == "O" && r.windowTable->startAnew(windowTableHeader()))
+      return;
+    if (run.state.settings.dataFileMode == "O")
+      r.notes.push_back(windowTableName(run) +
+                        " not started anew: another run is writing it; this run's rows were "
+                        "added to it");
+    r.windowTable->append(windowTableHeader(), "");
   });
 }
 
@@ -101,8 +94,7 @@ void recordWindow(Run& run) {
   if (!r.begun) return;
   r.record.windows.push_back(windowRecord(run));
   softly(run, r.windowTableFailed, [&] {
-    appendRows(run, baseName(run) + ".csv", windowTableHeader(),
-               windowTableRow(r.record.windows.back()));
+    r.windowTable->append(windowTableHeader(), windowTableRow(r.record.windows.back()));
   });
 }
 
@@ -110,7 +102,7 @@ void writeReport(Run& run) {
   RunResults& r = run.state.results;
   if (!r.begun) return;
   softly(run, r.reportFailed, [&] {
-    auto file = run.services.results.open(baseName(run) + ".html", OpenMode::Replace);
+    auto file = run.services.results.open(reportName(run), OpenMode::Replace);
     file->write(renderReport(r.record));
     file->close();
   });
@@ -124,8 +116,10 @@ void endResults(Run& run, const std::string& ending) {
   // A run that ended before its first window still names its port.
   if (!r.adapterKnown) r.record.facts.adapter = run.services.serial.adapterFacts();
   softly(run, r.runsTableFailed, [&] {
-    appendRows(run, baseName(run) + "-runs.csv", runsTableHeader(), runsTableRow(r.record.facts));
+    run.services.results.openTable(runsTableName(run))
+        ->append(runsTableHeader(), runsTableRow(r.record.facts));
   });
+  r.windowTable.reset();
   writeReport(run);
 }
 
@@ -134,6 +128,13 @@ std::string resultsFailureLine(const Run& run) {
   if (failures.empty()) return "";
   std::string line = "results not written: ";
   for (std::size_t i = 0; i < failures.size(); ++i) line += (i ? "; " : "") + failures[i];
+  return line;
+}
+
+std::string resultsNoteLine(const Run& run) {
+  const std::vector<std::string>& notes = run.state.results.notes;
+  std::string line;
+  for (std::size_t i = 0; i < notes.size(); ++i) line += (i ? "; " : "results: ") + notes[i];
   return line;
 }
 

@@ -2,10 +2,12 @@
 // What a run keeps beside the rates for its results files: the exchange times of the
 // window under way, the record of every finished window, and how the files fared.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/results_files.h"
 #include "state/latency_histogram.h"
 #include "state/window_record.h"
 
@@ -25,11 +27,17 @@ struct RunResults {
   bool begun = false;         ///< the start time is taken and the window table is open for rows
   bool ended = false;         ///< the runs table has this run's row (or failed to take it)
 
+  /// The window table, open from the start of the results to their end: other runs see
+  /// that this one writes it.
+  std::shared_ptr<SharedTable> windowTable;
+
   /// A file that failed once is not written again; each failure is told once, at the end.
   bool windowTableFailed = false;
   bool runsTableFailed = false;
   bool reportFailed = false;
   std::vector<std::string> failures;
+  /// What the end tells beside the failures (a table kept for another run).
+  std::vector<std::string> notes;
 };
 
 }  // namespace cadence

@@ -7,6 +7,7 @@
 
 #include "platform/files.h"
 #include "platform/platform_settings.h"
+#include "platform/results_files.h"
 
 namespace cadence {
 
@@ -17,6 +18,9 @@ class PosixFiles : public Files {
 
   std::unique_ptr<OutputFile> open(const std::string& path, OpenMode mode, FileLock lock) override;
   std::string readAll(const std::string& path) override;
+  /// Opens a table that runs share (see SharedTable), under the same rules as open();
+  /// the results folder's tables are opened so.
+  std::unique_ptr<SharedTable> openShared(const std::string& path);
 
  private:
   struct Location {

@@ -27,6 +27,58 @@ bool plainName(const std::string& name) {
   return true;
 }
 
+// Runs one operation of a results file; a failure names the file by its path in the
+// folder, not by the drive the file adapter was lent ("c:n7cadenc.html").
+template <class Operation>
+auto named(const std::string& place, Operation operation) {
+  try {
+    return operation();
+  } catch (const PlatformError& error) {
+    throw PlatformError(error.what(), place);
+  }
+}
+
+class NamedOutputFile : public OutputFile {
+ public:
+  NamedOutputFile(std::unique_ptr<OutputFile> file, std::string place)
+      : file_(std::move(file)), place_(std::move(place)) {}
+  void write(std::string_view bytes) override {
+    named(place_, [&] { file_->write(bytes); });
+  }
+  void sync() override {
+    named(place_, [&] { file_->sync(); });
+  }
+  void close() override {
+    named(place_, [&] { file_->close(); });
+  }
+  std::uint64_t length() override {
+    return named(place_, [&] { return file_->length(); });
+  }
+  void cutBack(std::uint64_t length) override {
+    named(place_, [&] { file_->cutBack(length); });
+  }
+
+ private:
+  std::unique_ptr<OutputFile> file_;
+  std::string place_;
+};
+
+class NamedTable : public SharedTable {
+ public:
+  NamedTable(std::unique_ptr<SharedTable> table, std::string place)
+      : table_(std::move(table)), place_(std::move(place)) {}
+  bool startAnew(std::string_view header) override {
+    return named(place_, [&] { return table_->startAnew(header); });
+  }
+  void append(std::string_view header, std::string_view rows) override {
+    named(place_, [&] { table_->append(header, rows); });
+  }
+
+ private:
+  std::unique_ptr<SharedTable> table_;
+  std::string place_;
+};
+
 }  // namespace
 
 PosixResultsFiles::PosixResultsFiles(std::string folder)
@@ -35,11 +87,15 @@ PosixResultsFiles::PosixResultsFiles(std::string folder)
 std::unique_ptr<OutputFile> PosixResultsFiles::open(const std::string& name, OpenMode mode) {
   const std::string place = folder_ + "/" + name;
   if (folder_.empty() || !plainName(name)) throw PlatformError("Bad file name", place);
-  try {
-    return files_.open("c:" + name, mode, FileLock::None);
-  } catch (const PlatformError& error) {
-    throw PlatformError(error.what(), place);
-  }
+  return std::make_unique<NamedOutputFile>(
+      named(place, [&] { return files_.open("c:" + name, mode, FileLock::None); }), place);
+}
+
+std::unique_ptr<SharedTable> PosixResultsFiles::openTable(const std::string& name) {
+  const std::string place = folder_ + "/" + name;
+  if (folder_.empty() || !plainName(name)) throw PlatformError("Bad file name", place);
+  return std::make_unique<NamedTable>(named(place, [&] { return files_.openShared("c:" + name); }),
+                                      place);
 }
 
 std::string makeResultsFolder(const std::string& folder) {

@@ -17,6 +17,7 @@ class PosixResultsFiles : public ResultsFiles {
   PosixResultsFiles& operator=(const PosixResultsFiles&) = delete;
 
   std::unique_ptr<OutputFile> open(const std::string& name, OpenMode mode) override;
+  std::unique_ptr<SharedTable> openTable(const std::string& name) override;
 
  private:
   std::string folder_;

@@ -82,7 +82,7 @@ TEST(ResultsE2eTest, ARunKilledHalfWayKeepsEveryFinishedRow) {
   ASSERT_TRUE(end->killedBy(SIGKILL)) << "the run ended before the kill:\n" << tester.output();
 
   const std::size_t shownLines = resultLines(lfLines(tester.output())).size();
-  const CrLfLines table = readCrLfLines(bench.path("results/n7cadenc.csv"));
+  const CrLfLines table = readCrLfLines(bench.path("results/n7cadenc-windows.csv"));
   EXPECT_TRUE(table.complete) << "the table ends inside a row";
   ASSERT_GE(table.lines.size(), 1 + shownLines - 1);
   ASSERT_LE(table.lines.size(), 1 + shownLines);
@@ -92,7 +92,7 @@ TEST(ResultsE2eTest, ARunKilledHalfWayKeepsEveryFinishedRow) {
     EXPECT_GT(std::stoul(row[5]), 0u) << table.lines[i];  // exchanges
   }
   // A killed run writes no runs row and no report; nothing else appeared.
-  EXPECT_EQ(entriesOf(bench.path("results")), std::vector<std::string>{"n7cadenc.csv"});
+  EXPECT_EQ(entriesOf(bench.path("results")), std::vector<std::string>{"n7cadenc-windows.csv"});
 }
 
 TEST(ResultsE2eTest, AFolderTheTesterCannotWriteCostsNothingElseAndIsToldInOneLine) {
@@ -122,7 +122,7 @@ TEST(ResultsE2eTest, AFolderTheTesterCannotWriteCostsNothingElseAndIsToldInOneLi
   const std::string& errors = tester.errors();
   EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
   EXPECT_TRUE(errors.starts_with("cadencemeter: results not written: ")) << errors;
-  for (const char* name : {"n7cadenc.csv", "n7cadenc-runs.csv", "n7cadenc.html"})
+  for (const char* name : {"n7cadenc-windows.csv", "n7cadenc-runs.csv", "n7cadenc.html"})
     EXPECT_TRUE(has(errors, name)) << errors;
   EXPECT_TRUE(entriesOf(bench.path("results")).empty());
 }
@@ -163,7 +163,7 @@ TEST(ResultsE2eTest, UnsetTheProgramWritesOnlyItsOwnFilesAndUnusableItEndsAtStar
   const auto end = tester.waitExit(kRunEnd);
   ASSERT_TRUE(end && end->code() == 0) << tester.output();
   EXPECT_EQ(entriesOf(bench.path("new/results")),
-            (std::vector<std::string>{"n7cadenc-runs.csv", "n7cadenc.csv", "n7cadenc.html"}));
+            (std::vector<std::string>{"n7cadenc-runs.csv", "n7cadenc-windows.csv", "n7cadenc.html"}));
 }
 
 // The simulator thinks 2 ms (plus or minus 0.5 ms) before each reply, on a line emulated
@@ -177,7 +177,7 @@ TEST(TurnaroundE2eTest, TheMedianTurnaroundIsTheSimulatorsThinkTime) {
   answerOnePass(tester, "1");
   const auto end = tester.waitExit(kRunEnd);
   ASSERT_TRUE(end && end->code() == 0) << tester.output() << tester.errors();
-  const CrLfLines table = readCrLfLines(bench.path("results/n7cadenc.csv"));
+  const CrLfLines table = readCrLfLines(bench.path("results/n7cadenc-windows.csv"));
   ASSERT_EQ(table.lines.size(), 1 + 5u);
   for (std::size_t i = 1; i < table.lines.size(); ++i) {
     const std::vector<std::string> row = csvFields(table.lines[i]);

@@ -228,6 +228,49 @@ std::unique_ptr<OutputFile> FakeFiles::open(const std::string& path, OpenMode mo
   return std::make_unique<FakeOutputFile>(*this, path, mode == OpenMode::Replace);
 }
 
+namespace {
+
+class FakeSharedTable : public SharedTable {
+ public:
+  FakeSharedTable(FakeResultsFiles& results, std::string name)
+      : results_(results), name_(std::move(name)) {
+    ++results_.openTables[name_];
+  }
+  ~FakeSharedTable() override { --results_.openTables[name_]; }
+  bool startAnew(std::string_view header) override {
+    if (results_.openElsewhere.count(name_)) return false;
+    auto file = results_.files.open(name_, OpenMode::Create, FileLock::None);
+    file->write(header);
+    file->close();
+    return true;
+  }
+  void append(std::string_view header, std::string_view rows) override {
+    auto file = results_.files.open(name_, OpenMode::Append, FileLock::None);
+    const std::uint64_t before = file->length();
+    try {
+      file->write(before == 0 ? std::string(header) + std::string(rows) : std::string(rows));
+      file->close();
+    } catch (const PlatformError&) {
+      file->cutBack(before);
+      throw;
+    }
+  }
+
+ private:
+  FakeResultsFiles& results_;
+  std::string name_;
+};
+
+}  // namespace
+
+std::unique_ptr<SharedTable> FakeResultsFiles::openTable(const std::string& name) {
+  opens.push_back(name);
+  if (auto failure = files.failOpen.find(name); failure != files.failOpen.end())
+    throw PlatformError(failure->second, name);
+  files.files[name];
+  return std::make_unique<FakeSharedTable>(*this, name);
+}
+
 std::string FakeFiles::readAll(const std::string& path) {
   auto found = files.find(path);
   if (found == files.end()) throw PlatformError("File not found", path);

@@ -191,8 +191,12 @@ class FakeResultsFiles : public ResultsFiles {
     opens.push_back(name);
     return files.open(name, mode, FileLock::None);
   }
+  /// A table in the same files; tables open in `openElsewhere` are open in another run.
+  std::unique_ptr<SharedTable> openTable(const std::string& name) override;
   FakeFiles files;
   std::vector<std::string> opens;
+  std::set<std::string> openElsewhere;  ///< tables another live run has open
+  std::map<std::string, int> openTables;  ///< tables this run has open, and how often
 };
 
 /// A wall clock that stands still: 2026-12-24T06:10:51+01:00 unless a test moves it.

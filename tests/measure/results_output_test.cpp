@@ -52,7 +52,7 @@ struct ResultsOutputTest : ::testing::Test {
     return runProgram(p.run, "");
   }
   std::string file(const std::string& name) { return p.results.files.files[name]; }
-  std::vector<std::string> table() { return crLfLines(file("n7cadenc.csv")); }
+  std::vector<std::string> table() { return crLfLines(file("n7cadenc-windows.csv")); }
   std::vector<std::string> runs() { return crLfLines(file("n7cadenc-runs.csv")); }
 };
 
@@ -67,7 +67,7 @@ TEST_F(ResultsOutputTest, EveryWindowGetsARowOfItsFiguresOnTheFakeClock) {
             "2026-12-24T06:10:51+01:00,checksum,19200,SPAN CAL,$000B4,40,2.000,20,128.000,0.1562,"
             "50.000,50.000,50.000,50.000,50.000,42.188,,,,,!00AB12");
   EXPECT_EQ(fields(rows[5])[3], "DATA");  // a data entry without a format tag keeps its label
-  EXPECT_EQ(file("n7cadenc.csv").find("\\"), std::string::npos);
+  EXPECT_EQ(file("n7cadenc-windows.csv").find("\\"), std::string::npos);
 }
 
 TEST_F(ResultsOutputTest, ExchangeTimesAndLineErrorsAreThoseOfTheWindowAlone) {
@@ -108,11 +108,55 @@ TEST(ResultsModeTest, ModeOReplacesTheTableAndModeAAddsRowsUnderOneHeader) {
     second.files.files = first.files.files;
     second.console.answers = dialogAnswers("11", "2", "1", "y", "", append ? "n" : "y");
     ASSERT_EQ(runProgram(second.run, ""), 0);
-    const std::string& table = second.results.files.files["n7cadenc.csv"];
+    const std::string& table = second.results.files.files["n7cadenc-windows.csv"];
     EXPECT_EQ(crLfLines(table).size(), 1 + (append ? 14u : 7u)) << append;
     EXPECT_EQ(count(table, "run_start"), 1) << append;
     // The runs table keeps a row for every run, whatever the mode.
     EXPECT_EQ(crLfLines(second.results.files.files["n7cadenc-runs.csv"]).size(), 3u) << append;
+  }
+}
+
+TEST(ResultsModeTest, ModeONeverEmptiesATableAnotherLiveRunIsWriting) {
+  FakePlatform first, second;
+  for (FakePlatform* f : {&first, &second}) f->settings.resultsFolder = "results";
+  first.console.answers = dialogAnswers("11", "2", "1", "y");
+  ASSERT_EQ(runProgram(first.run, ""), 0);
+  // The first run's table as another run still under way has it: this run's mode O keeps
+  // its rows and adds its own under the one header, and the end says so.
+  second.results.files.files = first.results.files.files;
+  second.results.openElsewhere.insert("n7cadenc-windows.csv");
+  second.console.answers = dialogAnswers("11", "2", "1", "y", "", "y");
+  ASSERT_EQ(runProgram(second.run, ""), 0);
+  const std::string& table = second.results.files.files["n7cadenc-windows.csv"];
+  EXPECT_EQ(crLfLines(table).size(), 1 + 14u);
+  EXPECT_EQ(count(table, "run_start"), 1);
+  const std::string note = resultsNoteLine(second.run);
+  EXPECT_TRUE(note.starts_with("results: n7cadenc-windows.csv not started anew")) << note;
+  EXPECT_EQ(resultsFailureLine(second.run), "");
+  // The table is open for the whole run and let go at its end.
+  EXPECT_EQ(second.results.openTables["n7cadenc-windows.csv"], 0);
+}
+
+TEST(ResultsModeTest, NoTwoDataFileNamesShareAResultsFile) {
+  // A data file named "x-runs" beside one named "x": every file is its own.
+  std::map<std::string, std::string> folder;
+  for (const std::string name : {"x", "x-runs", "x-window", "x.html"}) {
+    FakePlatform f;
+    f.settings.resultsFolder = "results";
+    f.results.files.files = folder;
+    f.console.answers = dialogAnswers("11", "2", "1", "y", name);
+    ASSERT_EQ(runProgram(f.run, ""), 0);
+    folder = f.results.files.files;
+  }
+  EXPECT_EQ(folder.size(), 4u * 3u);
+  for (const auto& [name, content] : folder) {
+    SCOPED_TRACE(name);
+    if (name.ends_with(".html")) continue;
+    const std::vector<std::string> rows = crLfLines(content);
+    ASSERT_FALSE(rows.empty());
+    // One header each: no table took another's rows.
+    EXPECT_EQ(count(content, "run_start"), 1);
+    EXPECT_EQ(rows.size(), name.ends_with("-runs.csv") ? 2u : 1u + 7u);
   }
 }
 
@@ -139,7 +183,7 @@ TEST_F(ResultsOutputTest, EachEndingIsRecordedAndTheReportShowsTheWindowsSoFar) 
       {"cancelled",
        [](FakePlatform& f) {
          f.results.files.onWrite = [&f](const std::string& name) {
-           if (name == "n7cadenc.csv" && count(f.results.files.files[name], "\r\n") == 3)
+           if (name == "n7cadenc-windows.csv" && count(f.results.files.files[name], "\r\n") == 3)
              f.keySource.pressAt(0, FunctionKey::F10);
          };
        },
@@ -167,7 +211,7 @@ TEST_F(ResultsOutputTest, EachEndingIsRecordedAndTheReportShowsTheWindowsSoFar) 
     EXPECT_TRUE(runRows[1].find(std::string(",") + c.ending) != std::string::npos)
         << c.ending << "\n"
         << runRows[1];
-    EXPECT_EQ(crLfLines(f.results.files.files["n7cadenc.csv"]).size(), 1 + c.windows) << c.ending;
+    EXPECT_EQ(crLfLines(f.results.files.files["n7cadenc-windows.csv"]).size(), 1 + c.windows) << c.ending;
     const std::string& report = f.results.files.files["n7cadenc.html"];
     EXPECT_NE(report.find(c.ending), std::string::npos) << c.ending;
   }
@@ -211,7 +255,7 @@ TEST(ResultsFolderTest, AFailingFolderCostsNoMeasurementAndIsToldInOneLine) {
   const Case cases[] = {
       {"nothing opens",
        [](FakeResultsFiles& r) {
-         for (const char* name : {"n7cadenc.csv", "n7cadenc-runs.csv", "n7cadenc.html"})
+         for (const char* name : {"n7cadenc-windows.csv", "n7cadenc-runs.csv", "n7cadenc.html"})
            r.files.failOpen[name] = "Permission denied";
        }},
       // Room for the header and two rows: the third row is cut back, not left half written.
@@ -224,13 +268,13 @@ TEST(ResultsFolderTest, AFailingFolderCostsNoMeasurementAndIsToldInOneLine) {
     EXPECT_EQ(runOn(f), plain) << c.what;
     const std::string line = resultsFailureLine(f.run);
     EXPECT_EQ(line.find('\n'), std::string::npos) << line;
-    EXPECT_EQ(count(line, "n7cadenc.csv"), 1) << c.what << ": " << line;
+    EXPECT_EQ(count(line, "n7cadenc-windows.csv"), 1) << c.what << ": " << line;
     EXPECT_EQ(count(line, "n7cadenc-runs.csv"), 1) << c.what << ": " << line;
     EXPECT_EQ(count(line, "n7cadenc.html"), 1) << c.what << ": " << line;
     // A file that failed is not tried again.
     EXPECT_EQ(std::count(f.results.opens.begin(), f.results.opens.end(), "n7cadenc.html"), 1)
         << c.what;
-    const std::string& table = f.results.files.files["n7cadenc.csv"];
+    const std::string& table = f.results.files.files["n7cadenc-windows.csv"];
     EXPECT_TRUE(table.empty() || table.ends_with("\r\n")) << c.what;
   }
 }

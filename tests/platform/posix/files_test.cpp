@@ -1,5 +1,6 @@
 #include "platform/posix/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -17,6 +18,7 @@
 #include "platform/key_events.h"
 
 #include "platform/errors.h"
+#include "platform/posix/unique_fd.h"
 #include "support/temp_dir.h"
 
 namespace cadence {
@@ -138,10 +140,21 @@ TEST_F(PosixFilesTest, OpenFailuresCarryTheStandardMessage) {
             "Is a directory, not a file @ c:run.dat (" + (dir / "run.dat") + ")");
   EXPECT_EQ(messageOf([&] { files->readAll("c:run.dat"); }),
             "Is a directory, not a file @ c:run.dat");
-  // A FIFO neither hangs the open nor is written.
+  // A FIFO neither hangs the open nor is written, and is named for what it is (without a
+  // reader its open fails as a drive without a disk would).
   ::mkfifo((dir / "pipe.dat").c_str(), 0644);
-  EXPECT_NE(messageOf([&] { files->open("c:pipe.dat", OpenMode::Create, FileLock::None); }),
-            "no error");
+  const std::string fifo = "Not a regular file (a FIFO) @ c:pipe.dat (" + (dir / "pipe.dat") + ")";
+  EXPECT_EQ(messageOf([&] { files->open("c:pipe.dat", OpenMode::Create, FileLock::None); }), fifo);
+  EXPECT_EQ(messageOf([&] { files->openShared("c:pipe.dat"); }), fifo);
+  {
+    // With a reader the open goes through, and the file is refused all the same.
+    UniqueFd reader(::open((dir / "pipe.dat").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    ASSERT_TRUE(reader.valid());
+    EXPECT_EQ(messageOf([&] { files->open("c:pipe.dat", OpenMode::Append, FileLock::None); }),
+              fifo);
+  }
+  EXPECT_EQ(messageOf([&] { files->readAll("c:pipe.dat"); }),
+            "Not a regular file (a FIFO) @ c:pipe.dat");
 }
 
 TEST_F(PosixFilesTest, AFailedReplaceLeavesNothingBehind) {
