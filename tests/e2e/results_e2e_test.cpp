@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,45 @@ TEST(ResultsE2eTest, UnsetTheProgramWritesOnlyItsOwnFilesAndUnusableItEndsAtStar
   ASSERT_TRUE(end && end->code() == 0) << tester.output();
   EXPECT_EQ(entriesOf(bench.path("new/results")),
             (std::vector<std::string>{"n7cadenc-runs.csv", "n7cadenc-windows.csv", "n7cadenc.html"}));
+}
+
+// A setting that stops the program at start stops it before anything is made: the results
+// folder does not come into being. A closed stdout is one such setting, said on stderr.
+TEST(ResultsE2eTest, ARefusedSettingStopsTheProgramBeforeTheFolderIsMade) {
+  cadence::testing::TempDir dir;
+  struct Case {
+    std::string what;
+    std::map<std::string, std::string> env;
+    std::vector<std::string> wrapper;
+    std::string said;
+  };
+  const std::string folder = dir / "new/results";
+  const std::vector<Case> cases = {
+      {"a port that is no terminal",
+       {{"N7_DRIVE_C", dir.path().string()}, {"N7_COM2", "/dev/null"}, {"N7_RESULTS", folder}},
+       {},
+       "N7_COM2"},
+      {"stdout closed",
+       {{"N7_DRIVE_C", dir.path().string()}, {"N7_RESULTS", folder}},
+       {"/bin/sh", "-c", "exec \"$0\" \"$@\" >&-"},
+       "standard output is closed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProcessOptions options;
+    options.program = testerPath();
+    options.env = c.env;
+    options.directory = dir.path().string();
+    options.wrapper = c.wrapper;
+    ChildProcess tester(options);
+    tester.closeInput();
+    const auto end = tester.waitExit(kQuickEnd);
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->code(), 2) << tester.output() << tester.errors();
+    EXPECT_TRUE(has(tester.errors(), "cadencemeter: ")) << tester.errors();
+    EXPECT_TRUE(has(tester.errors(), c.said)) << tester.errors();
+    EXPECT_FALSE(std::filesystem::exists(dir / "new")) << tester.errors();
+  }
 }
 
 // The simulator thinks 2 ms (plus or minus 0.5 ms) before each reply, on a line emulated
