@@ -7,8 +7,10 @@ class Run;
 /// The heading of a baud step on the console and in the data file.
 void writeBaudHeader(Run& run);
 
-/// The result line of a window on the console and in the data file; records the
-/// entry's label for the summary and closes the module port.
+/// The result line of a window in the data file and then on the console; records the
+/// entry's label for the summary and the window's record (recordWindow()), and closes the
+/// module port. The data file's line and the record are written with the function keys
+/// held, so nothing that ends the run can cut them or leave them out.
 void writeResultLine(Run& run);
 
 }  // namespace cadence

@@ -39,7 +39,6 @@ void runCommand(Run& run) {
   prepareCommand(run);
   runSamplingWindow(run);
   writeResultLine(run);
-  recordWindow(run);
 }
 
 void runPass(Run& run) {

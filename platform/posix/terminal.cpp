@@ -34,6 +34,8 @@ constexpr double kStalledWait = 1.0;  // seconds
 constexpr int kFewestRows = kTextRows;
 // How much of a piped stdin one read takes.
 constexpr std::size_t kPlainReadChunk = 4096;
+// Where a failure of the console's output lies, for its message.
+constexpr const char* kConsoleOutput = "the console output (stdout)";
 
 // The terminal that std::exit and std::terminate put back on their way out.
 PosixTerminal* active = nullptr;
@@ -116,6 +118,12 @@ void PosixTerminal::send(std::string_view bytes) {
   if (outputDead_) return;
   const unsigned redraws = redraws_;
   Deadline deadline = deadlineIn(ending_ ? kStalledWait : -1.0);
+  // From now on the program is ending and its output must not hold it up.
+  auto endSoon = [&] {
+    if (ending_) return;
+    ending_ = true;
+    deadline = deadlineIn(kStalledWait);
+  };
   for (;;) {
     const int error = writeAvailable(out_, bytes);
     if (error == 0) return;
@@ -124,23 +132,26 @@ void PosixTerminal::send(std::string_view bytes) {
       return;
     }
     if (stalled_) return;  // the terminal took nothing for a while: dropped
-    pollfd out{out_, POLLOUT, 0};
-    const int ready = pollUntil(&out, 1, deadline, false);
+    // The keyboard is watched beside the output (outside an answer, whose editor reads it
+    // itself): an F10 typed while the output stays stopped (Scroll Lock) ends the run as
+    // a signal does.
+    pollfd fds[2] = {{out_, POLLOUT, 0}, {keyboardFd(), POLLIN, 0}};
+    const std::size_t watched = editing_ || keyboardFd() < 0 ? 1 : 2;
+    const int ready = pollUntil(fds, watched, deadline, false);
     if (ready == 0) {
       stalled_ = true;
       return;
     }
-    if (ready > 0) continue;
+    if (ready > 0) {
+      if (watched == 2 && fds[1].revents != 0 && keyDuringWrite()) endSoon();
+      continue;
+    }
     if (errno != EINTR) {
       outputGone(errno);
       return;
     }
-    // The signal's flag stays for the next step boundary, which acts on it; from now on
-    // the program is ending and its output must not hold it up.
-    if (signals_.terminatingPending() && !ending_) {
-      ending_ = true;
-      deadline = deadlineIn(kStalledWait);
-    }
+    // The signal's flag stays for the next step boundary, which acts on it.
+    if (signals_.terminatingPending()) endSoon();
     if (signals_.stopPending()) {
       actOnStops();
       if (redraws_ != redraws) return;  // the redraw showed this text already
@@ -148,26 +159,56 @@ void PosixTerminal::send(std::string_view bytes) {
   }
 }
 
+bool PosixTerminal::keyDuringWrite() {
+  char buffer[kReadChunk];
+  const std::size_t n = readKeyboard(buffer, sizeof buffer);
+  if (n == 0) {
+    // The keyboard went away: a hang-up, acted on at the next step boundary.
+    if (keyboard_) return false;
+    if (deferredSignal_ == 0) deferredSignal_ = SIGHUP;
+    return true;
+  }
+  return takeKeys(buffer, n) && keys_.armed(FunctionKey::F10);
+}
+
 void PosixTerminal::outputGone(int error) {
-  // Nobody reads the output any more: a closed pipe, or a terminal that hung up.
   outputDead_ = true;
-  if (deferredSignal_ == 0) deferredSignal_ = error == EPIPE ? SIGPIPE : SIGHUP;
+  // Nobody reads the output any more: a closed pipe, or a terminal that hung up (its
+  // writes fail with EIO). The run ends as on SIGHUP.
+  if (error == EPIPE || error == ECONNRESET || (error == EIO && outputIsTerminal_)) {
+    if (deferredSignal_ == 0) deferredSignal_ = error == EPIPE ? SIGPIPE : SIGHUP;
+    return;
+  }
+  // Anything else (a full disk under a redirected stdout, an I/O error) is a failure of
+  // its own, told by the next console call and named on stderr at the end.
+  outputFailure_ = fileErrorMessage(error) + " in " + kConsoleOutput;
+  failurePending_ = true;
+}
+
+void PosixTerminal::throwOutputFailure() {
+  // Once, and never while another exception unwinds (a destructor that prints).
+  if (!failurePending_ || std::uncaught_exceptions() > 0) return;
+  failurePending_ = false;
+  throw PlatformError(outputFailure_.substr(0, outputFailure_.find(" in ")), kConsoleOutput);
 }
 
 void PosixTerminal::write(std::string_view text) {
   if (text.empty()) return;
   if (!outputIsTerminal_) {
     send(text);
+    throwOutputFailure();
     return;
   }
   const std::string shown = printableOnly(text);
   if (layout_.screen) model_.write(shown);
   send(shown);
+  throwOutputFailure();
 }
 
 void PosixTerminal::endLine() {
   if (layout_.screen) model_.write("\n");
   send("\n");
+  throwOutputFailure();
 }
 
 void PosixTerminal::writeEcho(const std::string& echo) {
@@ -189,11 +230,13 @@ void PosixTerminal::clearText() {
   if (!layout_.screen) return;
   model_.clearText();
   send(clearRows1To24(layout_.statusRow));
+  throwOutputFailure();
 }
 
 void PosixTerminal::placeCursor(int row, int column) {
   if (!layout_.screen) {
     send(plainCursorTo(column));
+    throwOutputFailure();
     return;
   }
   const int statusRow = layout_.statusRow;
@@ -204,6 +247,7 @@ void PosixTerminal::placeCursor(int row, int column) {
   }
   model_.placeCursor(row, column);
   send(cursorTo(row, column));
+  throwOutputFailure();
 }
 
 void PosixTerminal::bell() {
@@ -278,12 +322,16 @@ std::size_t PosixTerminal::readKeyboard(char* buffer, std::size_t size) {
   return 0;
 }
 
-void PosixTerminal::takeKeys(const char* bytes, std::size_t count) {
+bool PosixTerminal::takeKeys(const char* bytes, std::size_t count) {
+  bool f10 = false;
   for (std::size_t i = 0; i < count; ++i) {
     const Key key = decoder_.feed(static_cast<unsigned char>(bytes[i]));
     switch (key.kind) {
       case Key::Kind::F9: keys_.press(FunctionKey::F9); break;
-      case Key::Kind::F10: keys_.press(FunctionKey::F10); break;
+      case Key::Kind::F10:
+        keys_.press(FunctionKey::F10);
+        f10 = true;
+        break;
       case Key::Kind::Char:
       case Key::Kind::Enter:
       case Key::Kind::Backspace:
@@ -294,6 +342,7 @@ void PosixTerminal::takeKeys(const char* bytes, std::size_t count) {
       case Key::Kind::Other: break;
     }
   }
+  return f10;
 }
 
 void PosixTerminal::keyboardGone() { raiseInterrupt(SIGHUP); }
@@ -414,6 +463,12 @@ bool PosixTerminal::readLine(std::string& line) {
 }
 
 bool PosixTerminal::editLine(std::string& line) {
+  // The editor reads the keyboard itself; a blocked echo leaves it alone.
+  struct Editing {
+    bool& flag;
+    explicit Editing(bool& f) : flag(f) { flag = true; }
+    ~Editing() { flag = false; }
+  } editing(editing_);
   LineEditor editor(outputIsTerminal_);
   std::string echo;
   // Applies one key; true when it completed the answer.

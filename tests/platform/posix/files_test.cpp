@@ -357,3 +357,28 @@ TEST_F(PosixFilesTest, AWriteThatFailsHalfWayIsCutBackToTheLastWholeLineOrBlock)
 
 }  // namespace
 }  // namespace cadence
+
+namespace cadence {
+namespace {
+
+// An orderly end that comes inside a line (a cancel between the pieces of a heading) closes
+// a channel of whole lines at its last line end; a channel of blocks keeps what it has.
+TEST(FileChannelCloseTest, AChannelOfWholeLinesClosesAtItsLastLineEnd) {
+  testing::TempDir dir;
+  PlatformSettings settings;
+  settings.driveC = dir.path().string();
+  PosixFiles files(settings);
+  for (const bool syncLines : {true, false}) {
+    KeyEvents keys;
+    FileChannel channel(files, keys, {.syncLines = syncLines, .lock = FileLock::Exclusive});
+    channel.open("c:lines.dat", OpenMode::Create);
+    channel.print("whole");
+    channel.endLine();
+    channel.print("half");
+    channel.close();
+    EXPECT_EQ(testing::readFile(dir / "lines.dat"), syncLines ? "whole\r\n" : "whole\r\nhalf");
+  }
+}
+
+}  // namespace
+}  // namespace cadence

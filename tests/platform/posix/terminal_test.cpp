@@ -8,6 +8,7 @@
 
 #include <sys/ioctl.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -183,6 +184,28 @@ TEST_F(PlainTerminalTest, AReaderThatWentAwayEndsTheRun) {
   }
 }
 
+// stdout on a full disk: the console call that meets it throws, once, a failure of its
+// own (not a hang-up), and later output is dropped.
+TEST_F(PlainTerminalTest, AnOutputThatFailsIsAFailureOfItsOwn) {
+  const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  {
+    PosixTerminal terminal(keys, input[0], full);
+    EXPECT_EQ(terminal.outputFailure(), "");
+    try {
+      terminal.write("a result line");
+      FAIL() << "no failure";
+    } catch (const PlatformError& e) {
+      EXPECT_EQ(std::string(e.what()) + " in " + e.place(), terminal.outputFailure());
+    }
+    EXPECT_EQ(terminal.outputFailure(), "Disk full in the console output (stdout)");
+    terminal.write("dropped");
+    terminal.endLine();
+    terminal.pump();  // no hang-up either
+  }
+  ::close(full);
+}
+
 // The terminal on a pseudo-terminal: the master plays the person at the keyboard and
 // the screen.
 struct PtyTerminalTest : ::testing::Test {
@@ -348,6 +371,40 @@ TEST_F(PtyTerminalTest, ASignalActsWhileTheTerminalTakesNothing) {
     terminal.restore();
     EXPECT_LT(secondsSince(start), 20.0);
   }
+}
+
+// Output stopped (Scroll Lock: the terminal's output suspended) and a write waiting for
+// room: an F10 typed meanwhile ends the wait as a signal does, and is acted on next.
+TEST_F(PtyTerminalTest, F10ActsWhileTheOutputIsStopped) {
+  PtyPair stopped;
+  KeyEvents events;
+  int cancels = 0;
+  events.arm(FunctionKey::F10, [&] { ++cancels; });
+  PosixTerminal terminal(events, stopped.slave(), stopped.slave());
+  ASSERT_EQ(::tcflow(stopped.slave(), TCOOFF), 0);
+  std::atomic<bool> done{false};
+  std::thread keyboard([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    stopped.send(kF10);
+    // Should the write never end, the output goes on after a while, so the test ends.
+    for (int i = 0; i < 100 && !done; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!done) {
+      ::tcflow(stopped.slave(), TCOON);
+      while (!done) stopped.receive(1 << 20, 0.05);
+    }
+  });
+  const auto start = Clock::now();
+  const std::string text(100, 'x');
+  for (int i = 0; i < 2000; ++i) terminal.write(text);  // far beyond what a pty holds
+  const double took = secondsSince(start);
+  done = true;
+  keyboard.join();
+  EXPECT_LT(took, 4.0);
+  events.service();
+  EXPECT_EQ(cancels, 1);
+  ::tcflow(stopped.slave(), TCOON);
+  terminal.restore();
 }
 
 TEST_F(PtyTerminalTest, EditsAnAnswerAndLatchesFunctionKeys) {
