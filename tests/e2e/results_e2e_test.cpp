@@ -163,8 +163,9 @@ TEST(ResultsE2eTest, UnsetTheProgramWritesOnlyItsOwnFilesAndUnusableItEndsAtStar
   answerOnePass(tester, "0.2");
   const auto end = tester.waitExit(kRunEnd);
   ASSERT_TRUE(end && end->code() == 0) << tester.output();
-  EXPECT_EQ(entriesOf(bench.path("new/results")),
-            (std::vector<std::string>{"n7cadenc-runs.csv", "n7cadenc-windows.csv", "n7cadenc.html"}));
+  EXPECT_EQ(
+      entriesOf(bench.path("new/results")),
+      (std::vector<std::string>{"n7cadenc-runs.csv", "n7cadenc-windows.csv", "n7cadenc.html"}));
 }
 
 // A setting that stops the program at start stops it before anything is made: the results

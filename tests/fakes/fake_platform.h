@@ -195,7 +195,7 @@ class FakeResultsFiles : public ResultsFiles {
   std::unique_ptr<SharedTable> openTable(const std::string& name) override;
   FakeFiles files;
   std::vector<std::string> opens;
-  std::set<std::string> openElsewhere;  ///< tables another live run has open
+  std::set<std::string> openElsewhere;    ///< tables another live run has open
   std::map<std::string, int> openTables;  ///< tables this run has open, and how often
 };
 

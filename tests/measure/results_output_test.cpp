@@ -211,7 +211,8 @@ TEST_F(ResultsOutputTest, EachEndingIsRecordedAndTheReportShowsTheWindowsSoFar) 
     EXPECT_TRUE(runRows[1].find(std::string(",") + c.ending) != std::string::npos)
         << c.ending << "\n"
         << runRows[1];
-    EXPECT_EQ(crLfLines(f.results.files.files["n7cadenc-windows.csv"]).size(), 1 + c.windows) << c.ending;
+    EXPECT_EQ(crLfLines(f.results.files.files["n7cadenc-windows.csv"]).size(), 1 + c.windows)
+        << c.ending;
     const std::string& report = f.results.files.files["n7cadenc.html"];
     EXPECT_NE(report.find(c.ending), std::string::npos) << c.ending;
   }
