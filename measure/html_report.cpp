@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "measure/window_figures.h"
+
 namespace cadence {
 
 // ---------------------------------------------------------------------------------------
@@ -500,6 +502,9 @@ class Chart {
 // ---------------------------------------------------------------------------------------
 // The tables
 
+// Beside a rate or a share that is no real figure of the module.
+constexpr const char* kMarkSign = "\u2009*";
+
 std::string cell(const std::string& markup, const char* cls = nullptr) {
   return cls ? "<td class=\"" + std::string(cls) + "\">" + markup + "</td>"
              : "<td>" + markup + "</td>";
@@ -530,9 +535,11 @@ std::string utilisationTable(const Pass& pass) {
         continue;
       }
       const double u = at->second->utilisation;
+      const bool marked = !windowMark(*at->second).empty();
       const std::string cls =
-          std::isfinite(u) ? "u u" + std::to_string(utilisationStep(u)) : "u none";
-      out += cell(percentText(u), cls.c_str());
+          (std::isfinite(u) ? "u u" + std::to_string(utilisationStep(u)) : std::string("u none")) +
+          (marked ? " marked" : "");
+      out += cell(percentText(u) + (marked ? kMarkSign : ""), cls.c_str());
     }
     out += "</tr>\n";
   }
@@ -543,6 +550,15 @@ std::string utilisationTable(const Pass& pass) {
       "<span class=\"u u1\">50\u201380\u2009%</span> <span class=\"u u2\">80\u201395\u2009%</span> "
       "<span class=\"u u3\">95\u2009% and more</span></p>\n";
   return out;
+}
+
+// The mark of a window whose rate is no real figure (windowMark()), in words and counts.
+std::string markText(const WindowRecord& w) {
+  if (windowMark(w).empty()) return "";
+  std::string text;
+  if (w.cutReplies > 0) text = std::to_string(w.cutReplies) + " replies cut";
+  if (w.aboveLineLimit) text += (text.empty() ? "" : "; ") + std::string("above line limit");
+  return text;
 }
 
 std::string lineErrorsText(const WindowRecord& w) {
@@ -569,7 +585,7 @@ std::string windowTable(const Pass& pass) {
       "colspan=\"6\">Exchange time, ms</th>"
       "<th class=\"num\" rowspan=\"2\">Line time ms</th><th class=\"num\" "
       "rowspan=\"2\">Turn&shy;around p50 ms</th>"
-      "<th class=\"num\" rowspan=\"2\">Line errors</th></tr>\n"
+      "<th class=\"num\" rowspan=\"2\">Line errors</th><th rowspan=\"2\">Mark</th></tr>\n"
       "<tr><th class=\"num\">timed</th><th class=\"num\">min</th><th class=\"num\">p50</th>"
       "<th class=\"num\">p90</th><th class=\"num\">p99</th><th "
       "class=\"num\">max</th></tr>\n</thead>\n<tbody>\n";
@@ -579,7 +595,11 @@ std::string windowTable(const Pass& pass) {
     const bool newStep = w != pass.windows.front() && w->baud != lastBaud;
     lastBaud = w->baud;
     const bool firstOfStep = newStep || w == pass.windows.front();
-    out += newStep ? "<tr class=\"step\">" : "<tr>";
+    const std::string mark = windowMark(*w);
+    const std::string rowClass = std::string(newStep ? "step" : "") + (mark.empty() ? ""
+                                                                       : newStep    ? " marked"
+                                                                                    : "marked");
+    out += rowClass.empty() ? "<tr>" : "<tr class=\"" + rowClass + "\">";
     out += firstOfStep ? cell(std::to_string(w->baud), "num baud") : cell("", "num");
     if (found != commandOf.end())
       out += cell(std::to_string(found->second->number), "num") +
@@ -587,13 +607,16 @@ std::string windowTable(const Pass& pass) {
     else  // a window a later one of its baud and place replaced: shown, but not charted
       out += cell("", "num") + cell(escapeMarkup(w->label), "label");
     out += cell("<code>" + escapeMarkup(w->command) + "</code>");
-    out += numberCell(w->rate, 1) + numberCell(w->lineLimit, 1);
+    out += mark.empty() ? numberCell(w->rate, 1)
+                        : cell(fixedDecimal(w->rate, 1) + kMarkSign, "num marked");
+    out += numberCell(w->lineLimit, 1);
     out += cell(std::to_string(w->latency.count), "num");
     out += numberCell(w->latency.minMs, 2) + numberCell(w->latency.p50Ms, 2) +
            numberCell(w->latency.p90Ms, 2) + numberCell(w->latency.p99Ms, 2) +
            numberCell(w->latency.maxMs, 2);
     out += numberCell(w->lineTimeMs, 2) + numberCell(w->turnaroundP50Ms, 2);
     out += cell(lineErrorsText(*w), "num");
+    out += cell(markText(*w), "mark");
     out += "</tr>\n";
   }
   out += "</tbody>\n</table></div>\n";
@@ -603,7 +626,9 @@ std::string windowTable(const Pass& pass) {
       "Line time: the bits of command and reply at 8N1 over the baud. Turnaround: the median "
       "exchange time less "
       "the line time, the module&#39;s own share. Line errors: frame/parity/overrun/break in the "
-      "window.</p>\n";
+      "window. Mark (and *): no real figure of the module. Replies cut: some replies ended at the "
+      "reply timeout or were cut at 255 bytes without an end, each piece counted as a reply; above "
+      "line limit: a rate more than 1\u2009% above what the line carries.</p>\n";
   return out;
 }
 
@@ -706,6 +731,8 @@ td.label { min-width: 9em; max-width: 18em; }
 .facts th { color: var(--muted); font-weight: 600; padding-right: 20px; }
 .scroll { overflow-x: auto; }
 tr.step td { border-top: 2px solid var(--rule); }
+td.marked, td.mark { font-weight: 600; color: var(--notice-fg); background: var(--notice-bg); }
+td.mark:empty { background: none; }
 .key { display: inline-block; width: 10px; height: 10px; border-radius: 2px; margin-right: 7px;
   background: currentColor; vertical-align: baseline; }
 .u { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap;

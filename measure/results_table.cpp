@@ -4,6 +4,8 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "measure/window_figures.h"
+
 namespace cadence {
 
 namespace {
@@ -126,7 +128,9 @@ std::string windowTableHeader() {
               "parity_errors",
               "overruns",
               "breaks",
-              "last_reply"});
+              "last_reply",
+              "replies_cut",
+              "mark"});
 }
 
 std::string windowTableRow(const WindowRecord& w) {
@@ -151,7 +155,9 @@ std::string windowTableRow(const WindowRecord& w) {
               optionalCount(w.lineErrors, &LineErrorCounts::parity),
               optionalCount(w.lineErrors, &LineErrorCounts::overrun),
               optionalCount(w.lineErrors, &LineErrorCounts::brk),
-              escapeReplyBytes(w.lastReply)});
+              escapeReplyBytes(w.lastReply),
+              count(w.cutReplies),
+              windowMark(w)});
 }
 
 std::string runsTableHeader() {

@@ -99,12 +99,14 @@ bool PortChannel::readField(std::string& field) {
       const double left = deadline.left();
       if (left <= 0) {
         field_.takePartial(field);
+        ++cutReplies_;
         return false;
       }
       waitPass(left);
       feedField();
     } while (!field_.complete());
   }
+  if (field_.cut()) ++cutReplies_;
   field_.take(field);
   return true;
 }

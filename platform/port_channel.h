@@ -53,6 +53,10 @@ class PortChannel {
   bool exchange();
   /// The reply of the last exchange(); valid until the next call of the channel.
   std::string_view reply() const { return reply_; }
+  /// How many replies so far were cut: by the reply timeout, or at ReplyField::kMaxLength
+  /// bytes without an end (the rest counting as the next reply). Counted off the usual
+  /// reply's path, so a sampling window pays nothing for it.
+  std::uint64_t cutReplies() const { return cutReplies_; }
 
  private:
   bool buffered() const { return next_ < filled_; }
@@ -132,6 +136,7 @@ class PortChannel {
   char buffer_[512];
   std::size_t next_ = 0;
   std::size_t filled_ = 0;
+  std::uint64_t cutReplies_ = 0;
 };
 
 }  // namespace cadence

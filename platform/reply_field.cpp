@@ -40,6 +40,11 @@ void ReplyField::finish() {
   state_ = State::Complete;
 }
 
+void ReplyField::finishCut() {
+  cut_ = true;
+  finish();
+}
+
 std::size_t ReplyField::plainReplyAnyLength(const char* bytes, std::size_t size) {
   if (size == 0 || bytes[0] == ' ' || bytes[0] == '"') return kNotPlain;
   // The first byte below 14 or comma, eight bytes at a time while eight are there.
@@ -85,7 +90,7 @@ std::size_t ReplyField::feed(const char* bytes, std::size_t size) {
         text_.append(bytes + i, j - i);
         afterLineFeed_ = false;
         i = j;
-        if (text_.size() >= kMaxLength) finish();
+        if (text_.size() >= kMaxLength) finishCut();
         continue;
       }
     }
@@ -129,7 +134,7 @@ std::size_t ReplyField::feed(const char* bytes, std::size_t size) {
         break;
       case State::Complete: break;
     }
-    if (state_ != State::Complete && text_.size() >= kMaxLength) finish();
+    if (state_ != State::Complete && text_.size() >= kMaxLength) finishCut();
   }
   return i;
 }
@@ -151,6 +156,7 @@ void ReplyField::take(std::string& into) {
   if (text_.capacity() < kMaxLength) text_.reserve(kMaxLength);
   state_ = State::Leading;
   afterLineFeed_ = false;
+  cut_ = false;
 }
 
 std::string ReplyField::takePartial() {

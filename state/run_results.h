@@ -20,6 +20,7 @@ struct RunResults {
   std::optional<LineErrorCounts> lineErrorsBefore;
   std::optional<LineErrorCounts> lineErrorsAfter;
   double windowSeconds = 0;
+  std::uint64_t cutReplies = 0;  ///< replies of the window cut short (see PortChannel)
 
   /// This run: its facts and its finished windows, in the order they ran.
   RunRecord record;

@@ -19,7 +19,7 @@
 namespace cadence::testing {
 namespace {
 
-constexpr std::size_t kWindowColumns = 21;
+constexpr std::size_t kWindowColumns = 23;
 constexpr std::size_t kTurnaroundColumn = 15;
 
 bool has(const std::string& text, const std::string& what) {

@@ -65,9 +65,45 @@ TEST_F(ResultsOutputTest, EveryWindowGetsARowOfItsFiguresOnTheFakeClock) {
   // end characters are 15 characters, 7.8125 ms at 19200 baud.
   EXPECT_EQ(rows[1],
             "2026-12-24T06:10:51+01:00,checksum,19200,SPAN CAL,$000B4,40,2.000,20,128.000,0.1562,"
-            "50.000,50.000,50.000,50.000,50.000,42.188,,,,,!00AB12");
+            "50.000,50.000,50.000,50.000,50.000,42.188,,,,,!00AB12,0,");
   EXPECT_EQ(fields(rows[5])[3], "DATA");  // a data entry without a format tag keeps its label
   EXPECT_EQ(file("n7cadenc-windows.csv").find("\\"), std::string::npos);
+}
+
+// Replies longer than the reply field without an end are counted in 255-byte pieces, one
+// command each; a module that answers faster than the line allows gives a rate no line
+// carries. The data file keeps the method's number; the table and the report mark both.
+TEST_F(ResultsOutputTest, AWindowOfCutRepliesOrAboveTheLineLimitIsMarked) {
+  p.serial.module = [](const std::string& command, unsigned baud) -> std::optional<std::string> {
+    if (command == "$000B4") return std::string(600, 'x');  // SPAN CAL, no end at all
+    return politeModule(command, baud);
+  };
+  ASSERT_EQ(runWith(dialogAnswers("11", "2", "1", "y")), 0);
+  std::vector<std::string> rows = table();
+  ASSERT_EQ(rows.size(), 1 + 7u);
+  EXPECT_EQ(fields(rows[0]).back(), "mark");
+  EXPECT_EQ(fields(rows[1])[3], "SPAN CAL");
+  EXPECT_GT(std::stoul(fields(rows[1])[21]), 40u) << rows[1];
+  // Counted in pieces, the rate lies above the line limit of a 255-byte reply too.
+  EXPECT_EQ(fields(rows[1]).back(), "replies cut; above line limit") << rows[1];
+  for (std::size_t i = 2; i < rows.size(); ++i) EXPECT_EQ(fields(rows[i]).back(), "") << rows[i];
+  const std::string report = file("n7cadenc.html");
+  EXPECT_NE(report.find(">" + fields(rows[1])[21] + " replies cut; above line limit</td>"),
+            std::string::npos);
+  EXPECT_EQ(count(report, "above line limit</td>"), 1);
+
+  // A module far faster than 19200 baud allows.
+  FakePlatform fast;
+  fast.settings.resultsFolder = "results";
+  fast.serial.secondsPerExchange = 0.001;
+  fast.console.answers = dialogAnswers("11", "2", "1", "y");
+  ASSERT_EQ(runProgram(fast.run, ""), 0);
+  rows = crLfLines(fast.results.files.files["n7cadenc-windows.csv"]);
+  ASSERT_EQ(rows.size(), 1 + 7u);
+  for (std::size_t i = 1; i < rows.size(); ++i)
+    EXPECT_EQ(fields(rows[i]).back(), "above line limit") << rows[i];
+  EXPECT_NE(fast.results.files.files["n7cadenc.html"].find("above line limit</td>"),
+            std::string::npos);
 }
 
 TEST_F(ResultsOutputTest, ExchangeTimesAndLineErrorsAreThoseOfTheWindowAlone) {
