@@ -27,10 +27,15 @@ void PortChannel::open(const std::string& portText) {
 void PortChannel::check(const std::string& portText) {
   const LineSettings settings = parsePortText(portText, platform_);
   try {
-    device_.check(settings.device);
+    device_.claim(settings.device);
   } catch (const PlatformError& e) {
     throw PlatformError(e.what(), settings.deviceSetting + " (" + settings.device + ")");
   }
+}
+
+void PortChannel::release() noexcept {
+  close();
+  device_.release();
 }
 
 void PortChannel::close() {

@@ -12,6 +12,7 @@ Run::Run(Services given)
 
 void Run::closeAllChannels() {
   ModulePort.close();
+  ModulePort.release();
   DataFile.close();
   ConfigFile.close();
   SummaryFile.close();
@@ -22,6 +23,7 @@ void Run::closeAllChannelsQuietly() noexcept {
     ModulePort.close();
   } catch (...) {
   }
+  ModulePort.release();
   DataFile.closeQuietly();
   ConfigFile.closeQuietly();
   SummaryFile.closeQuietly();

@@ -28,6 +28,7 @@ TEST(RecordE2eTest, ARunKilledInAWindowLeavesEveryResultLineShownSoFarComplete) 
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   tester.kill(SIGKILL);
   const auto end = tester.waitExit(kQuickEnd);
+  removePortLock(bench.port());
   ASSERT_TRUE(end);
   ASSERT_TRUE(end->killedBy(SIGKILL)) << "the run ended before the kill:\n" << tester.output();
 

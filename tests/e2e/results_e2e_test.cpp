@@ -79,6 +79,7 @@ TEST(ResultsE2eTest, ARunKilledHalfWayKeepsEveryFinishedRow) {
   ASSERT_TRUE(shown) << tester.output();
   tester.kill(SIGKILL);
   const auto end = tester.waitExit(kQuickEnd);
+  removePortLock(bench.port());
   ASSERT_TRUE(end);
   ASSERT_TRUE(end->killedBy(SIGKILL)) << "the run ended before the kill:\n" << tester.output();
 

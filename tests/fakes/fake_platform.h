@@ -106,9 +106,14 @@ class FakeSerialPort : public SerialPort {
  public:
   FakeSerialPort(FakeClock& clock, FakeKeySource& keys) : clock_(clock), keys_(keys) {}
 
-  void check(const std::string& device) override {
+  void claim(const std::string& device) override {
     ++checks;
     if (failCheck) throw PlatformError(*failCheck, device);
+    claimed = true;
+  }
+  void release() override {
+    close();
+    claimed = false;
   }
   void open(const LineSettings& settings) override;
   void close() override;
@@ -133,6 +138,7 @@ class FakeSerialPort : public SerialPort {
   std::optional<std::string> failOpen;   ///< message of a failing open
   std::optional<std::string> failCheck;  ///< message of a failing device check
   int checks = 0;
+  bool claimed = false;  ///< claim() took the device and release() did not let it go yet
   std::optional<std::size_t> hangUpAfter;     ///< commands after which reads fail
   AdapterFacts facts;                         ///< what the adapter tells about itself
   std::optional<LineErrorCounts> lineErrors;  ///< the driver's counters, while open

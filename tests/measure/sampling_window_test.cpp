@@ -194,7 +194,7 @@ TEST_F(SamplingWindowTest, F10WhileWaitingForASilentModuleEndsTheWindow) {
 // exchanges.
 class InstantModule : public SerialPort {
  public:
-  void check(const std::string&) override {}
+  void claim(const std::string&) override {}
   void open(const LineSettings&) override { open_ = true; }
   void close() override { open_ = false; }
   bool isOpen() const override { return open_; }
