@@ -732,6 +732,7 @@ td.label { min-width: 9em; max-width: 18em; }
 .scroll { overflow-x: auto; }
 tr.step td { border-top: 2px solid var(--rule); }
 td.marked, td.mark { font-weight: 600; color: var(--notice-fg); background: var(--notice-bg); }
+td.marked { white-space: nowrap; }
 td.mark:empty { background: none; }
 .key { display: inline-block; width: 10px; height: 10px; border-radius: 2px; margin-right: 7px;
   background: currentColor; vertical-align: baseline; }

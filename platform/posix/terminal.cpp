@@ -4,6 +4,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -59,11 +60,16 @@ void installExitHooks() {
   previousTerminate = std::set_terminate(restoreThenTerminate);
 }
 
+// A terminal whose type allows the screen's control sequences (whatever its size).
+bool screenCapable(int output) {
+  if (::isatty(output) != 1) return false;
+  const char* term = std::getenv("TERM");
+  return term != nullptr && *term != '\0' && std::string_view(term) != "dumb";
+}
+
 PosixTerminal::Layout layoutFor(int output) {
   PosixTerminal::Layout layout;
-  if (::isatty(output) != 1) return layout;
-  const char* term = std::getenv("TERM");
-  if (term == nullptr || *term == '\0' || std::string_view(term) == "dumb") return layout;
+  if (!screenCapable(output)) return layout;
   winsize size{};
   if (::ioctl(output, TIOCGWINSZ, &size) == 0) layout.rows = size.ws_row;
   // A size of 0 is a terminal that does not know its size; it gets the screen.
@@ -85,16 +91,17 @@ PosixTerminal::PosixTerminal(KeyEvents& keys, int input, int output)
       output_(output),
       inputIsTerminal_(::isatty(input) == 1),
       outputIsTerminal_(::isatty(output) == 1),
+      screenCapable_(screenCapable(output)),
       layout_(layoutFor(output)),
       ownOutput_(reopenNonBlocking(output)),
       out_(ownOutput_ >= 0 ? ownOutput_ : output),
       keyboard_(inputIsTerminal_),
       model_(layout_.statusRow),
       mode_(inputIsTerminal_ ? input : -1,
-            layout_.screen
+            screenCapable_
                 ? TerminalModeGuard::ScreenOutput([this](std::string_view codes) { send(codes); })
                 : nullptr,
-            layout_.statusRow) {
+            layout_.statusRow, layout_.screen) {
   installExitHooks();
   send(layout_.notice);
   mode_.setUp();
@@ -200,13 +207,13 @@ void PosixTerminal::write(std::string_view text) {
     return;
   }
   const std::string shown = printableOnly(text);
-  if (layout_.screen) model_.write(shown);
+  if (screenCapable_) model_.write(shown);
   send(shown);
   throwOutputFailure();
 }
 
 void PosixTerminal::endLine() {
-  if (layout_.screen) model_.write("\n");
+  if (screenCapable_) model_.write("\n");
   send("\n");
   throwOutputFailure();
 }
@@ -222,31 +229,28 @@ void PosixTerminal::writeEcho(const std::string& echo) {
   std::string shown = echo;
   for (char& c : shown)
     if (static_cast<unsigned char>(c) > 0x7E) c = '?';
-  if (layout_.screen) model_.write(shown);
+  if (screenCapable_) model_.write(shown);
   send(shown);
 }
 
 void PosixTerminal::clearText() {
+  // The model follows the screen in plain output too, so that a terminal that grows to
+  // the screen's size can be given it, status line and all.
+  if (screenCapable_) model_.clearText();
   if (!layout_.screen) return;
-  model_.clearText();
   send(clearRows1To24(layout_.statusRow));
   throwOutputFailure();
 }
 
 void PosixTerminal::placeCursor(int row, int column) {
-  if (!layout_.screen) {
-    send(plainCursorTo(column));
-    throwOutputFailure();
-    return;
-  }
-  const int statusRow = layout_.statusRow;
+  const int statusRow = model_.statusRow();
   if (row >= kStatusRow) {
     row = statusRow;
   } else if (row >= statusRow) {
     row = statusRow - 1;
   }
-  model_.placeCursor(row, column);
-  send(cursorTo(row, column));
+  if (screenCapable_) model_.placeCursor(row, column);
+  send(layout_.screen ? cursorTo(row, column) : plainCursorTo(column));
   throwOutputFailure();
 }
 
@@ -258,6 +262,52 @@ void PosixTerminal::redraw() {
   if (!layout_.screen) return;
   ++redraws_;
   send(redrawScreen(model_, layout_.rows));
+}
+
+namespace {
+
+// The model laid out for another status row: the status line moves with it, and the text
+// rows keep their last rows (and the cursor its place among them).
+ScreenModel withStatusRow(const ScreenModel& old, int statusRow) {
+  ScreenModel model(statusRow);
+  const int oldText = old.statusRow() - 1;
+  const int newText = statusRow - 1;
+  const int shift = oldText > newText ? oldText - newText : 0;
+  for (int row = 1; row <= newText && row + shift <= oldText; ++row) {
+    model.placeCursor(row, 1);
+    model.write(old.row(row + shift));
+  }
+  model.placeCursor(statusRow, 1);
+  model.write(old.row(old.statusRow()));
+  const int cursorRow = old.cursorRow() == old.statusRow()
+                            ? statusRow
+                            : std::clamp(old.cursorRow() - shift, 1, newText);
+  model.placeCursor(cursorRow, old.cursorColumn());
+  return model;
+}
+
+}  // namespace
+
+void PosixTerminal::relayout() {
+  // While stopped the shell has the terminal; the size is looked at again when it is ours.
+  if (!screenCapable_ || finished_ || !mode_.active()) return;
+  const Layout next = layoutFor(output_);
+  if (next.screen) {
+    // The status line and the text rows that scroll under it, drawn again as they were.
+    if (next.statusRow != model_.statusRow()) model_ = withStatusRow(model_, next.statusRow);
+    layout_ = next;
+    mode_.relayout(true, next.statusRow);
+    send(scrollTextRows(next.statusRow));
+    redraw();
+    return;
+  }
+  // Too small for the screen: plain output, as a terminal that small gets from the start.
+  if (layout_.screen) {
+    send(screenRestore(layout_.statusRow));
+    send(next.notice);
+  }
+  layout_ = next;
+  mode_.relayout(false, model_.statusRow());
 }
 
 // ---- signals ----
@@ -301,6 +351,7 @@ void PosixTerminal::stopForShell() {
 
 void PosixTerminal::actOnSignals() {
   actOnStops();
+  if (signals_.takeResize()) relayout();
   int signo = signals_.takeTerminating();
   if (signo == 0) {
     signo = deferredSignal_;

@@ -6,7 +6,9 @@
 // and row 24). When it is not (a pipe, a log) no control sequence is written at all;
 // cursor placement becomes a line end and blanks. A terminal that cannot show the screen
 // (TERM unset, empty or "dumb"; fewer than 80 columns or 24 rows, which one line says)
-// gets that plain output too.
+// gets that plain output too. When the terminal changes its size (SIGWINCH) the choice is
+// made again: the status line and the scrolling rows are drawn again where the size has
+// room for them, and a terminal that became too small gets the plain output.
 //
 // Text shown on a terminal has every byte outside printable ASCII as '?', so bytes from
 // outside (replies, answers, file fields) keep their columns and cannot steer the
@@ -96,7 +98,7 @@ class PosixTerminal : public Console, public KeySource, public Pause {
   /// the failure threw it as a PlatformError; later output is dropped.
   const std::string& outputFailure() const { return outputFailure_; }
 
-  /// How stdout is driven, fixed at start.
+  /// How stdout is driven: chosen at start, and again whenever the terminal's size changes.
   struct Layout {
     bool screen = false;  // VT100 sequences, a status line and a redraw after a stop
     int statusRow = kStatusRow;
@@ -115,6 +117,9 @@ class PosixTerminal : public Console, public KeySource, public Pause {
   bool keyDuringWrite();
   void writeEcho(const std::string& echo);
   void redraw();
+  /// The terminal's size changed (SIGWINCH): the status line and the scrolling rows drawn
+  /// again when it has room for them, plain output as at start when it has not.
+  void relayout();
   bool signalWaiting() const { return signals_.any() || deferredSignal_ != 0; }
   /// pump() past its fast path, kept out of line so that the fast path calls nothing.
   [[gnu::noinline]] void pumpSlowly();
@@ -138,7 +143,8 @@ class PosixTerminal : public Console, public KeySource, public Pause {
   const int output_;
   const bool inputIsTerminal_;
   const bool outputIsTerminal_;
-  const Layout layout_;
+  const bool screenCapable_;     // a terminal whose type takes the screen's control sequences
+  Layout layout_;                // how stdout is driven now (the size may change it)
   const int ownOutput_;          // our own non-blocking descriptor on stdout, or -1
   const int out_;                // what output goes to: ownOutput_, else output_
   bool keyboard_;                // stdin is a terminal that is still there

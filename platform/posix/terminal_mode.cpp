@@ -29,14 +29,14 @@ void TerminalModeGuard::setUp() {
       setMode(keyboard_, mode);
     }
   }
-  if (screen_) screen_(scrollTextRows(statusRow_));
+  if (screen_ && screenOn_) screen_(scrollTextRows(statusRow_));
   active_ = true;
 }
 
 void TerminalModeGuard::restore() {
   if (!active_) return;
   active_ = false;
-  if (screen_) screen_(screenRestore(statusRow_));
+  if (screen_ && screenOn_) screen_(screenRestore(statusRow_));
   if (keyboard_ >= 0 && saved_) setMode(keyboard_, original_);
 }
 

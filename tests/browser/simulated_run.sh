@@ -37,7 +37,7 @@ fi
 # the plain pass before the checksum pass.
 (cd "$work" && printf '50\n2\nn\n\ny\n2\n2\nn\n' |
   N7_COM2="$port" N7_DRIVE_C="$work" N7_RESULTS="$results" "$build/cadencemeter" >"$work/out")
-for name in n7cadenc.html n7cadenc.csv n7cadenc-runs.csv; do
+for name in n7cadenc.html n7cadenc-windows.csv n7cadenc-runs.csv; do
   if [[ ! -s "$results/$name" ]]; then
     echo "simulated_run: the run left no $results/$name" >&2
     cat "$work/out" >&2

@@ -341,6 +341,53 @@ TEST_F(PtyTerminalTest, TheTerminalSizeAndTypeChooseScreenOrPlainOutput) {
   }
 }
 
+// The terminal changes its size in the middle of a run: too small, it gets the plain output
+// (and the line that says why) as at start; back at a size that fits, the scrolling rows and
+// the status line are drawn again, on the row the new size puts it.
+TEST_F(PtyTerminalTest, AResizeDrawsTheStatusLineAgainOrFallsBackToPlainOutput) {
+  auto resize = [&](unsigned short columns, unsigned short rows) {
+    winsize size{};
+    size.ws_col = columns;
+    size.ws_row = rows;
+    ASSERT_EQ(::ioctl(pty.slave(), TIOCSWINSZ, &size), 0);
+    ::raise(SIGWINCH);  // the kernel sends it to the terminal's own foreground group only
+  };
+  resize(80, 25);
+  PosixTerminal terminal(keys, pty.slave(), pty.slave());
+  terminal.placeCursor(25, 1);
+  terminal.write("Press F10 to QUIT");
+  terminal.placeCursor(3, 1);
+  terminal.write("a line");
+  pty.receive(1 << 16, 0.2);
+
+  resize(40, 12);
+  terminal.pump();
+  const std::string small =
+      "\x1b[r\x1b[25;1H\r\nTerminal too small (40x12): 80 columns and 24 rows needed\r\n";
+  EXPECT_EQ(pty.receive(small.size() + 1, 0.3), small);
+  terminal.placeCursor(4, 3);
+  terminal.write("plain");
+  EXPECT_EQ(pty.receive(9, 0.3), "\r\n  plain");
+
+  resize(80, 25);
+  terminal.pump();
+  const std::string again = pty.receive(1 << 16, 0.3);
+  EXPECT_TRUE(again.starts_with("\x1b[1;24r")) << again;
+  EXPECT_NE(again.find("\x1b[25;1H\x1b[2KPress F10 to QUIT"), std::string::npos) << again;
+  EXPECT_NE(again.find("\x1b[3;1H\x1b[2Ka line"), std::string::npos) << again;
+  EXPECT_NE(again.find("\x1b[4;1H\x1b[2K  plain"), std::string::npos) << again;
+  EXPECT_TRUE(again.ends_with("\x1b[4;8H")) << again;  // the cursor back after "plain"
+
+  // A screen of exactly 24 rows has the status line on row 24.
+  resize(80, 24);
+  terminal.pump();
+  const std::string shorter = pty.receive(1 << 16, 0.3);
+  EXPECT_TRUE(shorter.starts_with("\x1b[1;23r")) << shorter;
+  EXPECT_NE(shorter.find("\x1b[24;1H\x1b[2KPress F10 to QUIT"), std::string::npos) << shorter;
+  terminal.restore();
+  EXPECT_EQ(pty.receive(1 << 16, 0.3), "\x1b[r\x1b[24;1H\r\n");
+}
+
 // Nobody reads the terminal: its buffer fills and a write cannot finish. A signal still
 // acts, the output that does not fit is dropped after a bounded wait, and what follows
 // (the cancel's lines, putting the terminal back) does not wait again.
