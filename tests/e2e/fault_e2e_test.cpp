@@ -252,6 +252,21 @@ TEST(FaultE2eTest, ASecondRunOnThePortIsBusyAtOnceAndTheFirstGoesOn) {
   EXPECT_EQ(shownResultLines(first->output()).size(), 5u);
 }
 
+// A FIFO where the data file goes: the drive notice says what the file is, not that a
+// drive has no disk, and waits for F10 (a signal here) as for any data file that fails.
+TEST(FaultE2eTest, AFifoAsTheDataFileIsNamedForWhatItIs) {
+  Bench bench({"--type", "50", "--instant"});
+  ASSERT_EQ(::mkfifo(bench.dataFile().c_str(), 0644), 0);
+  auto tester = startRun(bench, Answers::withChecksums());
+  const std::string why = "   Not a regular file (a FIFO) in c:n7cadenc.dat";
+  EXPECT_TRUE(tester->waitForOutput(why, kQuickEnd)) << tester->output();
+  const auto end = tester->stop(SIGTERM, kQuickEnd);
+  ASSERT_TRUE(end) << tester->output();
+  EXPECT_EQ(end->code(), 0) << tester->output();
+  EXPECT_FALSE(has(tester->output(), "Disk not ready")) << tester->output();
+  EXPECT_TRUE(bench.commandLog().empty());
+}
+
 // The link that N7_COM2 names is pointed at another device in the middle of a run (as
 // `ln -sfn ... && mv -T` does): the run goes on with the device it began on.
 TEST(FaultE2eTest, ALinkRepointedDuringTheRunDoesNotMoveTheRun) {
