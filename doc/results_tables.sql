@@ -3,7 +3,7 @@
 -- exchanges) as NULL. The CSV files are imported first as text, into window_rows and
 -- run_rows, then this script moves them over:
 --
---   sqlite3 lab.db ".import --csv results/n7cadenc.csv window_rows" \
+--   sqlite3 lab.db ".import --csv results/n7cadenc-windows.csv window_rows" \
 --                  ".import --csv results/n7cadenc-runs.csv run_rows"
 --   sqlite3 lab.db < results_tables.sql
 --
@@ -35,6 +35,8 @@ CREATE TABLE IF NOT EXISTS windows (
   overruns INTEGER,
   breaks INTEGER,
   last_reply TEXT,
+  replies_cut INTEGER,
+  mark TEXT,
   PRIMARY KEY (run_start, pass, baud, command_sent)
 );
 
@@ -62,7 +64,7 @@ CREATE TABLE IF NOT EXISTS runs (
 CREATE TABLE IF NOT EXISTS window_rows (run_start, pass, baud, baud_read_back, command_label, command_sent,
   exchanges, elapsed_s, rate_per_s, line_limit_per_s, utilisation, exchange_min_ms,
   exchange_p50_ms, exchange_p90_ms, exchange_p99_ms, exchange_max_ms, turnaround_p50_ms,
-  frame_errors, parity_errors, overruns, breaks, last_reply);
+  frame_errors, parity_errors, overruns, breaks, last_reply, replies_cut, mark);
 CREATE TABLE IF NOT EXISTS run_rows (run_start, program_version, module_type, settings,
   port_device, real_path, first_window_baud_read_back, driver, latency_timer_before_ms,
   latency_timer_ms, low_latency, low_latency_note, rx_trigger_before_bytes, rx_trigger_bytes,
@@ -92,7 +94,9 @@ SELECT
   CAST(NULLIF(parity_errors, '') AS INTEGER),
   CAST(NULLIF(overruns, '') AS INTEGER),
   CAST(NULLIF(breaks, '') AS INTEGER),
-  last_reply
+  last_reply,
+  CAST(NULLIF(replies_cut, '') AS INTEGER),
+  NULLIF(mark, '')
 FROM window_rows
 WHERE run_start <> 'run_start';
 

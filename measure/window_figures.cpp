@@ -17,9 +17,10 @@ void startWindowFigures(Run& run) {
   }
 }
 
-void endWindowFigures(Run& run, double windowSeconds) {
+void endWindowFigures(Run& run, double windowSeconds, std::uint64_t cutReplies) {
   RunResults& r = run.state.results;
   r.windowSeconds = windowSeconds;
+  r.cutReplies = cutReplies;
   r.lineErrorsAfter = run.services.serial.lineErrorCounts();
 }
 
@@ -57,7 +58,15 @@ WindowRecord windowRecord(const Run& run) {
   if (r.lineErrorsBefore && r.lineErrorsAfter)
     w.lineErrors = lineErrorChange(*r.lineErrorsBefore, *r.lineErrorsAfter);
   w.lastReply = s.sampleReply;
+  w.cutReplies = r.cutReplies;
+  w.aboveLineLimit = w.lineLimit > 0 && w.rate > w.lineLimit * kAboveLineLimit;
   return w;
+}
+
+std::string windowMark(const WindowRecord& window) {
+  std::string mark = window.cutReplies > 0 ? "replies cut" : "";
+  if (window.aboveLineLimit) mark += mark.empty() ? "above line limit" : "; above line limit";
+  return mark;
 }
 
 }  // namespace cadence

@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "measure/window_figures.h"
 #include "results/results_text.h"
 
 namespace cadence {
@@ -81,7 +82,9 @@ std::string windowTableHeader() {
               "parity_errors",
               "overruns",
               "breaks",
-              "last_reply"});
+              "last_reply",
+              "replies_cut",
+              "mark"});
 }
 
 std::string windowTableRow(const WindowRecord& w) {
@@ -107,7 +110,9 @@ std::string windowTableRow(const WindowRecord& w) {
               optionalCount(w.lineErrors, &LineErrorCounts::parity),
               optionalCount(w.lineErrors, &LineErrorCounts::overrun),
               optionalCount(w.lineErrors, &LineErrorCounts::brk),
-              escapeReplyBytes(w.lastReply)});
+              escapeReplyBytes(w.lastReply),
+              countText(w.cutReplies),
+              windowMark(w)});
 }
 
 std::string runsTableHeader() {

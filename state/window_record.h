@@ -40,6 +40,11 @@ struct WindowRecord {
   double turnaroundP50Ms = 0;                 ///< median exchange time minus the line time
   std::optional<LineErrorCounts> lineErrors;  ///< empty where the driver keeps none
   std::string lastReply;                      ///< the last reply field, bytes as read
+  /// Replies cut short: by the reply timeout, or at 255 bytes without an end, each such
+  /// piece counted as a reply and answered with a command of its own.
+  std::uint64_t cutReplies = 0;
+  /// The rate lies more than 1 % above the line limit: no line carries it.
+  bool aboveLineLimit = false;
 };
 
 /// The facts of one run, one row of the runs table.

@@ -231,6 +231,38 @@ std::string nameOf(const FileLocation& file) {
   return file.path;
 }
 
+class FakeSharedTable : public SharedTable {
+ public:
+  FakeSharedTable(FakeFiles& files, std::string name, std::string place)
+      : files_(files), name_(std::move(name)), place_(std::move(place)) {
+    ++files_.openTables[name_];
+  }
+  ~FakeSharedTable() override { --files_.openTables[name_]; }
+  bool startAnew(std::string_view header) override {
+    if (files_.openElsewhere.count(name_)) return false;
+    auto file = files_.open({FileRoot::Current, name_, place_}, OpenMode::Create, FileLock::None);
+    file->write(header);
+    file->close();
+    return true;
+  }
+  void append(std::string_view header, std::string_view rows) override {
+    auto file = files_.open({FileRoot::Current, name_, place_}, OpenMode::Append, FileLock::None);
+    const std::uint64_t before = file->length();
+    try {
+      file->write(before == 0 ? std::string(header) + std::string(rows) : std::string(rows));
+      file->close();
+    } catch (const PlatformError&) {
+      file->cutBack(before);
+      throw;
+    }
+  }
+
+ private:
+  FakeFiles& files_;
+  std::string name_;
+  std::string place_;
+};
+
 }  // namespace
 
 std::unique_ptr<OutputFile> FakeFiles::open(const FileLocation& file, OpenMode mode,
@@ -245,6 +277,15 @@ std::unique_ptr<OutputFile> FakeFiles::open(const FileLocation& file, OpenMode m
   if (mode == OpenMode::Append) files[name];
   locks.emplace_back(name, lock);
   return std::make_unique<FakeOutputFile>(*this, name, file.place, mode == OpenMode::Replace);
+}
+
+std::unique_ptr<SharedTable> FakeFiles::openTable(const FileLocation& file) {
+  const std::string name = nameOf(file);
+  opens.push_back(name);
+  if (auto failure = failOpen.find(name); failure != failOpen.end())
+    throw PlatformError(failure->second, file.place);
+  files[name];
+  return std::make_unique<FakeSharedTable>(*this, name, file.place);
 }
 
 std::string FakeFiles::readAll(const FileLocation& file) {

@@ -99,15 +99,27 @@ TEST(ResultsTableTest, AWindowRowHasAFieldForEveryHeaderColumn) {
             "rate_per_s,"
             "line_limit_per_s,utilisation,exchange_min_ms,exchange_p50_ms,exchange_p90_ms,"
             "exchange_p99_ms,exchange_max_ms,turnaround_p50_ms,frame_errors,parity_errors,"
-            "overruns,breaks,last_reply\r\n"
+            "overruns,breaks,last_reply,replies_cut,mark\r\n"
             "2026-12-24T06:10:51+01:00,checksum,9600,9600,DATA %FS,#01A7,480,10.000,47.9981,"
             "64.000,"
             "0.7500,17.100,17.625,18.200,19.750,31.000,2.000,1,0,2,0,"
-            "\">+0023.45,\"\"x\"\"\\\\\\x0D\"\r\n");
+            "\">+0023.45,\"\"x\"\"\\\\\\x0D\",0,\r\n");
   const auto rows = parseCsv(text);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[1].size(), rows[0].size());
-  EXPECT_EQ(rows[1].back(), ">+0023.45,\"x\"\\\\\\x0D");
+  EXPECT_EQ(rows[1][21], ">+0023.45,\"x\"\\\\\\x0D");
+}
+
+// A window whose replies were cut, or whose rate no line carries, is marked: its rate is
+// the method's number, no figure of the module.
+TEST(ResultsTableTest, AWindowWhoseRateIsNoRealFigureIsMarked) {
+  WindowRecord w = sampleWindow();
+  w.cutReplies = 235;
+  EXPECT_TRUE(windowTableRow(w).ends_with(",235,replies cut\r\n")) << windowTableRow(w);
+  w.aboveLineLimit = true;
+  EXPECT_TRUE(windowTableRow(w).ends_with(",235,replies cut; above line limit\r\n"));
+  w.cutReplies = 0;
+  EXPECT_TRUE(windowTableRow(w).ends_with(",0,above line limit\r\n"));
 }
 
 TEST(ResultsTableTest, WhatAWindowDidNotMeasureStaysEmpty) {
@@ -123,7 +135,7 @@ TEST(ResultsTableTest, WhatAWindowDidNotMeasureStaysEmpty) {
   w.baudReadBack = 0;  // a port that could not tell
   EXPECT_EQ(windowTableRow(w),
             "2026-12-24T06:10:51+01:00,plain,9600,,DATA %FS,#01A7,0,10.000,0,64.000,0.0000,"
-            ",,,,,,,,,,\r\n");
+            ",,,,,,,,,,,0,\r\n");
 }
 
 TEST(ResultsTableTest, ARunRowCarriesTheAdapterFacts) {

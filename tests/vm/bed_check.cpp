@@ -119,8 +119,8 @@ struct BedCheck : ::testing::TestWithParam<Guest> {
     ASSERT_NE(runDir(), "") << "CADENCE_VM_RUN names no run directory";
     dir = runDir() + "/" + GetParam().name;
     out = dir + "/out";
-    windows = readCsv(out + "/n7cadenc.csv");
-    ASSERT_EQ(windows.size(), kBauds.size() * kCommands) << out + "/n7cadenc.csv";
+    windows = readCsv(out + "/n7cadenc-windows.csv");
+    ASSERT_EQ(windows.size(), kBauds.size() * kCommands) << out + "/n7cadenc-windows.csv";
   }
   std::string dir;
   std::string out;
