@@ -168,9 +168,14 @@ TEST(ResultsE2eTest, UnsetTheProgramWritesOnlyItsOwnFilesAndUnusableItEndsAtStar
   answerOnePass(tester, "0.2");
   const auto end = tester.waitExit(kRunEnd);
   ASSERT_TRUE(end && end->code() == 0) << tester.output();
-  EXPECT_EQ(
-      entriesOf(rig.path("new/results")),
-      (std::vector<std::string>{"n7cadenc-runs.csv", "n7cadenc-windows.csv", "n7cadenc.html"}));
+  // The tables, the run's own report (named by its start) and the index.
+  const std::vector<std::string> made = entriesOf(rig.path("new/results"));
+  ASSERT_EQ(made.size(), 4u);
+  EXPECT_TRUE(
+      std::regex_match(made[0], std::regex(R"(n7cadenc-\d{4}-\d\d-\d\dT\d{6}[+-]\d{4}\.html)")))
+      << made[0];
+  EXPECT_EQ(std::vector<std::string>(made.begin() + 1, made.end()),
+            (std::vector<std::string>{"n7cadenc-runs.csv", "n7cadenc-windows.csv", "n7cadenc.html"}));
 }
 
 // A setting that stops the program at start stops it before anything is made: the results
