@@ -52,8 +52,15 @@ int main(int argc, char** argv) {
   cadence::PosixPlatform platform(std::move(settings));
   cadence::Run run(platform.services());
   const int status = cadence::runProgram(run, cadence::commandLineText(argc, argv));
+  // A console that failed (a full disk under stdout) is told where it can still be read.
+  if (const std::string& failure = platform.terminal().outputFailure(); !failure.empty()) {
+    platform.terminal().restore();
+    std::fprintf(stderr, "cadencemeter: %s\n", failure.c_str());
+  }
   // A results file that failed is told after everything else, on the restored terminal.
-  if (const std::string note = cadence::resultsFailureLine(run); !note.empty()) {
+  for (const std::string& note :
+       {cadence::resultsNoteLine(run), cadence::resultsFailureLine(run)}) {
+    if (note.empty()) continue;
     platform.terminal().restore();
     std::fprintf(stderr, "cadencemeter: %s\n", note.c_str());
   }

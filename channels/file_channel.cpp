@@ -23,7 +23,12 @@ void FileChannel::close() {
   if (!file_) return;
   keys_.service();
   if (!file_) return;  // a key's handler closed it
-  guarded([this] { file_->sync(); });
+  guarded([this] {
+    // A channel of whole lines closes at its last line end, whatever ended the run
+    // inside a line.
+    if (options_.syncLines && file_->length() > committed_) file_->cutBack(committed_);
+    file_->sync();
+  });
   std::unique_ptr<OutputFile> file = std::move(file_);
   file->close();
 }

@@ -31,7 +31,8 @@ class FileChannel : private TextSink, public TextWriter {
 
   /// Opens the file; throws PlatformError. An open channel is abandoned first.
   void open(const std::string& path, OpenMode mode);
-  /// Flushes, syncs and closes; closing a closed channel does nothing.
+  /// Flushes, syncs and closes; closing a closed channel does nothing. A channel that
+  /// syncs its lines is cut back to its last line end first: it never keeps half a line.
   void close();
   /// Gives the file up without letting a failure out (used while the run is already ending
   /// on a failure): what follows the last commit point goes, and a file opened with Replace

@@ -28,10 +28,15 @@ void PortChannel::open(const std::string& portText) {
 void PortChannel::check(const std::string& portText) {
   const LineSettings settings = parsePortText(portText, platform_);
   try {
-    device_.check(settings.device);
+    device_.claim(settings.device);
   } catch (const PlatformError& e) {
     throw PlatformError(e.what(), settings.deviceSetting + " (" + settings.device + ")");
   }
+}
+
+void PortChannel::release() noexcept {
+  close();
+  device_.release();
 }
 
 void PortChannel::close() {
@@ -99,12 +104,14 @@ bool PortChannel::readField(std::string& field) {
       const double left = deadline.left();
       if (left <= 0) {
         field_.takePartial(field);
+        ++cutReplies_;
         return false;
       }
       waitPass(left);
       feedField();
     } while (!field_.complete());
   }
+  if (field_.cut()) ++cutReplies_;
   field_.take(field);
   return true;
 }

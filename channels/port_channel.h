@@ -31,10 +31,12 @@ class PortChannel {
 
   /// Opens the device named by a port text such as "com2:9600,n,8,1,rs,ds,cs,cd".
   void open(const std::string& portText);
-  /// Checks that the device of a port text is there, before anything of the run is
-  /// written; throws PlatformError naming the setting and its device
-  /// ("N7_COM2 (/dev/ttyUSB0)").
+  /// Checks that the device of a port text is there and free, before anything of the run
+  /// is written, and takes it for the run (SerialPort::claim()); throws PlatformError
+  /// naming the setting and its device ("N7_COM2 (/dev/ttyUSB0)").
   void check(const std::string& portText);
+  /// Closes the port and lets go of the device the check took; at the run's end.
+  void release() noexcept;
   /// Closes the device; unread input is discarded. Closing a closed port does nothing.
   void close();
   bool isOpen() const;
@@ -79,6 +81,10 @@ class PortChannel {
   }
   /// The reply of the last exchange(); valid until the next call of the channel.
   std::string_view reply() const { return reply_; }
+  /// How many replies so far were cut: by the reply timeout, or at ReplyField::kMaxLength
+  /// bytes without an end (the rest counting as the next reply). Counted off the usual
+  /// reply's path, so a sampling window pays nothing for it.
+  std::uint64_t cutReplies() const { return cutReplies_; }
 
  private:
   /// Bytes one read of the port may bring.
@@ -151,6 +157,7 @@ class PortChannel {
   char buffer_[kReadSize + ReplyField::kUsualReadMax]{};
   std::size_t next_ = 0;
   std::size_t filled_ = 0;
+  std::uint64_t cutReplies_ = 0;
 };
 
 }  // namespace cadence

@@ -37,6 +37,11 @@ void ReplyField::finish() {
   state_ = State::Complete;
 }
 
+void ReplyField::finishCut() {
+  cut_ = true;
+  finish();
+}
+
 std::size_t ReplyField::feed(const char* bytes, std::size_t size) {
   std::size_t i = 0;
   while (i < size && state_ != State::Complete) {
@@ -53,7 +58,7 @@ std::size_t ReplyField::feed(const char* bytes, std::size_t size) {
         text_.append(bytes + i, j - i);
         afterLineFeed_ = false;
         i = j;
-        if (text_.size() >= kMaxLength) finish();
+        if (text_.size() >= kMaxLength) finishCut();
         continue;
       }
     }
@@ -97,7 +102,7 @@ std::size_t ReplyField::feed(const char* bytes, std::size_t size) {
         break;
       case State::Complete: break;
     }
-    if (state_ != State::Complete && text_.size() >= kMaxLength) finish();
+    if (state_ != State::Complete && text_.size() >= kMaxLength) finishCut();
   }
   return i;
 }
@@ -113,6 +118,7 @@ void ReplyField::take(std::string& into) {
   if (text_.capacity() < kMaxLength) text_.reserve(kMaxLength);
   state_ = State::Leading;
   afterLineFeed_ = false;
+  cut_ = false;
 }
 
 void ReplyField::takePartial(std::string& into) {
@@ -124,6 +130,7 @@ void ReplyField::reset() {
   text_.clear();
   state_ = State::Leading;
   afterLineFeed_ = false;
+  cut_ = false;
 }
 
 }  // namespace cadence

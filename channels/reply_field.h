@@ -83,6 +83,9 @@ class ReplyField {
   /// Bytes after the end are left for the next field.
   std::size_t feed(const char* bytes, std::size_t size);
   bool complete() const { return state_ == State::Complete; }
+  /// The field is complete because it reached kMaxLength without an end: the rest of the
+  /// bytes go to the next field. Until the field is taken.
+  bool cut() const { return cut_; }
   /// True once the field itself has begun: a byte it keeps, a quote or its end. Leading
   /// blanks, tabs, line feeds and NULs (what a previous reply may leave behind) do not
   /// start it.
@@ -122,10 +125,12 @@ class ReplyField {
 
   enum class State { Leading, Plain, Quoted, AfterQuote, Complete };
   void finish();
+  void finishCut();
 
   State state_ = State::Leading;
   std::string text_;
   bool afterLineFeed_ = false;
+  bool cut_ = false;
 };
 
 }  // namespace cadence

@@ -69,12 +69,16 @@ std::size_t AnswerReader::readKeyboard(char* buffer, std::size_t size) {
   return 0;
 }
 
-void AnswerReader::takeKeys(const char* bytes, std::size_t count) {
+bool AnswerReader::takeKeys(const char* bytes, std::size_t count) {
+  bool f10 = false;
   for (std::size_t i = 0; i < count; ++i) {
     const Key key = decoder_.feed(static_cast<unsigned char>(bytes[i]));
     switch (key.kind) {
       case Key::Kind::F9: keys_.press(FunctionKey::F9); break;
-      case Key::Kind::F10: keys_.press(FunctionKey::F10); break;
+      case Key::Kind::F10:
+        keys_.press(FunctionKey::F10);
+        f10 = true;
+        break;
       case Key::Kind::Char:
       case Key::Kind::Enter:
       case Key::Kind::Backspace:
@@ -85,6 +89,13 @@ void AnswerReader::takeKeys(const char* bytes, std::size_t count) {
       case Key::Kind::Other: break;
     }
   }
+  return f10;
+}
+
+bool AnswerReader::takeArrivedKeys() {
+  char buffer[kReadChunk];
+  const std::size_t n = readKeyboard(buffer, sizeof buffer);
+  return n > 0 && takeKeys(buffer, n) && keys_.armed(FunctionKey::F10);
 }
 
 bool AnswerReader::takeWaiting(bool keysTaken) {
@@ -176,6 +187,14 @@ bool AnswerReader::readLine(std::string& line) {
 
 bool AnswerReader::editLine(std::string& line) {
   input_.takeKeyboard();
+  // The editor reads the keyboard itself; a write blocked meanwhile leaves it alone.
+  struct Editing {
+    bool& flag;
+    explicit Editing(bool& f) : flag(f) { flag = true; }
+    ~Editing() { flag = false; }
+    Editing(const Editing&) = delete;
+    Editing& operator=(const Editing&) = delete;
+  } editing(editing_);
   LineEditor editor(columnPerByte_);
   std::string echo;
   // Applies one key; true when it completed the answer.

@@ -44,6 +44,9 @@ class AnswerReader {
 
   /// True while stdin is a terminal that is still there.
   bool keyboard() const { return keyboard_; }
+  /// True while an answer is being typed: the line editor reads the keyboard itself, so
+  /// nothing else may read it meanwhile.
+  bool editing() const { return editing_; }
 
   /// Reads one answer: the line editor on a keyboard, the next line of a piped stdin
   /// otherwise. False at the end of the input. Acts on signals while it waits.
@@ -63,8 +66,13 @@ class AnswerReader {
   /// F10 press or Interrupted (see above).
   void actOnSignals();
   /// Decodes keyboard bytes: F9 and F10 are pressed, the keys of an answer kept as
-  /// type-ahead.
-  void takeKeys(const char* bytes, std::size_t count);
+  /// type-ahead. True when F10 was among them.
+  bool takeKeys(const char* bytes, std::size_t count);
+  /// Reads the keys that have arrived, without waiting and without acting on signals (a
+  /// console write that waits for room while the output is stopped), and takes them as
+  /// takeKeys() does. True when an armed F10 came: the program is to end. A keyboard
+  /// found gone leaves keyboard() false; what that means is for the caller.
+  bool takeArrivedKeys();
 
  private:
   /// A terminating signal came: F10 when it is armed, Interrupted otherwise.
@@ -84,8 +92,9 @@ class AnswerReader {
   SignalSource& signals_;
   Clock& clock_;
   const bool columnPerByte_;
-  const bool lines_;  // stdin is not a terminal: answers come as lines
-  bool keyboard_;     // stdin is a terminal that is still there
+  const bool lines_;      // stdin is not a terminal: answers come as lines
+  bool keyboard_;         // stdin is a terminal that is still there
+  bool editing_ = false;  // an answer is being typed (editLine())
   KeyDecoder decoder_;
   std::deque<Key> typeAhead_;
   LineSplitter plainInput_{LineEditor::kLongest};  // a piped stdin cut into answer lines

@@ -3,7 +3,7 @@
 -- exchanges) as NULL. The CSV files are imported first as text, into window_rows and
 -- run_rows, then this script moves them over:
 --
---   sqlite3 lab.db ".import --csv results/n7cadenc.csv window_rows" \
+--   sqlite3 lab.db ".import --csv results/n7cadenc-windows.csv window_rows" \
 --                  ".import --csv results/n7cadenc-runs.csv run_rows"
 --   sqlite3 lab.db < results_tables.sql
 --
@@ -16,6 +16,7 @@ CREATE TABLE IF NOT EXISTS windows (
   run_start TEXT NOT NULL,
   pass TEXT NOT NULL,
   baud INTEGER NOT NULL,
+  baud_read_back INTEGER,
   command_label TEXT,
   command_sent TEXT NOT NULL,
   exchanges INTEGER,
@@ -34,6 +35,8 @@ CREATE TABLE IF NOT EXISTS windows (
   overruns INTEGER,
   breaks INTEGER,
   last_reply TEXT,
+  replies_cut INTEGER,
+  mark TEXT,
   PRIMARY KEY (run_start, pass, baud, command_sent)
 );
 
@@ -44,23 +47,28 @@ CREATE TABLE IF NOT EXISTS runs (
   settings TEXT,
   port_device TEXT,
   real_path TEXT,
-  baud_read_back INTEGER,
+  first_window_baud_read_back INTEGER,
   driver TEXT,
+  latency_timer_before_ms INTEGER,
   latency_timer_ms INTEGER,
   low_latency TEXT,
   low_latency_note TEXT,
+  rx_trigger_before_bytes INTEGER,
+  rx_trigger_bytes INTEGER,
+  rx_trigger_note TEXT,
   error_counters TEXT,
   ending TEXT
 );
 
 -- A run killed before its end leaves no runs table: an empty one stands in for it.
-CREATE TABLE IF NOT EXISTS window_rows (run_start, pass, baud, command_label, command_sent,
+CREATE TABLE IF NOT EXISTS window_rows (run_start, pass, baud, baud_read_back, command_label, command_sent,
   exchanges, elapsed_s, rate_per_s, line_limit_per_s, utilisation, exchange_min_ms,
   exchange_p50_ms, exchange_p90_ms, exchange_p99_ms, exchange_max_ms, turnaround_p50_ms,
-  frame_errors, parity_errors, overruns, breaks, last_reply);
+  frame_errors, parity_errors, overruns, breaks, last_reply, replies_cut, mark);
 CREATE TABLE IF NOT EXISTS run_rows (run_start, program_version, module_type, settings,
-  port_device, real_path, baud_read_back, driver, latency_timer_ms, low_latency,
-  low_latency_note, error_counters, ending);
+  port_device, real_path, first_window_baud_read_back, driver, latency_timer_before_ms,
+  latency_timer_ms, low_latency, low_latency_note, rx_trigger_before_bytes, rx_trigger_bytes,
+  rx_trigger_note, error_counters, ending);
 
 -- A header row that two runs both wrote shows up as a row of column names; it is left out.
 INSERT OR IGNORE INTO windows
@@ -68,6 +76,7 @@ SELECT
   run_start,
   pass,
   CAST(baud AS INTEGER),
+  CAST(NULLIF(baud_read_back, '') AS INTEGER),
   command_label,
   command_sent,
   CAST(NULLIF(exchanges, '') AS INTEGER),
@@ -85,7 +94,9 @@ SELECT
   CAST(NULLIF(parity_errors, '') AS INTEGER),
   CAST(NULLIF(overruns, '') AS INTEGER),
   CAST(NULLIF(breaks, '') AS INTEGER),
-  last_reply
+  last_reply,
+  CAST(NULLIF(replies_cut, '') AS INTEGER),
+  NULLIF(mark, '')
 FROM window_rows
 WHERE run_start <> 'run_start';
 
@@ -97,11 +108,15 @@ SELECT
   settings,
   port_device,
   real_path,
-  CAST(NULLIF(baud_read_back, '') AS INTEGER),
+  CAST(NULLIF(first_window_baud_read_back, '') AS INTEGER),
   driver,
+  CAST(NULLIF(latency_timer_before_ms, '') AS INTEGER),
   CAST(NULLIF(latency_timer_ms, '') AS INTEGER),
   NULLIF(low_latency, ''),
   NULLIF(low_latency_note, ''),
+  CAST(NULLIF(rx_trigger_before_bytes, '') AS INTEGER),
+  CAST(NULLIF(rx_trigger_bytes, '') AS INTEGER),
+  NULLIF(rx_trigger_note, ''),
   error_counters,
   ending
 FROM run_rows

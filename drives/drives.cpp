@@ -95,6 +95,14 @@ std::unique_ptr<OutputFile> Drives::openResult(const std::string& name, OpenMode
   return files_.open(where, mode, FileLock::None);
 }
 
+std::unique_ptr<SharedTable> Drives::openResultTable(const std::string& name) {
+  FileLocation where{FileRoot::Results, name, files_.whereIs(FileRoot::Results, name)};
+  if (where.place.empty()) where.place = name;
+  if (!plainName(name)) throw PlatformError("Bad file name", where.place);
+  if (!files_.hasDirectory(FileRoot::Results)) throw PlatformError("Disk not ready", where.place);
+  return files_.openTable(where);
+}
+
 std::optional<std::string> Drives::readResult(const std::string& name) {
   FileLocation where{FileRoot::Results, name, files_.whereIs(FileRoot::Results, name)};
   if (where.place.empty()) where.place = name;

@@ -35,6 +35,9 @@ class Drives {
   /// is no such file. Throws PlatformError when the name is not plain or the file is there
   /// but cannot be read.
   std::optional<std::string> readResult(const std::string& name);
+  /// Opens (making it when missing) the table `name` in the results folder, a name as for
+  /// openResult, as a table that runs share. Throws PlatformError.
+  std::unique_ptr<SharedTable> openResultTable(const std::string& name);
 
  private:
   FileLocation locate(const std::string& name, bool writing);

@@ -62,6 +62,7 @@ void runSamplingWindow(Run& run) {
   const float window = s.settings.windowSeconds;
   // Counted whole: a single-precision count would stop growing at 2^24 exchanges.
   std::uint64_t exchanges = 0;
+  const std::uint64_t cutBefore = port.cutReplies();
   const Clock::Reading start = clock.read();
   const double zero = start.seconds;
   {
@@ -93,7 +94,7 @@ void runSamplingWindow(Run& run) {
   s.samplesPerSec = s.sampleCount / elapsed;
   s.rateCell(tableIndex(s.baudIndex, kRateTableRows),
              tableIndex(s.commandIndex, kRateTableColumns)) = s.samplesPerSec;
-  endWindowFigures(run, elapsed);
+  endWindowFigures(run, elapsed, port.cutReplies() - cutBefore);
 }
 
 }  // namespace cadence

@@ -17,9 +17,10 @@ void startWindowFigures(Run& run) {
   }
 }
 
-void endWindowFigures(Run& run, double windowSeconds) {
+void endWindowFigures(Run& run, double windowSeconds, std::uint64_t cutReplies) {
   RunResults& r = run.state.results;
   r.windowSeconds = windowSeconds;
+  r.cutReplies = cutReplies;
   r.lineErrorsAfter = run.services.serial.lineErrorCounts();
 }
 
@@ -30,6 +31,8 @@ WindowRecord windowRecord(const Run& run) {
   w.runStart = r.record.facts.runStart;
   w.checksumPass = s.settings.checksumOn == 1;
   w.baud = s.baudRow(s.baudIndex).baud;
+  // The port is open at the window's rate; what its driver reported at that open.
+  w.baudReadBack = run.services.serial.adapterFacts().baudReadBack;
   // The label the summary gets; a "DATA" entry without a format tag keeps its own.
   w.label = s.LabelTable[static_cast<std::size_t>(tableIndex(s.commandIndex, kRateTableColumns))];
   if (w.label.empty()) w.label = s.entryLabel;
@@ -55,7 +58,15 @@ WindowRecord windowRecord(const Run& run) {
   if (r.lineErrorsBefore && r.lineErrorsAfter)
     w.lineErrors = lineErrorChange(*r.lineErrorsBefore, *r.lineErrorsAfter);
   w.lastReply = s.sampleReply;
+  w.cutReplies = r.cutReplies;
+  w.aboveLineLimit = w.lineLimit > 0 && w.rate > w.lineLimit * kAboveLineLimit;
   return w;
+}
+
+std::string windowMark(const WindowRecord& window) {
+  std::string mark = window.cutReplies > 0 ? "replies cut" : "";
+  if (window.aboveLineLimit) mark += mark.empty() ? "above line limit" : "; above line limit";
+  return mark;
 }
 
 }  // namespace cadence

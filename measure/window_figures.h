@@ -3,6 +3,9 @@
 // counts, the line's error counters around the window, and the window's record for the
 // results files, put together once the window is over.
 
+#include <cstdint>
+#include <string>
+
 #include "state/window_record.h"
 
 namespace cadence {
@@ -13,12 +16,21 @@ class Run;
 /// line's error counters and, at the run's first window, the adapter's facts.
 void startWindowFigures(Run& run);
 
-/// After the window's last reading: its length on the window clock and the error
-/// counters at its end, read while the port is still open.
-void endWindowFigures(Run& run, double windowSeconds);
+/// After the window's last reading: its length on the window clock, the replies it cut
+/// and the error counters at its end, read while the port is still open.
+void endWindowFigures(Run& run, double windowSeconds, std::uint64_t cutReplies);
 
 /// The record of the window just finished (its result line written, so its label is
 /// known): the run state's figures, the exchange times and the line figures at its baud.
 WindowRecord windowRecord(const Run& run);
+
+/// How far above the line limit a rate may lie and still be a figure the line carried:
+/// the exchange times and the line limit are within 1 %.
+inline constexpr double kAboveLineLimit = 1.01;
+
+/// Why a window's rate is no real figure of the module: "replies cut" (see
+/// WindowRecord::cutReplies), "above line limit", both joined by "; ", or "" for a window
+/// whose rate is one.
+std::string windowMark(const WindowRecord& window);
 
 }  // namespace cadence

@@ -55,6 +55,21 @@ struct FileLocation {
   std::string place;
 };
 
+/// A results table that runs on this machine may share: it stays open while the object
+/// lives, which tells other runs that this one is writing it, and every check and write of
+/// it happens under the table's lock, so runs that write it at the same time never lose a
+/// row, never cut one and never write the header twice.
+class SharedTable {
+ public:
+  virtual ~SharedTable() = default;
+  /// Empties the table and writes `header` into it, unless another run has the table open:
+  /// then nothing changes and the answer is false. Throws PlatformError.
+  virtual bool startAnew(std::string_view header) = 0;
+  /// Adds `rows` at the end, `header` before them when the table is empty. A write that
+  /// fails takes back what it wrote of itself. Throws PlatformError.
+  virtual void append(std::string_view header, std::string_view rows) = 0;
+};
+
 /// The file system beneath its roots; an interface so tests can keep files in memory.
 /// Which root a name means, and which names may be used, is the drive model's; this only
 /// opens.
@@ -73,6 +88,9 @@ class Files {
   /// Reads a whole file; a name not found as given is matched case-insensitively in its
   /// directory. Throws PlatformError ("File not found", ...).
   virtual std::string readAll(const FileLocation& file) = 0;
+  /// Opens (making it when missing) a table that runs share; nothing outside the root's
+  /// directory opens. Throws PlatformError.
+  virtual std::unique_ptr<SharedTable> openTable(const FileLocation& file) = 0;
 };
 
 }  // namespace cadence

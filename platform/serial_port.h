@@ -17,9 +17,14 @@ class SerialPort {
   enum class Wake { Input, Key, Timeout };
 
   virtual ~SerialPort() = default;
-  /// Checks, without taking it, that the device is there and is a terminal device;
-  /// throws PlatformError naming the device ("Device unavailable", ...).
-  virtual void check(const std::string& device) = 0;
+  /// Checks that the device is there and is a terminal device that nobody else holds, and
+  /// takes it for the run: the device is resolved once (every later open of this name
+  /// opens that device, and fails when it is another by now), and it stays held between
+  /// the opens until release(). Throws PlatformError naming the device ("Device
+  /// unavailable", "Serial port busy (...)", ...); nothing is held then.
+  virtual void claim(const std::string& device) = 0;
+  /// Lets the device go that claim() took; the port is closed first. Never throws.
+  virtual void release() {}
   /// Opens the device exclusively at the settings; throws PlatformError.
   virtual void open(const LineSettings& settings) = 0;
   /// Drains queued output (bounded), drops DTR and RTS, discards unread input.

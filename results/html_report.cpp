@@ -33,6 +33,22 @@ std::string latencyNotice(const AdapterFacts& a) {
 }
 
 // The runs this one is set beside, when there are any.
+// A reply shorter than the UART's receive trigger waits for the receive timeout, which the
+// window counts as the module's turnaround.
+std::string triggerNotice(const RunRecord& record) {
+  std::size_t shortest = 0;
+  for (const WindowRecord& w : record.windows) {
+    if (w.exchanges == 0) continue;
+    const std::size_t characters = w.lastReply.size() + 1;  // with its end character
+    if (shortest == 0 || characters < shortest) shortest = characters;
+  }
+  if (shortest == 0) return "";
+  const std::string advice = receiveTriggerAdvice(record.facts.adapter, shortest);
+  if (advice.empty()) return "";
+  return "<p class=\"notice\" role=\"note\"><strong>Short replies wait in the UART.</strong> " +
+         escapeMarkup(advice) + "</p>\n";
+}
+
 std::string comparedWith(const std::vector<WindowChange>& changes) {
   std::set<std::string> starts;
   std::size_t flagged = 0, compared = 0;
@@ -72,6 +88,7 @@ std::string renderReport(const RunRecord& record, const std::vector<WindowChange
          orDash(f.ending) + " \u00b7 port " + orDash(f.adapter.device) + "</p>\n" +
          comparedWith(changes) + "</header>\n";
   out += latencyNotice(f.adapter);
+  out += triggerNotice(record);
 
   if (passes.empty()) out += "<p class=\"note\">No sampling window was measured.</p>\n";
   for (const ReportPass& pass : passes) {

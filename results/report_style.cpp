@@ -71,6 +71,9 @@ td.change.rise { color: var(--rise); }
 .facts th { color: var(--muted); font-weight: 600; padding-right: 20px; }
 .scroll { overflow-x: auto; }
 tr.step td { border-top: 2px solid var(--rule); }
+td.marked, td.mark { font-weight: 600; color: var(--notice-fg); background: var(--notice-bg); }
+td.marked { white-space: nowrap; }
+td.mark:empty { background: none; }
 .key { display: inline-block; width: 10px; height: 10px; border-radius: 2px; margin-right: 7px;
   background: currentColor; vertical-align: baseline; }
 .u { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <map>
 
+#include "measure/window_figures.h"
 #include "results/report_markup.h"
 #include "results/report_style.h"
 #include "results/results_text.h"
@@ -44,6 +45,18 @@ std::string numberCell(double value, int decimals) {
 
 std::string keyMark(const ReportCommand& command) {
   return "<span class=\"key " + colourClass(command.number) + "\"></span>";
+}
+
+// Beside a rate or a share that is no real figure of the module.
+constexpr const char* kMarkSign = "\u2009*";
+
+// The mark of a window whose rate is no real figure (windowMark()), in words and counts.
+std::string markText(const WindowRecord& w) {
+  if (windowMark(w).empty()) return "";
+  std::string text;
+  if (w.cutReplies > 0) text = std::to_string(w.cutReplies) + " replies cut";
+  if (w.aboveLineLimit) text += (text.empty() ? "" : "; ") + std::string("above line limit");
+  return text;
 }
 
 std::string lineErrorsText(const WindowRecord& w) {
@@ -89,9 +102,11 @@ std::string utilisationTable(const ReportPass& pass) {
         continue;
       }
       const double u = at->second->utilisation;
+      const bool marked = !windowMark(*at->second).empty();
       const std::string cls =
-          std::isfinite(u) ? "u u" + std::to_string(utilisationStep(u)) : "u none";
-      out += cell(percentText(u), cls.c_str());
+          (std::isfinite(u) ? "u u" + std::to_string(utilisationStep(u)) : std::string("u none")) +
+          (marked ? " marked" : "");
+      out += cell(percentText(u) + (marked ? kMarkSign : ""), cls.c_str());
     }
     out += "</tr>\n";
   }
@@ -123,7 +138,7 @@ std::string windowTable(const ReportPass& pass) {
       "colspan=\"6\">Exchange time, ms</th>"
       "<th class=\"num\" rowspan=\"2\">Line time ms</th><th class=\"num\" "
       "rowspan=\"2\">Turn&shy;around p50 ms</th>"
-      "<th class=\"num\" rowspan=\"2\">Line errors</th></tr>\n"
+      "<th class=\"num\" rowspan=\"2\">Line errors</th><th rowspan=\"2\">Mark</th></tr>\n"
       "<tr><th class=\"num\">timed</th><th class=\"num\">min</th><th class=\"num\">p50</th>"
       "<th class=\"num\">p90</th><th class=\"num\">p99</th><th "
       "class=\"num\">max</th></tr>\n</thead>\n<tbody>\n";
@@ -135,7 +150,11 @@ std::string windowTable(const ReportPass& pass) {
     const bool newStep = w != pass.windows.front() && w->baud != lastBaud;
     lastBaud = w->baud;
     const bool firstOfStep = newStep || w == pass.windows.front();
-    out += newStep ? "<tr class=\"step\">" : "<tr>";
+    const std::string mark = windowMark(*w);
+    const std::string rowClass = std::string(newStep ? "step" : "") + (mark.empty() ? ""
+                                                                       : newStep    ? " marked"
+                                                                                    : "marked");
+    out += rowClass.empty() ? "<tr>" : "<tr class=\"" + rowClass + "\">";
     out += firstOfStep ? cell(std::to_string(w->baud), "num baud") : cell("", "num");
     if (found != commandOf.end())
       out += cell(std::to_string(found->second->number), "num") +
@@ -144,7 +163,8 @@ std::string windowTable(const ReportPass& pass) {
       out += cell("", "num") + cell(escapeMarkup(w->label), "label");
     out += cell("<code>" + escapeMarkup(w->command) + "</code>");
     if (pass.compared) out += change ? numberCell(*change->earlierRate, 1) : cell("\u2013", "num");
-    out += numberCell(w->rate, 1);
+    out += mark.empty() ? numberCell(w->rate, 1)
+                        : cell(fixedDecimal(w->rate, 1) + kMarkSign, "num marked");
     if (pass.compared) out += changeCell(change);
     out += numberCell(w->lineLimit, 1);
     out += cell(std::to_string(w->latency.count), "num");
@@ -153,6 +173,7 @@ std::string windowTable(const ReportPass& pass) {
            numberCell(w->latency.maxMs, 2);
     out += numberCell(w->lineTimeMs, 2) + numberCell(w->turnaroundP50Ms, 2);
     out += cell(lineErrorsText(*w), "num");
+    out += cell(markText(*w), "mark");
     out += "</tr>\n";
   }
   out += "</tbody>\n</table></div>\n";
@@ -162,7 +183,9 @@ std::string windowTable(const ReportPass& pass) {
       "Line time: the bits of command and reply at 8N1 over the baud. Turnaround: the median "
       "exchange time less "
       "the line time, the module&#39;s own share. Line errors: frame/parity/overrun/break in the "
-      "window.";
+      "window. Mark (and *): no real figure of the module. Replies cut: some replies ended at the "
+      "reply timeout or were cut at 255 bytes without an end, each piece counted as a reply; above "
+      "line limit: a rate more than 1\u2009% above what the line carries.";
   if (pass.compared)
     out +=
         " Earlier: the rate of the same window in the last comparable run; change: this rate "
@@ -171,6 +194,21 @@ std::string windowTable(const ReportPass& pass) {
   out += "</p>\n";
   return out;
 }
+
+namespace {
+
+// An adapter setting as it was during the run, with the adapter's own value beside it
+// where the port changed it.
+std::string duringAndBefore(const std::optional<int>& during, const std::optional<int>& before,
+                            const char* unit, const char* units) {
+  if (!during) return "\u2013 (none read)";
+  const auto amount = [&](int n) { return std::to_string(n) + (n == 1 ? unit : units); };
+  std::string text = amount(*during);
+  if (before && *before != *during) text += " during the run (" + amount(*before) + " before)";
+  return text;
+}
+
+}  // namespace
 
 std::string factsTable(const RunFacts& f) {
   const AdapterFacts& a = f.adapter;
@@ -185,10 +223,18 @@ std::string factsTable(const RunFacts& f) {
   out += factRow("Real path",
                  a.realPath.empty() ? "\u2013" : "<code>" + escapeMarkup(a.realPath) + "</code>");
   out += factRow("Driver", a.driver.empty() ? "unknown" : escapeMarkup(a.driver));
-  out += factRow("Latency timer", a.latencyTimerMs ? std::to_string(*a.latencyTimerMs) + " ms"
-                                                   : "\u2013 (none read)");
+  out += factRow("Latency timer",
+                 duringAndBefore(a.latencyTimerMs, a.latencyTimerOwnMs, " ms", " ms"));
   out += factRow("Low-latency mode", lowLatency);
-  out += factRow("Baud read back", a.baudReadBack ? std::to_string(a.baudReadBack) : "\u2013");
+  std::string trigger =
+      duringAndBefore(a.receiveTriggerBytes, a.receiveTriggerOwnBytes, " byte", " bytes");
+  if (!a.receiveTriggerRefusal.empty())
+    trigger += "; not lowered: " + escapeMarkup(a.receiveTriggerRefusal);
+  if (!a.receiveTriggerRestoreFailure.empty())
+    trigger += "; not restored at close: " + escapeMarkup(a.receiveTriggerRestoreFailure);
+  out += factRow("Receive FIFO trigger", trigger);
+  out += factRow("Baud read back (first window)",
+                 a.baudReadBack ? std::to_string(a.baudReadBack) : "\u2013");
   out += factRow("Line error counters",
                  a.keepsErrorCounters ? "kept by the driver" : "not kept by the driver");
   out += factRow("Run started", orDash(f.runStart));

@@ -40,24 +40,6 @@ void softly(Run& run, bool& failed, Write write) {
   }
 }
 
-// Adds `text` at the end of `name`, after `header` when the file is new or empty. A write
-// that fails takes back what it wrote of itself, so no half row stays behind.
-void appendRows(Run& run, const std::string& name, const std::string& header,
-                const std::string& text) {
-  auto file = run.drives.openResult(name, OpenMode::Append);
-  const std::uint64_t before = file->length();
-  try {
-    file->write(before == 0 ? header + text : text);
-    file->close();
-  } catch (const PlatformError&) {
-    try {
-      file->cutBack(before);
-    } catch (const PlatformError&) {
-    }
-    throw;
-  }
-}
-
 // A table of the runs before this one, or none; a failure says that it was a read.
 std::optional<std::string> readBack(Run& run, const std::string& name) {
   try {
@@ -119,13 +101,16 @@ void beginResults(Run& run) {
   });
   r.reportName = freeReportName(run, facts.runStart);
   softly(run, r.windowTableFailed, [&] {
-    if (replacesDataFile(run.state.settings)) {
-      auto file = run.drives.openResult(windowTableName(baseName(run)), OpenMode::Create);
-      file->write(windowTableHeader());
-      file->close();
-    } else {
-      appendRows(run, windowTableName(baseName(run)), windowTableHeader(), "");
-    }
+    r.windowTable = run.drives.openResultTable(windowTableName(baseName(run)));
+    // Mode O starts the table anew, but never under another run that is writing it: that
+    // run's rows stay, and this run's are added after them.
+    if (replacesDataFile(run.state.settings) && r.windowTable->startAnew(windowTableHeader()))
+      return;
+    if (replacesDataFile(run.state.settings))
+      r.notes.push_back(windowTableName(baseName(run)) +
+                        " not started anew: another run is writing it; this run's rows were "
+                        "added to it");
+    r.windowTable->append(windowTableHeader(), "");
   });
 }
 
@@ -134,8 +119,7 @@ void recordWindow(Run& run) {
   if (!r.begun) return;
   r.record.windows.push_back(windowRecord(run));
   softly(run, r.windowTableFailed, [&] {
-    appendRows(run, windowTableName(baseName(run)), windowTableHeader(),
-               windowTableRow(r.record.windows.back()));
+    r.windowTable->append(windowTableHeader(), windowTableRow(r.record.windows.back()));
   });
 }
 
@@ -167,8 +151,10 @@ void endResults(Run& run, const std::string& ending) {
   // A run that ended before its first window still names its port.
   if (!r.adapterKnown) r.record.facts.adapter = run.services.serial.adapterFacts();
   softly(run, r.runsTableFailed, [&] {
-    appendRows(run, runsTableName(baseName(run)), runsTableHeader(), runsTableRow(r.record.facts));
+    run.drives.openResultTable(runsTableName(baseName(run)))
+        ->append(runsTableHeader(), runsTableRow(r.record.facts));
   });
+  r.windowTable.reset();
   writeReport(run);
 }
 
@@ -177,6 +163,13 @@ std::string resultsFailureLine(const Run& run) {
   if (failures.empty()) return "";
   std::string line = "results not written: ";
   for (std::size_t i = 0; i < failures.size(); ++i) line += (i ? "; " : "") + failures[i];
+  return line;
+}
+
+std::string resultsNoteLine(const Run& run) {
+  const std::vector<std::string>& notes = run.state.results.notes;
+  std::string line;
+  for (std::size_t i = 0; i < notes.size(); ++i) line += (i ? "; " : "results: ") + notes[i];
   return line;
 }
 

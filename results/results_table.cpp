@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "measure/window_figures.h"
 #include "results/results_text.h"
 
 namespace cadence {
@@ -32,13 +33,18 @@ std::string milliseconds(const LatencyFigures& latency, double value) {
   return latency.count == 0 ? std::string() : fixedText(value, 3);
 }
 
-std::string lowLatencyNote(const AdapterFacts& adapter) {
-  std::string note = adapter.lowLatencyRefusal;
-  if (!adapter.lowLatencyRestoreFailure.empty()) {
+// Why a setting the port asks for did not take, and why it could not be given back.
+std::string refusalNote(const std::string& refusal, const std::string& restoreFailure) {
+  std::string note = refusal;
+  if (!restoreFailure.empty()) {
     if (!note.empty()) note += "; ";
-    note += "not restored at close: " + adapter.lowLatencyRestoreFailure;
+    note += "not restored at close: " + restoreFailure;
   }
   return note;
+}
+
+std::string optionalCount(const std::optional<int>& value) {
+  return value ? countText(static_cast<std::uint64_t>(*value)) : std::string();
 }
 
 }  // namespace
@@ -58,6 +64,7 @@ std::string windowTableHeader() {
   return row({"run_start",
               "pass",
               "baud",
+              "baud_read_back",
               "command_label",
               "command_sent",
               "exchanges",
@@ -75,7 +82,9 @@ std::string windowTableHeader() {
               "parity_errors",
               "overruns",
               "breaks",
-              "last_reply"});
+              "last_reply",
+              "replies_cut",
+              "mark"});
 }
 
 std::string windowTableRow(const WindowRecord& w) {
@@ -83,6 +92,7 @@ std::string windowTableRow(const WindowRecord& w) {
   return row({w.runStart,
               w.checksumPass ? "checksum" : "plain",
               countText(w.baud),
+              w.baudReadBack ? countText(w.baudReadBack) : std::string(),
               w.label,
               w.command,
               countText(w.exchanges),
@@ -100,22 +110,27 @@ std::string windowTableRow(const WindowRecord& w) {
               optionalCount(w.lineErrors, &LineErrorCounts::parity),
               optionalCount(w.lineErrors, &LineErrorCounts::overrun),
               optionalCount(w.lineErrors, &LineErrorCounts::brk),
-              escapeReplyBytes(w.lastReply)});
+              escapeReplyBytes(w.lastReply),
+              countText(w.cutReplies),
+              windowMark(w)});
 }
 
 std::string runsTableHeader() {
   return row({"run_start", "program_version", "module_type", "settings", "port_device", "real_path",
-              "baud_read_back", "driver", "latency_timer_ms", "low_latency", "low_latency_note",
-              "error_counters", "ending"});
+              "first_window_baud_read_back", "driver", "latency_timer_before_ms",
+              "latency_timer_ms", "low_latency", "low_latency_note", "rx_trigger_before_bytes",
+              "rx_trigger_bytes", "rx_trigger_note", "error_counters", "ending"});
 }
 
 std::string runsTableRow(const RunFacts& r) {
   const AdapterFacts& a = r.adapter;
-  return row(
-      {r.runStart, r.programVersion, r.moduleType, r.settings, a.device, a.realPath,
-       a.baudReadBack ? countText(a.baudReadBack) : std::string(), a.driver,
-       a.latencyTimerMs ? countText(static_cast<std::uint64_t>(*a.latencyTimerMs)) : std::string(),
-       lowLatencyWord(a), lowLatencyNote(a), a.keepsErrorCounters ? "yes" : "no", r.ending});
+  return row({r.runStart, r.programVersion, r.moduleType, r.settings, a.device, a.realPath,
+              a.baudReadBack ? countText(a.baudReadBack) : std::string(), a.driver,
+              optionalCount(a.latencyTimerOwnMs), optionalCount(a.latencyTimerMs),
+              lowLatencyWord(a), refusalNote(a.lowLatencyRefusal, a.lowLatencyRestoreFailure),
+              optionalCount(a.receiveTriggerOwnBytes), optionalCount(a.receiveTriggerBytes),
+              refusalNote(a.receiveTriggerRefusal, a.receiveTriggerRestoreFailure),
+              a.keepsErrorCounters ? "yes" : "no", r.ending});
 }
 
 }  // namespace cadence

@@ -2,8 +2,12 @@
 
 namespace cadence {
 
+// The names of a data file's results files: its name and a suffix of each file's own. No
+// suffix is the end of another, so no two data-file names (nor the two tables of one) ever
+// give the same file: "x-runs" has its window table in x-runs-windows.csv, never in the
+// runs table x-runs.csv of "x".
 std::string windowTableName(std::string_view dataFileName) {
-  return std::string(dataFileName) + ".csv";
+  return std::string(dataFileName) + "-windows.csv";
 }
 
 std::string runsTableName(std::string_view dataFileName) {

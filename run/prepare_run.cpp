@@ -48,8 +48,8 @@ void openDataFile(Run& run) {
       KeyHold f10(run.services.keys, FunctionKey::F10);
       run.DataFile.open(settings.dataDrive + settings.dataFileName + ".dat", mode);
       return;
-    } catch (const PlatformError&) {
-      recoverDataDrive(run);
+    } catch (const PlatformError& error) {
+      recoverDataDrive(run, std::string(error.what()) + " in " + error.place());
     }
   }
 }

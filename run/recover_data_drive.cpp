@@ -7,7 +7,7 @@
 
 namespace cadence {
 
-void recoverDataDrive(Run& run) {
+void recoverDataDrive(Run& run, std::string why) {
   // No key is acted on during the notice; presses wait for the retried open.
   KeyHold f9(run.services.keys, FunctionKey::F9);
   KeyHold f10(run.services.keys, FunctionKey::F10);
@@ -19,6 +19,12 @@ void recoverDataDrive(Run& run) {
   screen.print("Error in Drive A: ----  defaulting to C: ");
   screen.print(run.state.settings.dataFileName);
   screen.print(".dat");
+  screen.endLine();
+  // Why, on one row of its own below the notice ("Not a regular file (a FIFO) in ...").
+  constexpr std::size_t kRoom = kScreenColumns - 4;
+  if (why.size() > kRoom) why = why.substr(0, kRoom - 3) + "...";
+  screen.at(12, 4);
+  screen.print(why);
   screen.endLine();
   // Blanks fill columns 1 to 24, 1 to 29 and 1 to 34; each text starts in the column after.
   screen.at(15, 1);

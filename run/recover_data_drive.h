@@ -1,11 +1,14 @@
 #pragma once
 
+#include <string>
+
 namespace cadence {
 
 class Run;
 
-/// The data file could not be opened: switches to drive C:, shows the notice and waits
-/// a second; the caller then tries the open again.
-void recoverDataDrive(Run& run);
+/// The data file could not be opened: switches to drive C:, shows the notice with `why`
+/// (the failure and the file) below it, and waits a second; the caller then tries the open
+/// again.
+void recoverDataDrive(Run& run, std::string why);
 
 }  // namespace cadence

@@ -38,8 +38,7 @@ void runCommand(Run& run) {
   KeyHold configurationWaits(run.services.keys, FunctionKey::F9);
   prepareCommand(run);
   runSamplingWindow(run);
-  writeResultLine(run);
-  recordWindow(run);
+  writeResultLine(run, [&run] { recordWindow(run); });
 }
 
 void runPass(Run& run) {

@@ -1,6 +1,17 @@
-# Sourced by run.sh, test.sh and bench/run.sh: makes sure the build tools are there (and,
-# for "bench", the counting tools). As root it installs what is missing with apt-get;
-# otherwise it names the packages to install.
+# Sourced by run.sh, test.sh, bench/run.sh and tests/vm/run_bed.sh: makes sure the build
+# tools are there (for "bench" the counting tools, for "vm" what the virtual-machine test
+# bed needs). As root it installs what is missing with apt-get; otherwise it names the
+# packages to install.
+
+# The test bed's tools: QEMU, a statically linked busybox for the guest, depmod to resolve
+# the kernel package's modules, xz for its compressed kernel.
+vm_tools() {
+  command -v qemu-system-x86_64 >/dev/null 2>&1 || missing+=(qemu-system-x86)
+  # busybox-static and the dynamically linked busybox both install /bin/busybox.
+  if [ ! -x /bin/busybox ] || ldd /bin/busybox >/dev/null 2>&1; then missing+=(busybox-static); fi
+  command -v depmod >/dev/null 2>&1 || [ -x /sbin/depmod ] || missing+=(kmod)
+  command -v xz >/dev/null 2>&1 || missing+=(xz-utils)
+}
 
 ensure_tools() {
   local missing=()
@@ -15,6 +26,7 @@ ensure_tools() {
   # and strace and pins its programs with taskset.
   case "${1:-}" in
     run) ;;
+    vm) vm_tools ;;
     bench)
       command -v valgrind >/dev/null 2>&1 || missing+=(valgrind)
       command -v strace >/dev/null 2>&1 || missing+=(strace)
@@ -27,6 +39,7 @@ ensure_tools() {
       command -v sqlite3 >/dev/null 2>&1 || missing+=(sqlite3)
       command -v chromium >/dev/null 2>&1 || command -v chromium-browser >/dev/null 2>&1 ||
         missing+=(chromium)
+      [ "${CADENCE_SKIP_VM:-0}" = 1 ] || vm_tools
       ;;
   esac
   [ ${#missing[@]} -eq 0 ] && return 0

@@ -32,24 +32,39 @@ void ExchangeLog::appendEscaped(std::string_view text) {
   }
 }
 
-void ExchangeLog::record(std::int64_t sinceStartNs, unsigned baud, std::string_view command,
-                         bool replied, std::string_view reply) {
-  if (!fd_.valid()) return;
+void ExchangeLog::startLine(std::int64_t sinceStartNs, unsigned baud) {
   char head[64];
   const int n =
       std::snprintf(head, sizeof head, "%" PRId64 ".%06" PRId64 "\t%u\t",
                     sinceStartNs / 1'000'000'000, (sinceStartNs % 1'000'000'000) / 1000, baud);
   line_.assign(head, static_cast<std::size_t>(n));
+}
+
+void ExchangeLog::writeLine() {
+  line_.push_back('\n');
+  // A lost log line must not stop the simulator; the tests that read the log will notice.
+  const ssize_t written = ::write(fd_.get(), line_.data(), line_.size());
+  (void)written;
+}
+
+void ExchangeLog::record(std::int64_t sinceStartNs, unsigned baud, std::string_view command,
+                         bool replied, std::string_view reply) {
+  if (!fd_.valid()) return;
+  startLine(sinceStartNs, baud);
   appendEscaped(command);
   line_.push_back('\t');
   if (replied)
     appendEscaped(reply);
   else
     line_.push_back('-');
-  line_.push_back('\n');
-  // A lost log line must not stop the simulator; the tests that read the log will notice.
-  const ssize_t written = ::write(fd_.get(), line_.data(), line_.size());
-  (void)written;
+  writeLine();
+}
+
+void ExchangeLog::recordBreak(std::int64_t sinceStartNs, unsigned baud) {
+  if (!fd_.valid()) return;
+  startLine(sinceStartNs, baud);
+  line_.append("BREAK");
+  writeLine();
 }
 
 }  // namespace n7sim

@@ -14,6 +14,8 @@ namespace n7sim {
 /// Command and reply appear as sent, checksum included, without their line ends (and without the
 /// noise bytes that --noise puts before a reply). Bytes outside printable ASCII, and the
 /// backslash itself, are written as \xHH. The time is when the command was complete on the line.
+/// A break sent before a reply has a line of its own, after that command's and with its time:
+///   <seconds> TAB <rate> TAB BREAK LF
 class ExchangeLog {
  public:
   /// Creates or truncates the file; throws std::runtime_error when it cannot.
@@ -25,9 +27,13 @@ class ExchangeLog {
   /// writes "-" in place of the reply.
   void record(std::int64_t sinceStartNs, unsigned baud, std::string_view command, bool replied,
               std::string_view reply);
+  /// Writes the line of a break sent on the line.
+  void recordBreak(std::int64_t sinceStartNs, unsigned baud);
 
  private:
   void appendEscaped(std::string_view text);
+  void startLine(std::int64_t sinceStartNs, unsigned baud);
+  void writeLine();
 
   cadence::UniqueFd fd_;
   std::string line_;

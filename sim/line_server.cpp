@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 
 #include "line_timing.h"
 
@@ -22,6 +23,9 @@ constexpr unsigned kFallbackBaud = 9600;
 // reply was due: a reply written late (the simulator itself delayed, or stopped) would then let
 // the next exchange end sooner than the line allows after it.
 constexpr std::int64_t kTransportAllowanceNs = 300'000;
+
+// How long a break may wait for the monitor to carry it out.
+constexpr double kMonitorTimeoutSeconds = 2.0;
 
 std::int64_t nanosecondsOf(double milliseconds) {
   return static_cast<std::int64_t>(std::llround(milliseconds * 1e6));
@@ -47,7 +51,8 @@ LineServer::LineServer(const Options& options, PseudoTerminal& line, ExchangeLog
       startNs_(startNs),
       thinkTime_(nanosecondsOf(options.turnaroundMs), nanosecondsOf(options.jitterMs),
                  options.seed),
-      needClock_(options.lineEmulation || log != nullptr || !thinkTime_.alwaysZero()),
+      needClock_(options.lineEmulation || log != nullptr || !thinkTime_.alwaysZero() ||
+                 !options.breakAtSeconds.empty()),
       needBaud_(options.lineEmulation || log != nullptr),
       responder_(replyRulesOf(options)),
       noise_(static_cast<std::uint32_t>(options.seed * 2654435761u)) {
@@ -127,6 +132,7 @@ void LineServer::handleCommand(std::string_view command, std::int64_t firstByteN
   const bool replies = !silent && responder_.answer(command, reply_);
   const bool lastCommand = options_.hangupAfter && commandCount_ == *options_.hangupAfter;
   if (log_) log_->record(completeNs - startNs_, baud, command, replies, reply_);
+  sendBreakIfDue(completeNs, baud, replies);
   if (!replies && !lastCommand) return;
 
   if (queueCount_ == kQueueSize) {
@@ -159,6 +165,23 @@ void LineServer::handleCommand(std::string_view command, std::int64_t firstByteN
     return;
   }
   ++queueCount_;
+}
+
+// A break goes out before the reply, while the tester waits for it: it falls inside that
+// exchange, and so inside the sampling window the exchange belongs to.
+void LineServer::sendBreakIfDue(std::int64_t commandNs, unsigned baud, bool replies) {
+  if (firstCommandNs_ < 0) firstCommandNs_ = commandNs;
+  const std::vector<double>& times = options_.breakAtSeconds;
+  if (!replies || breaksSent_ == times.size() ||
+      commandNs - firstCommandNs_ < static_cast<std::int64_t>(times[breaksSent_] * 1e9))
+    return;
+  ++breaksSent_;
+  const std::string failure = sendMonitorBreak(options_.breakMonitor, kMonitorTimeoutSeconds);
+  if (!failure.empty()) {
+    std::fprintf(stderr, "n7sim: break not sent: %s\n", failure.c_str());
+    return;
+  }
+  if (log_) log_->recordBreak(commandNs - startNs_, baud);  // in step with the command's line
 }
 
 void LineServer::sendDue(std::int64_t nowNs) {

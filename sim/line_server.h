@@ -55,6 +55,7 @@ class LineServer {
   void transmit(Outgoing& out);
   void hangUp();
   void pauseAfterLineError();
+  void sendBreakIfDue(std::int64_t commandNs, unsigned baud, bool replies);
 
   const Options& options_;
   PseudoTerminal& line_;
@@ -80,6 +81,8 @@ class LineServer {
 
   unsigned long commandCount_ = 0;
   bool hungUp_ = false;
+  std::int64_t firstCommandNs_ = -1;  // for --break-at
+  std::size_t breaksSent_ = 0;
 };
 
 }  // namespace n7sim

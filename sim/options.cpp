@@ -92,6 +92,13 @@ std::string usageText() {
          "  --crlf               end replies with CR LF instead of CR\n"
          "  --comma              put a comma inside data replies (>...)\n"
          "  --noise              send a few noise bytes before each data reply\n"
+         "  --break-at SECONDS   send a break before the first reply that falls SECONDS\n"
+         "                       or more after the first command (fractions allowed;\n"
+         "                       repeat for more breaks); needs --break-monitor\n"
+         "  --break-monitor SOCKET:CHARDEV\n"
+         "                       send breaks to a QEMU guest's device through QEMU's\n"
+         "                       monitor on the UNIX socket SOCKET, as chardev-send-break\n"
+         "                       CHARDEV (a pseudo-terminal carries no break)\n"
          "  --help               show this text\n"
          "  --version            show the version\n";
 }
@@ -115,10 +122,10 @@ ParsedOptions parseOptions(int argc, char** argv) {
       value = argv[++i];
       return true;
     };
-    const bool takesValue = arg == "--link" || arg == "--type" || arg == "--turnaround" ||
-                            arg == "--jitter" || arg == "--seed" || arg == "--log" ||
-                            arg == "--refuse-format" || arg == "--silent-after" ||
-                            arg == "--hangup-after";
+    const bool takesValue =
+        arg == "--link" || arg == "--type" || arg == "--turnaround" || arg == "--jitter" ||
+        arg == "--seed" || arg == "--log" || arg == "--refuse-format" || arg == "--silent-after" ||
+        arg == "--hangup-after" || arg == "--break-at" || arg == "--break-monitor";
     if (takesValue) {
       if (!takeValue()) return usageError("n7sim: option " + arg + " needs a value");
     } else if (hasInlineValue) {
@@ -175,10 +182,21 @@ ParsedOptions parseOptions(int argc, char** argv) {
       o.comma = true;
     } else if (arg == "--noise") {
       o.noise = true;
+    } else if (arg == "--break-at") {
+      double seconds = 0;
+      if (!parseMilliseconds(value, seconds))
+        return usageError("n7sim: --break-at needs seconds from 0 to 60000, not '" + value + "'");
+      o.breakAtSeconds.push_back(seconds);
+    } else if (arg == "--break-monitor") {
+      if (!parseMonitorTarget(value, o.breakMonitor))
+        return usageError("n7sim: --break-monitor needs SOCKET:CHARDEV, not '" + value + "'");
     } else {
       return usageError("n7sim: unknown option '" + arg + "' (see --help)");
     }
   }
+  if (!o.breakAtSeconds.empty() && o.breakMonitor.socketPath.empty())
+    return usageError(
+        "n7sim: --break-at needs --break-monitor (a pseudo-terminal carries no break)");
   return parsed;
 }
 

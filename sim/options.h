@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "monitor_break.h"
 
 namespace n7sim {
 
@@ -26,6 +29,8 @@ struct Options {
   bool crlf = false;
   bool comma = false;
   bool noise = false;
+  std::vector<double> breakAtSeconds;  ///< since the first command; each sent once
+  MonitorTarget breakMonitor;          ///< where breaks go (a pseudo-terminal carries none)
 };
 
 /// The outcome of reading the command line.

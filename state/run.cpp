@@ -13,6 +13,7 @@ Run::Run(Services given)
 
 void Run::closeAllChannels() {
   ModulePort.close();
+  ModulePort.release();
   DataFile.close();
   ConfigFile.close();
   SummaryFile.close();
@@ -23,6 +24,7 @@ void Run::abandonAllChannels() noexcept {
     ModulePort.close();
   } catch (...) {
   }
+  ModulePort.release();
   DataFile.abandon();
   ConfigFile.abandon();
   SummaryFile.abandon();

@@ -2,10 +2,12 @@
 // What a run keeps beside the rates for its results files: the exchange times of the
 // window under way, the record of every finished window, and how the files fared.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "state/latency_histogram.h"
 #include "state/window_record.h"
 
@@ -18,6 +20,7 @@ struct RunResults {
   std::optional<LineErrorCounts> lineErrorsBefore;
   std::optional<LineErrorCounts> lineErrorsAfter;
   double windowSeconds = 0;
+  std::uint64_t cutReplies = 0;  ///< replies of the window cut short (see PortChannel)
 
   /// This run: its facts and its finished windows, in the order they ran.
   RunRecord record;
@@ -30,6 +33,9 @@ struct RunResults {
   std::vector<RunRecord> history;
   std::vector<std::string> historyRows;
   std::string reportName;
+  /// The window table, open from the start of the results to their end: other runs see
+  /// that this one writes it.
+  std::shared_ptr<SharedTable> windowTable;
 
   /// A file that failed once is not written again; each failure is told once, at the end.
   bool windowTableFailed = false;
@@ -37,6 +43,8 @@ struct RunResults {
   bool reportFailed = false;
   bool indexFailed = false;
   std::vector<std::string> failures;
+  /// What the end tells beside the failures (a table kept for another run).
+  std::vector<std::string> notes;
 };
 
 }  // namespace cadence

@@ -27,8 +27,9 @@ struct WindowRecord {
   std::string runStart;   ///< ISO 8601, local time with offset: 2026-12-24T06:10:51+01:00
   bool checksumPass = 0;  ///< false: the plain pass, true: the pass with checksums
   unsigned baud = 0;
-  std::string label;    ///< the command's label as in the label table ("DATA %FS", "GCS")
-  std::string command;  ///< the command sent, checksum included, without the CR
+  unsigned baudReadBack = 0;  ///< the rate the driver reported for the window; 0: unknown
+  std::string label;          ///< the command's label as in the label table ("DATA %FS", "GCS")
+  std::string command;        ///< the command sent, checksum included, without the CR
   std::uint64_t exchanges = 0;
   double elapsedSeconds = 0;
   float rate = 0;          ///< exchanges per second, as the run state records it
@@ -39,6 +40,11 @@ struct WindowRecord {
   double turnaroundP50Ms = 0;                 ///< median exchange time minus the line time
   std::optional<LineErrorCounts> lineErrors;  ///< empty where the driver keeps none
   std::string lastReply;                      ///< the last reply field, bytes as read
+  /// Replies cut short: by the reply timeout, or at 255 bytes without an end, each such
+  /// piece counted as a reply and answered with a command of its own.
+  std::uint64_t cutReplies = 0;
+  /// The rate lies more than 1 % above the line limit: no line carries it.
+  bool aboveLineLimit = false;
 };
 
 /// The facts of one run, one row of the runs table.

@@ -1,7 +1,9 @@
 #include "platform/posix/adapter_facts.h"
 
+#include <fcntl.h>
 #include <linux/serial.h>
 #include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
@@ -32,9 +34,21 @@ std::optional<int> readNumberFile(const fs::path& file) {
 
 std::string errorText(int error) { return std::strerror(error); }
 
-std::string baseName(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+// Writes a number into a sysfs attribute in one write, as sysfs wants it; 0 or the errno.
+int writeNumberFile(const std::string& file, int value) {
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const std::string text = std::to_string(value) + "\n";
+  const ssize_t written = ::write(fd, text.data(), text.size());
+  const int error = written < 0 ? errno : written == static_cast<ssize_t>(text.size()) ? 0 : EIO;
+  ::close(fd);
+  return error;
+}
+
+fs::path receiveTriggerFile(const fs::path& root, const std::string& realPath) {
+  const std::string name = fs::path(realPath).filename().string();
+  if (name.empty()) return {};
+  return root / "class" / "tty" / name / "rx_trig_bytes";
 }
 
 }  // namespace
@@ -63,28 +77,20 @@ AdapterFacts readAdapterFacts(const std::string& device, const std::string& sysf
       break;
     }
   }
+  facts.receiveTriggerBytes = readNumberFile(receiveTriggerFile(root, facts.realPath));
+  if (facts.receiveTriggerBytes) {
+    facts.receiveTriggerPath = receiveTriggerFile(root, facts.realPath);
+    facts.receiveTriggerFix =
+        "To lower it to 1 byte until the next boot, as root: echo 1 > "
+        "/sys/class/tty/" +
+        name +
+        "/rx_trig_bytes. To keep it at 1, add a "
+        "udev rule (for instance in /etc/udev/rules.d/"
+        "99-serial-trigger.rules): ACTION==\"add\", SUBSYSTEM==\"tty\", "
+        "KERNEL==\"" +
+        name + "\", ATTR{rx_trig_bytes}=\"1\"";
+  }
   return facts;
-}
-
-std::string latencyTimerAdvice(const AdapterFacts& facts) {
-  if (!facts.latencyTimerMs || *facts.latencyTimerMs <= kLatencyTimerLimitMs) return {};
-  const int timer = *facts.latencyTimerMs;
-  const std::string name = baseName(facts.realPath.empty() ? facts.device : facts.realPath);
-  const std::string file = facts.latencyTimerPath.empty()
-                               ? "/sys/bus/usb-serial/devices/" + name + "/latency_timer"
-                               : facts.latencyTimerPath;
-  std::string text = "The adapter's latency timer is " + std::to_string(timer) +
-                     " ms: the adapter holds received bytes up to that long, so the rates "
-                     "measured here are capped by it (at most about " +
-                     std::to_string(1000 / timer) +
-                     " exchanges a second) and tell the adapter's speed, not the module's. ";
-  text += "To lower it to 1 ms until the adapter is plugged in again, as root: echo 1 > " + file +
-          ". To keep it at 1 ms, add a udev rule (for instance in "
-          "/etc/udev/rules.d/99-serial-latency.rules): ACTION==\"add\", "
-          "SUBSYSTEM==\"usb-serial\", ";
-  if (!facts.driver.empty()) text += "DRIVER==\"" + facts.driver + "\", ";
-  text += "ATTR{latency_timer}=\"1\"";
-  return text;
 }
 
 std::optional<LineErrorCounts> readLineErrorCounts(int fd) {
@@ -139,6 +145,38 @@ std::string restoreLowLatency(int fd, const LowLatencyRequest& request) {
   serial.flags &= ~static_cast<int>(ASYNC_LOW_LATENCY);
   if (::ioctl(fd, TIOCSSERIAL, &serial) != 0) return errorText(errno);
   return {};
+}
+
+ReceiveTriggerRequest lowerReceiveTrigger(const std::string& realPath,
+                                          const std::string& sysfsRoot) {
+  ReceiveTriggerRequest request;
+  const fs::path file = receiveTriggerFile(sysfsRoot, realPath);
+  // The 8250 driver offers the attribute on every port but answers only where the UART
+  // has a FIFO; without one each byte interrupts anyway.
+  request.before = file.empty() ? std::nullopt : readNumberFile(file);
+  if (!request.before) return request;
+  request.file = file.string();
+  request.now = request.before;
+  if (*request.before <= 1) return request;
+  if (const int error = writeNumberFile(request.file, 1); error != 0) {
+    request.refusal = "the driver refused it (" + errorText(error) + ")";
+    return request;
+  }
+  request.now = readNumberFile(file);
+  request.changed = request.now != request.before;
+  if (!request.now) {
+    request.refusal = "the level could not be read back";
+    request.changed = true;  // it may have changed: closing tries to give it back
+  } else if (*request.now != 1) {
+    request.refusal = "the driver kept it at " + std::to_string(*request.now) + " bytes";
+  }
+  return request;
+}
+
+std::string restoreReceiveTrigger(const ReceiveTriggerRequest& request) {
+  if (!request.changed || !request.before) return {};
+  const int error = writeNumberFile(request.file, *request.before);
+  return error == 0 ? std::string() : errorText(error);
 }
 
 }  // namespace cadence

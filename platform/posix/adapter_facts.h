@@ -1,8 +1,9 @@
 #pragma once
 // What Linux tells about a serial adapter: the device behind a symlink, its kernel
-// driver and, for a USB adapter, its latency timer (all from sysfs, whose root is a
-// parameter so tests can build a fake tree); whether the driver keeps line error
-// counters; and the low-latency mode, asked for on open and given back on close.
+// driver, for a USB adapter its latency timer and for a 16550-type UART its receive FIFO
+// trigger (all from sysfs, whose root is a parameter so tests can build a fake tree);
+// whether the driver keeps line error counters; and the low-latency mode and the lowest
+// receive trigger, asked for on open and given back on close.
 
 #include <optional>
 #include <string>
@@ -15,16 +16,10 @@ namespace cadence {
 /// cannot be resolved), the kernel driver and the latency timer, looked up under
 /// `sysfsRoot` by the real path's last name (ttyUSB0): the driver from
 /// class/tty/<name>/device/driver, the timer from class/tty/<name>/device/latency_timer
-/// or bus/usb-serial/devices/<name>/latency_timer; with a timer, the command that lowers it
-/// (through /sys, whatever the root it was read under). What sysfs does not hold stays empty.
+/// or bus/usb-serial/devices/<name>/latency_timer, the receive trigger from
+/// class/tty/<name>/rx_trig_bytes; with a timer or a trigger, how to lower it (through /sys,
+/// whatever the root it was read under). What sysfs does not hold stays empty.
 AdapterFacts readAdapterFacts(const std::string& device, const std::string& sysfsRoot = "/sys");
-
-/// Above this the adapter's latency timer caps the exchange rate.
-inline constexpr int kLatencyTimerLimitMs = 1;
-
-/// Empty when the latency timer is unknown or at most 1 ms; otherwise a few sentences
-/// saying that rates are capped by it and how to lower it (the sysfs file, a udev rule).
-std::string latencyTimerAdvice(const AdapterFacts& facts);
 
 /// The line error counters the driver keeps for the open device `fd`, totals since it
 /// began counting; empty where it keeps none (pseudo-terminals, many USB drivers).
@@ -44,5 +39,25 @@ LowLatencyRequest requestLowLatency(int fd);
 /// Turns low-latency mode off again where `request` turned it on; returns why that
 /// failed, empty when it did not (or there was nothing to give back).
 std::string restoreLowLatency(int fd, const LowLatencyRequest& request);
+
+/// What lowering the receive FIFO trigger did.
+struct ReceiveTriggerRequest {
+  std::string file;           ///< the sysfs rx_trig_bytes; empty where there is none
+  std::optional<int> before;  ///< the level before the request
+  std::optional<int> now;     ///< the level in force after it
+  bool changed = false;       ///< this request changed it, so closing gives `before` back
+  std::string refusal;        ///< why it is not 1, when it is not
+};
+
+/// Asks the UART behind `realPath` (looked up by its last name under `sysfsRoot`) to
+/// interrupt for every received byte: with a higher trigger a short reply waits for the
+/// UART's receive timeout of four character times. Nothing to do where the driver has no
+/// such attribute or cannot tell its level (no FIFO).
+ReceiveTriggerRequest lowerReceiveTrigger(const std::string& realPath,
+                                          const std::string& sysfsRoot = "/sys");
+
+/// Puts the trigger back where `request` changed it; returns why that failed, empty when
+/// it did not (or there was nothing to give back).
+std::string restoreReceiveTrigger(const ReceiveTriggerRequest& request);
 
 }  // namespace cadence

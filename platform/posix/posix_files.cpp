@@ -59,27 +59,30 @@ bool takeLock(int fd, bool wait) {
   }
 }
 
-// The message the operator sees for the errno of a file operation.
-std::string fileErrorMessage(int error) {
-  switch (error) {
-    case ENOENT: return "File not found";
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG: return "Disk full";
-    case EACCES:
-    case EPERM:
-    case EROFS: return "Permission denied";
-    case EIO:
-    case ENXIO:
-    case ENODEV:
-    case ENOTDIR: return "Disk not ready";
-    case EISDIR: return "Is a directory, not a file";
-    default: return std::string("Device I/O error (") + std::strerror(error) + ")";
-  }
-}
-
 [[noreturn]] void fileFailure(int error, const std::string& place) {
   throw PlatformError(fileErrorMessage(error), place);
+}
+
+// What a path that is no regular file is, for its message.
+std::string notAFile(mode_t mode) {
+  std::string kind;
+  if (S_ISFIFO(mode)) kind = "a FIFO";
+  if (S_ISDIR(mode)) kind = "a directory";
+  if (S_ISCHR(mode)) kind = "a character device";
+  if (S_ISBLK(mode)) kind = "a block device";
+  if (S_ISSOCK(mode)) kind = "a socket";
+  return kind.empty() ? kNotAFile : std::string(kNotAFile) + " (" + kind + ")";
+}
+
+// An open that failed: a path that is there but is no regular file (a FIFO without a
+// reader fails with ENXIO, which would read as a drive without a disk) says what it is.
+[[noreturn]] void openFailure(int error, int directory, const std::string& rest,
+                              const std::string& place) {
+  UniqueFd probe(error == EISDIR ? -1 : openBeneath(directory, rest, O_PATH | O_CLOEXEC));
+  struct stat info;
+  if (probe.valid() && ::fstat(probe.get(), &info) == 0 && !S_ISREG(info.st_mode))
+    throw PlatformError(notAFile(info.st_mode), place);
+  fileFailure(error, place);
 }
 
 std::string directoryOf(const std::string& path) {
@@ -216,6 +219,87 @@ class PosixOutputFile : public OutputFile {
   std::string buffer_;
 };
 
+// The locks of a shared table are open file description locks on two bytes of it (they
+// may lie past its end), so two runs, or two descriptors of one program, are told apart:
+// a read lock on the first while the table is open, made a write lock only to start the
+// table anew; a write lock on the second while the table is checked and written.
+constexpr off_t kOpenByte = 0;
+constexpr off_t kWriteByte = 1;
+
+bool tableLock(int fd, short type, off_t at, bool wait) {
+  const Deadline deadline = deadlineIn(wait ? kLockWait : 0.0);
+  for (;;) {
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = at;
+    lock.l_len = 1;
+    if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return true;
+    if (errno == EINTR) continue;
+    if ((errno != EAGAIN && errno != EACCES) || !wait || deadline.passed()) return false;
+    sleepUntil(deadlineIn(kLockStep));
+  }
+}
+
+class PosixSharedTable : public SharedTable {
+ public:
+  PosixSharedTable(UniqueFd fd, std::string place) : fd_(std::move(fd)), place_(std::move(place)) {}
+
+  bool startAnew(std::string_view header) override {
+    // Only a table no other run has open is emptied.
+    if (!tableLock(fd_.get(), F_WRLCK, kOpenByte, false)) return false;
+    struct BackToOpen {
+      int fd;
+      ~BackToOpen() { tableLock(fd, F_RDLCK, kOpenByte, false); }
+    } back{fd_.get()};
+    Writing writing(*this);
+    if (::ftruncate(fd_.get(), 0) != 0) fileFailure(errno, place_);
+    put(0, header);
+    return true;
+  }
+
+  void append(std::string_view header, std::string_view rows) override {
+    Writing writing(*this);
+    struct stat info;
+    if (::fstat(fd_.get(), &info) != 0) fileFailure(errno, place_);
+    const auto before = static_cast<std::uint64_t>(info.st_size);
+    if (before == 0) {
+      put(0, std::string(header) + std::string(rows));
+    } else {
+      put(before, rows);
+    }
+  }
+
+ private:
+  // The write lock of the table for the life of the object.
+  struct Writing {
+    explicit Writing(PosixSharedTable& table) : fd(table.fd_.get()) {
+      if (!tableLock(fd, F_WRLCK, kWriteByte, true)) throw PlatformError(kInUse, table.place_);
+    }
+    ~Writing() { tableLock(fd, F_UNLCK, kWriteByte, false); }
+    Writing(const Writing&) = delete;
+    Writing& operator=(const Writing&) = delete;
+    int fd;
+  };
+
+  // Writes `text` at the end, which lies at `before`, and forces it to the disk; a write
+  // that fails is cut back to `before`.
+  void put(std::uint64_t before, std::string_view text) {
+    if (text.empty()) return;
+    std::string_view rest = text;
+    int error = writeAvailable(fd_.get(), rest);
+    if (error == 0 && syncFailed(fd_.get())) error = errno;
+    if (error == 0) return;
+    if (::ftruncate(fd_.get(), static_cast<off_t>(before)) != 0) {
+      // Nothing more can be done; the first failure is the one told.
+    }
+    fileFailure(error, place_);
+  }
+
+  UniqueFd fd_;
+  std::string place_;
+};
+
 mode_t currentUmask() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
@@ -223,6 +307,24 @@ mode_t currentUmask() {
 }
 
 }  // namespace
+
+std::string fileErrorMessage(int error) {
+  switch (error) {
+    case ENOENT: return "File not found";
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return "Disk full";
+    case EACCES:
+    case EPERM:
+    case EROFS: return "Permission denied";
+    case EIO:
+    case ENXIO:
+    case ENODEV:
+    case ENOTDIR: return "Disk not ready";
+    case EISDIR: return "Is a directory, not a file";
+    default: return std::string("Device I/O error (") + std::strerror(error) + ")";
+  }
+}
 
 const std::string& PosixFiles::directory(FileRoot root) const {
   static const std::string current = ".";
@@ -288,16 +390,42 @@ std::unique_ptr<OutputFile> PosixFiles::open(const FileLocation& file, OpenMode 
   if (!fd.valid()) {
     // A symbolic link that leads out of the directory.
     if (errno == EXDEV || errno == ELOOP) throw PlatformError("Path not found", path);
-    fileFailure(errno, path);
+    openFailure(errno, directory, file.path, path);
   }
   struct stat info;
   if (::fstat(fd.get(), &info) != 0) fileFailure(errno, path);
-  if (!S_ISREG(info.st_mode)) throw PlatformError(kNotAFile, path);
+  if (!S_ISREG(info.st_mode)) throw PlatformError(notAFile(info.st_mode), path);
   if (lock != FileLock::None && !takeLock(fd.get(), lock == FileLock::Waiting))
     throw PlatformError(kInUse, path);
   if (mode == OpenMode::Create && ::ftruncate(fd.get(), 0) != 0) fileFailure(errno, path);
   return std::make_unique<PosixOutputFile>(std::move(fd), path, std::string(), std::string(),
                                            append);
+}
+
+std::unique_ptr<SharedTable> PosixFiles::openTable(const FileLocation& file) {
+  const std::string& path = file.place;
+  if (leavesItsDirectory(file.path)) throw PlatformError("Path not found", path);
+  UniqueFd base;
+  int directory = AT_FDCWD;
+  if (file.root != FileRoot::Current && this->directory(file.root) != ".") {
+    base.reset(::open(this->directory(file.root).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!base.valid()) throw PlatformError("Disk not ready", path);
+    directory = base.get();
+  }
+  // Every write goes to the end, whoever else wrote meanwhile.
+  UniqueFd fd(
+      openBeneath(directory, file.path, O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK));
+  if (!fd.valid()) {
+    if (errno == EXDEV || errno == ELOOP) throw PlatformError("Path not found", path);
+    openFailure(errno, directory, file.path, path);
+  }
+  struct stat info;
+  if (::fstat(fd.get(), &info) != 0) fileFailure(errno, path);
+  if (!S_ISREG(info.st_mode)) throw PlatformError(notAFile(info.st_mode), path);
+  // Open for as long as the object lives; only a run that starts the table anew at this
+  // moment holds it up, and not for long.
+  if (!tableLock(fd.get(), F_RDLCK, kOpenByte, true)) throw PlatformError(kInUse, path);
+  return std::make_unique<PosixSharedTable>(std::move(fd), path);
 }
 
 std::string PosixFiles::readAll(const FileLocation& file) {
@@ -326,7 +454,7 @@ std::string PosixFiles::readAll(const FileLocation& file) {
   struct stat info;
   if (::fstat(fd.get(), &info) != 0) fileFailure(errno, path);
   if (S_ISDIR(info.st_mode)) fileFailure(EISDIR, path);
-  if (!S_ISREG(info.st_mode)) throw PlatformError(kNotAFile, path);
+  if (!S_ISREG(info.st_mode)) throw PlatformError(notAFile(info.st_mode), path);
 
   std::string content;
   char chunk[kReadChunk];

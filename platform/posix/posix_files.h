@@ -21,6 +21,7 @@ class PosixFiles : public Files {
   std::string whereIs(FileRoot root, const std::string& path) override;
   std::unique_ptr<OutputFile> open(const FileLocation& file, OpenMode mode, FileLock lock) override;
   std::string readAll(const FileLocation& file) override;
+  std::unique_ptr<SharedTable> openTable(const FileLocation& file) override;
 
  private:
   /// The root's directory; "." for the current one.
@@ -30,6 +31,9 @@ class PosixFiles : public Files {
 
   const PlatformSettings& settings_;
 };
+
+/// The message the operator sees for the errno of a file operation ("Disk full", ...).
+std::string fileErrorMessage(int error);
 
 /// Makes `folder` and the directories above it that are missing; empty when the folder is
 /// there then, otherwise why it is not (a line for the start checks).

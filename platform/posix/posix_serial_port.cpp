@@ -5,10 +5,12 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "channels/line_settings.h"
@@ -47,6 +49,10 @@ std::string openFailure(int error) {
   }
 }
 
+std::string deviceNumber(dev_t device) {
+  return std::to_string(major(device)) + ":" + std::to_string(minor(device));
+}
+
 void modemLines(int fd, unsigned long request, int lines) {
   // Pseudo-terminals and some adapters have no modem lines; that is no failure.
   ::ioctl(fd, request, &lines);
@@ -55,8 +61,16 @@ void modemLines(int fd, unsigned long request, int lines) {
 }  // namespace
 
 std::string terminalDeviceProblem(const std::string& device) {
-  UniqueFd fd(::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   struct stat info;
+  // A device another run holds is left alone: an open would move its line's DTR and RTS.
+  if (char* real = ::realpath(device.c_str(), nullptr)) {
+    const std::string path = real;
+    std::free(real);
+    if (::stat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode) &&
+        !PortLock().holderOther(path).empty())
+      return "";
+  }
+  UniqueFd fd(::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (!fd.valid()) {
     const int error = errno;
     if (error == EISDIR) return kDirectory;
@@ -71,14 +85,51 @@ std::string terminalDeviceProblem(const std::string& device) {
   return "";
 }
 
-PosixSerialPort::PosixSerialPort(PosixTerminal& terminal) : terminal_(terminal) {}
+PosixSerialPort::PosixSerialPort(PosixTerminal& terminal, std::vector<std::string> lockDirectories)
+    : terminal_(terminal), lock_(std::move(lockDirectories)) {}
 
-void PosixSerialPort::check(const std::string& device) {
-  const std::string problem = terminalDeviceProblem(device);
-  if (!problem.empty()) throw PlatformError(problem, device);
+void PosixSerialPort::claim(const std::string& device) {
+  release();
+  device_ = device;
+  char* real = ::realpath(device.c_str(), nullptr);
+  if (real == nullptr) fail(openFailure(errno));
+  const std::string path = real;
+  std::free(real);
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) fail(openFailure(errno));
+  if (S_ISDIR(info.st_mode)) fail(kDirectory);
+  if (!S_ISCHR(info.st_mode)) fail(kNotATerminal);
+  // Another run (or a program of the same convention) is told by the lock file, before
+  // the device is touched.
+  if (const std::string holder = lock_.take(path); !holder.empty())
+    fail(std::string("Serial port busy (") + holder + ")");
+  // A program that holds the device itself: its flock, or its exclusive mode.
+  struct Undo {
+    PortLock& lock;
+    bool armed = true;
+    ~Undo() {
+      if (armed) lock.release();
+    }
+  } undo{lock_};
+  UniqueFd probe(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (!probe.valid()) fail(errno == EBUSY ? kBusy : openFailure(errno));
+  if (::flock(probe.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) fail(kBusy);
+  if (::isatty(probe.get()) != 1) fail(kNotATerminal);
+  undo.armed = false;
+  claimed_ = device;
+  claimedPath_ = path;
+  claimedDevice_ = info.st_rdev;
 }
 
-PosixSerialPort::~PosixSerialPort() { close(); }
+void PosixSerialPort::release() {
+  close();
+  lock_.release();
+  claimed_.clear();
+  claimedPath_.clear();
+  claimedDevice_ = 0;
+}
+
+PosixSerialPort::~PosixSerialPort() { release(); }
 
 void PosixSerialPort::fail(const std::string& message) const {
   throw PlatformError(message, device_);
@@ -89,8 +140,18 @@ void PosixSerialPort::open(const LineSettings& settings) {
   device_ = settings.device;
   facts_ = {};
   facts_.device = device_;
-  UniqueFd fd(::open(device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  // The device the run claimed, not whatever its name leads to by now.
+  const bool claimed = !claimed_.empty() && device_ == claimed_;
+  const std::string& path = claimed ? claimedPath_ : device_;
+  UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (!fd.valid()) fail(openFailure(errno));
+  if (claimed) {
+    struct stat info;
+    if (::fstat(fd.get(), &info) != 0) fail(kIoError);
+    if (!S_ISCHR(info.st_mode) || info.st_rdev != claimedDevice_)
+      fail("Device changed under the run: " + claimedPath_ + " is device " +
+           deviceNumber(info.st_rdev) + ", the run began on " + deviceNumber(claimedDevice_));
+  }
 
   // Another instance of this program, or a tool that locks the same way, holds it.
   if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) fail(kBusy);
@@ -139,14 +200,22 @@ void PosixSerialPort::open(const LineSettings& settings) {
   watchedKeyboard_ = -1;
   watchKeyboard();
 
-  // USB adapters otherwise hold received bytes up to their latency timer. Asked for last,
-  // once nothing can fail, so that every port that took it goes through close(), which
-  // gives it back; the timer is read after it, as some drivers lower it with the mode.
+  // USB adapters otherwise hold received bytes up to their latency timer, and a 16550's
+  // receive FIFO holds a short reply until its receive timeout. Both asked for last, once
+  // nothing can fail, so that every port that took them goes through close(), which gives
+  // them back. The facts are read before (the adapter's own settings) and after, as some
+  // drivers lower the timer with the mode.
+  const AdapterFacts own = readAdapterFacts(path);
   lowLatency_ = requestLowLatency(fd_.get());
-  facts_ = readAdapterFacts(device_);
+  receiveTrigger_ = lowerReceiveTrigger(own.realPath);
+  facts_ = readAdapterFacts(path);
+  facts_.device = device_;
+  facts_.latencyTimerOwnMs = own.latencyTimerMs;
+  facts_.receiveTriggerOwnBytes = receiveTrigger_.before;
+  facts_.receiveTriggerRefusal = receiveTrigger_.refusal;
   facts_.lowLatency = lowLatency_.took;
   facts_.lowLatencyRefusal = lowLatency_.refusal;
-  facts_.baudReadBack = settings.baud;  // the speed read back is this one, or open failed
+  facts_.baudReadBack = baudFor(::cfgetospeed(&taken));
   facts_.keepsErrorCounters = readLineErrorCounts(fd_.get()).has_value();
 }
 
@@ -193,6 +262,8 @@ void PosixSerialPort::close() {
   // Low-latency mode is the device's too, and costs CPU for every byte: back to what it was.
   facts_.lowLatencyRestoreFailure = restoreLowLatency(fd, lowLatency_);
   lowLatency_ = {};
+  facts_.receiveTriggerRestoreFailure = restoreReceiveTrigger(receiveTrigger_);
+  receiveTrigger_ = {};
   // The flag belongs to the device, not to this descriptor: left on, it would refuse
   // the next open while a simulator (or anyone) still holds the device open.
   if (exclusive_) ::ioctl(fd, TIOCNXCL);

@@ -6,8 +6,10 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/posix/adapter_facts.h"
+#include "platform/posix/port_lock.h"
 #include "platform/posix/unique_fd.h"
 #include "platform/serial_port.h"
 
@@ -17,22 +19,31 @@ class PosixTerminal;
 
 /// Why a device cannot serve as the module's port (missing, a directory, not a terminal
 /// device such as /dev/null), or "" when it can. The device is opened and closed again;
-/// one that another program holds exclusively counts as usable.
+/// one that another program holds exclusively counts as usable, and one whose lock file
+/// another run holds is not opened at all (its line is that run's).
 std::string terminalDeviceProblem(const std::string& device);
 
 class PosixSerialPort : public SerialPort {
  public:
-  /// The terminal supplies the keyboard to wait on beside the port.
-  explicit PosixSerialPort(PosixTerminal& terminal);
+  /// The terminal supplies the keyboard to wait on beside the port; the lock files of
+  /// claim() go into the first usable of `lockDirectories`.
+  explicit PosixSerialPort(PosixTerminal& terminal, std::vector<std::string> lockDirectories =
+                                                        PortLock::defaultDirectories());
   ~PosixSerialPort() override;
   PosixSerialPort(const PosixSerialPort&) = delete;
   PosixSerialPort& operator=(const PosixSerialPort&) = delete;
 
-  void check(const std::string& device) override;
-  /// A port that is open is closed first. Throws PlatformError naming the device:
-  /// "Device unavailable", "Permission denied", "Serial port busy (held by another
-  /// program)", or a rate the driver did not take.
+  /// Resolves the device's links once (realpath) and keeps its device number, takes its
+  /// lock file (see PortLock) and checks that no program holds the device itself.
+  void claim(const std::string& device) override;
+  void release() override;
+  /// A port that is open is closed first. A device claimed opens at its real path, and
+  /// must still be the device number found then ("Device changed"). Throws PlatformError
+  /// naming the device: "Device unavailable", "Permission denied", "Serial port busy
+  /// (held by another program)", or a rate the driver did not take.
   void open(const LineSettings& settings) override;
+  /// The lock file the claim holds, "" when none.
+  const std::string& lockFile() const { return lock_.path(); }
   /// Never throws; failures of a device that is going away are of no use here.
   void close() override;
   bool isOpen() const override { return fd_.valid(); }
@@ -74,6 +85,12 @@ class PosixSerialPort : public SerialPort {
   int watchedKeyboard_ = -1;
   AdapterFacts facts_;
   LowLatencyRequest lowLatency_;
+  ReceiveTriggerRequest receiveTrigger_;
+  // What claim() took: the name as set, its real path and device number, and its lock.
+  std::string claimed_;
+  std::string claimedPath_;
+  dev_t claimedDevice_ = 0;
+  PortLock lock_;
 };
 
 }  // namespace cadence

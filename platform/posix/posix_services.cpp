@@ -1,8 +1,10 @@
 #include "platform/posix/posix_services.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <utility>
 
@@ -68,6 +70,10 @@ std::string settingProblem(const EnvironmentSetting& setting, const std::string&
 // kEnvironmentSettings. The results folder is made only once every other setting passed,
 // so that a refused start leaves nothing behind.
 std::string unusableSetting(const PlatformSettings& s) {
+  // A closed stdout would be taken by the next file the program opens; nothing could be
+  // shown, and the first write would end the program without a word.
+  if (::fcntl(STDOUT_FILENO, F_GETFD) == -1 && errno == EBADF)
+    return "standard output is closed; give the program a terminal, a file or /dev/null";
   for (const bool makes : {false, true}) {
     for (const EnvironmentSetting& setting : kEnvironmentSettings) {
       if (!setting.text || (setting.check == SettingCheck::ResultsFolder) != makes) continue;

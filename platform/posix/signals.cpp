@@ -10,6 +10,7 @@ namespace signal_state {
 volatile sig_atomic_t terminating = 0;
 volatile sig_atomic_t stopRequested = 0;
 volatile sig_atomic_t continued = 0;
+volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t continues = 0;
 sigset_t waitMask;
 bool haveWaitMask = false;
@@ -19,11 +20,13 @@ namespace {
 
 // SIGQUIT (Ctrl-\) ends the program as SIGTERM does: its default, a core dump, would
 // leave the keyboard in our mode and the scrolling region set.
-constexpr int kHandled[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGPIPE};
+// SIGWINCH only sets its flag: the console lays the screen out again at the next step.
+constexpr int kHandled[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGPIPE, SIGWINCH};
 
 extern "C" void noteSignal(int signo) {
   switch (signo) {
     case SIGTSTP: signal_state::stopRequested = 1; break;
+    case SIGWINCH: signal_state::resized = 1; break;
     case SIGCONT:
       signal_state::continued = 1;
       signal_state::continues = signal_state::continues + 1;
@@ -45,6 +48,7 @@ SignalFlags::SignalFlags() {
   signal_state::terminating = 0;
   signal_state::stopRequested = 0;
   signal_state::continued = 0;
+  signal_state::resized = 0;
   sigemptyset(&handled_);
   for (std::size_t i = 0; i < sizeof kHandled / sizeof kHandled[0]; ++i) {
     const int signo = kHandled[i];
@@ -54,7 +58,7 @@ SignalFlags::SignalFlags() {
     action.sa_flags = 0;  // no SA_RESTART: a wait must return EINTR
     if (signo == SIGPIPE) {
       action.sa_handler = SIG_IGN;
-    } else if (old_[i].sa_handler == SIG_IGN && signo != SIGCONT) {
+    } else if (old_[i].sa_handler == SIG_IGN && signo != SIGCONT && signo != SIGWINCH) {
       continue;
     } else {
       action.sa_handler = noteSignal;
@@ -96,6 +100,12 @@ int SignalFlags::takeTerminating() {
 bool SignalFlags::takeStop() {
   const bool was = signal_state::stopRequested != 0;
   signal_state::stopRequested = 0;
+  return was;
+}
+
+bool SignalFlags::takeResize() {
+  const bool was = signal_state::resized != 0;
+  signal_state::resized = 0;
   return was;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// The signals the program acts on: SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP and SIGCONT.
+// The signals the program acts on: SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT and
+// SIGWINCH (the terminal changed its size).
 //
 // Their handlers only set flags. While the flags live, these signals are blocked except
 // inside the waits of the platform layer, which all go through ppoll() or epoll_pwait()
@@ -22,6 +23,7 @@ namespace signal_state {
 extern volatile sig_atomic_t terminating;
 extern volatile sig_atomic_t stopRequested;
 extern volatile sig_atomic_t continued;
+extern volatile sig_atomic_t resized;
 // Counts every SIGCONT, for the clock; unlike the flags it is never reset.
 extern volatile sig_atomic_t continues;
 extern sigset_t waitMask;
@@ -38,7 +40,7 @@ class SignalFlags {
   /// True when some flag is set; a few loads, cheap enough for every step boundary.
   bool any() const {
     return signal_state::terminating != 0 || signal_state::stopRequested != 0 ||
-           signal_state::continued != 0;
+           signal_state::continued != 0 || signal_state::resized != 0;
   }
   /// A terminating signal came and was not taken yet.
   bool terminatingPending() const;
@@ -51,6 +53,8 @@ class SignalFlags {
   bool takeStop();
   /// True once after SIGCONT arrived.
   bool takeContinue();
+  /// True once after SIGWINCH arrived.
+  bool takeResize();
 
   /// Stops the process the way SIGTSTP does by default and returns once it continues.
   /// In an orphaned process group, where nobody could continue it, it does not stop.
@@ -59,7 +63,7 @@ class SignalFlags {
  private:
   sigset_t handled_;
   sigset_t oldMask_;
-  struct sigaction old_[7];
+  struct sigaction old_[8];
 };
 
 /// How many SIGCONTs the handler has seen since the program started; it never goes back.

@@ -6,7 +6,9 @@
 // and row 24). When it is not (a pipe, a log) no control sequence is written at all;
 // cursor placement becomes a line end and blanks. A terminal that cannot show the screen
 // (TERM unset, empty or "dumb"; fewer than 80 columns or 24 rows, which one line says)
-// gets that plain output too.
+// gets that plain output too. When the terminal changes its size (SIGWINCH) the choice is
+// made again: the status line and the scrolling rows are drawn again where the size has
+// room for them, and a terminal that became too small gets the plain output.
 //
 // The terminal is left as it was found until the program needs it: the keyboard mode
 // changes at the first answer, pause or wait for a key, and at the first clear or cursor
@@ -19,9 +21,12 @@
 // terminal; the program's own control sequences take a path of their own. Output that
 // is not a terminal gets the bytes as they are.
 //
-// Console writes never block for good: they wait for room where signals get in. Once a
-// terminating signal came, a write waits a bounded time and what a stalled terminal does
-// not take is dropped, so the orderly end still writes its files.
+// Console writes never block for good: they wait for room where signals get in, and watch
+// the keyboard meanwhile. Once a terminating signal or F10 came, a write waits a bounded
+// time and what a stalled terminal does not take is dropped, so the orderly end still
+// writes its files. A closed pipe or a terminal that hung up ends the run as SIGHUP does;
+// any other failure of the output (a full disk under a redirected stdout) is a
+// PlatformError, thrown by the console call that met it.
 //
 // When stdin is a terminal it is read in non-canonical mode: pump() and every wait pick
 // up F9 and F10 as they arrive, and answers are typed into our own line editor. Keys
@@ -98,7 +103,12 @@ class PosixTerminal : public Console,
   /// The terminal bell; nothing when stdout is not a terminal.
   void bell();
 
-  /// How stdout is driven, fixed at start.
+  /// Why the console's output failed for a reason other than a hang-up (a full disk under
+  /// a redirected stdout), as one line; empty when it did not. The console call that met
+  /// the failure threw it as a PlatformError; later output is dropped.
+  const std::string& outputFailure() const { return outputFailure_; }
+
+  /// How stdout is driven: chosen at start, and again whenever the terminal's size changes.
   struct Layout {
     bool screen = false;  // VT100 sequences, a status line and a redraw after a stop
     int statusRow = kStatusRow;
@@ -110,6 +120,11 @@ class PosixTerminal : public Console,
   /// Writes bytes as they are, waiting for room where signals get in (see above).
   void send(std::string_view bytes);
   void outputGone(int error);
+  /// Throws the output failure once, from the console call that follows it.
+  void throwOutputFailure();
+  /// Hands the keys that arrived while a write waits for room to the reader; true when
+  /// that ends the program (an armed F10, or the keyboard gone).
+  bool keyDuringWrite();
   void redraw();
   /// The keyboard in the program's mode from now on (see TerminalModeGuard::setUp()).
   void takeKeyboard() override;
@@ -117,6 +132,11 @@ class PosixTerminal : public Console,
   void takeScreen();
   /// The screen is drawn with sequences and the model follows it.
   bool drawsScreen() const { return layout_.screen && screenTaken_; }
+  /// The model follows what is written: the program has taken a screen that can show it.
+  bool followsScreen() const { return screenCapable_ && screenTaken_; }
+  /// The terminal's size changed (SIGWINCH): the status line and the scrolling rows drawn
+  /// again when it has room for them, plain output as at start when it has not.
+  void relayout();
   bool signalWaiting() const { return signals_.any() || deferredSignal_ != 0; }
   void actOnStops();
   void stopForShell();
@@ -137,12 +157,15 @@ class PosixTerminal : public Console,
   const int output_;
   const bool inputIsTerminal_;
   const bool outputIsTerminal_;
-  const Layout layout_;
-  const int ownOutput_;      // our own non-blocking descriptor on stdout, or -1
-  const int out_;            // what output goes to: ownOutput_, else output_
-  bool outputDead_ = false;  // the reader of stdout went away; output is dropped
-  bool ending_ = false;      // a terminating signal came: writes wait a bounded time
-  bool stalled_ = false;     // a bounded wait ran out: what does not fit is dropped
+  const bool screenCapable_;     // a terminal whose type takes the screen's control sequences
+  Layout layout_;                // how stdout is driven now (the size may change it)
+  const int ownOutput_;          // our own non-blocking descriptor on stdout, or -1
+  const int out_;                // what output goes to: ownOutput_, else output_
+  bool outputDead_ = false;      // the reader of stdout went away, or it failed; output is dropped
+  std::string outputFailure_;    // see outputFailure()
+  bool failurePending_ = false;  // the failure is still to be thrown
+  bool ending_ = false;          // a terminating signal came: writes wait a bounded time
+  bool stalled_ = false;         // a bounded wait ran out: what does not fit is dropped
   unsigned redraws_ = 0;
   ScreenModel model_;
   int deferredSignal_ = 0;      // to act on at the next step boundary

@@ -40,7 +40,7 @@ void TerminalModeGuard::takeScreen() {
 }
 
 void TerminalModeGuard::setScrollRegion() {
-  if (!screen_) return;
+  if (!screen_ || !screenOn_) return;
   screen_(scrollTextRows(statusRow_));
   screenSet_ = true;
 }
@@ -48,7 +48,7 @@ void TerminalModeGuard::setScrollRegion() {
 void TerminalModeGuard::restore() {
   if (!active_) return;
   active_ = false;
-  if (screenSet_) screen_(screenRestore(statusRow_));
+  if (screenSet_ && screenOn_) screen_(screenRestore(statusRow_));
   screenSet_ = false;
   if (keyboard_ >= 0 && saved_) setMode(keyboard_, original_);
 }

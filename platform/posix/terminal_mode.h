@@ -19,8 +19,13 @@ class TerminalModeGuard {
 
   /// `keyboard` is a descriptor that is a terminal, or -1 for one that is not (it is then
   /// left alone). `screen` writes to a terminal whose status line is on `statusRow`.
-  TerminalModeGuard(int keyboard, ScreenOutput screen, int statusRow = kStatusRow)
-      : keyboard_(keyboard), screen_(std::move(screen)), statusRow_(statusRow) {}
+  /// `screenOn` false: the screen is written plain for now (too small), and left alone.
+  TerminalModeGuard(int keyboard, ScreenOutput screen, int statusRow = kStatusRow,
+                    bool screenOn = true)
+      : keyboard_(keyboard),
+        screen_(std::move(screen)),
+        statusRow_(statusRow),
+        screenOn_(screenOn) {}
   ~TerminalModeGuard() { restore(); }
   TerminalModeGuard(const TerminalModeGuard&) = delete;
   TerminalModeGuard& operator=(const TerminalModeGuard&) = delete;
@@ -39,6 +44,12 @@ class TerminalModeGuard {
   /// scrolls again and the cursor goes below the status line. Does nothing when not set up.
   void restore();
   bool active() const { return active_; }
+  /// The screen's layout changed (the terminal's size): what setUp() and restore() do to
+  /// the screen from now on.
+  void relayout(bool screenOn, int statusRow) {
+    screenOn_ = screenOn;
+    statusRow_ = statusRow;
+  }
 
  private:
   void setScrollRegion();
@@ -46,6 +57,7 @@ class TerminalModeGuard {
   int keyboard_;
   ScreenOutput screen_;
   int statusRow_;
+  bool screenOn_;
   bool saved_ = false;
   bool active_ = false;
   bool screenTaken_ = false;

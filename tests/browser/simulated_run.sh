@@ -55,7 +55,7 @@ simulated_run 1 y
 sleep 1  # a new second: a run's report is named by its start
 simulated_run 3 n
 reports=("$results"/n7cadenc-*.html)
-for name in n7cadenc.html n7cadenc.csv n7cadenc-runs.csv; do
+for name in n7cadenc.html n7cadenc-windows.csv n7cadenc-runs.csv; do
   if [[ ! -s "$results/$name" ]]; then
     echo "simulated_run: the runs left no $results/$name" >&2
     cat "$work/out" >&2

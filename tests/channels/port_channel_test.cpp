@@ -227,7 +227,7 @@ namespace {
 // counts how often it is asked to pull keys in.
 class WatchingPort : public SerialPort {
  public:
-  void check(const std::string&) override {}
+  void claim(const std::string&) override {}
   void open(const LineSettings&) override { open_ = true; }
   void close() override { open_ = false; }
   bool isOpen() const override { return open_; }

@@ -219,10 +219,14 @@ TEST(ResultsSqlE2eTest, ARealRunsTablesLoadWithNumbersAsNumbers) {
   double largest = 0;
   const CrLfLines table = readCrLfLines(folder + "/" + windowTableName("n7cadenc"));
   ASSERT_EQ(table.lines.size(), 6u);
+  // The rate's column, found by its name in the header.
+  int rateColumn = 0;
+  for (std::size_t at = 0; !table.lines[0].substr(at).starts_with("rate_per_s,"); ++rateColumn)
+    at = table.lines[0].find(',', at) + 1;
   for (std::size_t i = 1; i < table.lines.size(); ++i) {
     const std::string& row = table.lines[i];
     std::size_t at = 0;
-    for (int field = 0; field < 7; ++field) at = row.find(',', at) + 1;  // rate_per_s
+    for (int field = 0; field < rateColumn; ++field) at = row.find(',', at) + 1;
     largest = std::max(largest, std::stod(row.substr(at, row.find(',', at) - at)));
   }
   const Outcome query =

@@ -11,10 +11,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "link/catalogue.h"
@@ -216,6 +218,88 @@ TEST(FaultE2eTest, APortHeldByAnotherProgramIsReportedBusyAtOnce) {
   EXPECT_TRUE(has(tester->output(), "busy")) << tester->output();
   EXPECT_TRUE(has(tester->output(), rig.port())) << tester->output();
   EXPECT_TRUE(rig.commandLog().empty());
+  // Told at the port's check, before the data file is opened (or, in mode O, emptied).
+  EXPECT_FALSE(std::filesystem::exists(rig.dataFile()));
+}
+
+// A second cadencemeter on the port of a run under way, whenever it comes (in a window or
+// between two): busy at once, before it opens its data file, and the first run goes on to
+// its end. The first run's port is free between its windows, yet held all the same.
+TEST(FaultE2eTest, ASecondRunOnThePortIsBusyAtOnceAndTheFirstGoesOn) {
+  Rig rig({"--type", "50", "--instant"});
+  Answers answers = Answers::withChecksums();
+  answers.seconds = "2";
+  auto first = startRun(rig, answers);
+  Rig other;  // the second run's own directory, with a data file mode O would empty
+  writeFile(other.dataFile(), "an earlier run's lines\r\n");
+  int seconds = 0;
+  for (std::size_t shown = 1; shown <= 3; ++shown) {
+    ASSERT_TRUE(first->waitForOutputWhere(
+        [&](const std::string& out) { return shownResultLines(out).size() >= shown; }, kRunEnd))
+        << first->output();
+    for (const int delay : {0, 1100}) {  // in a window, and about the time between two
+      std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+      ProcessOptions options = other.testerOptions();
+      options.env["N7_COM2"] = rig.port();
+      ChildProcess second(options);
+      second.answer(answers.lines());
+      const auto start = SteadyClock::now();
+      const auto end = second.waitExit(kQuickEnd);
+      ASSERT_TRUE(end) << second.output();
+      seconds += static_cast<int>(Seconds(SteadyClock::now() - start).count());
+      EXPECT_EQ(end->code(), 1) << second.output();
+      EXPECT_TRUE(has(second.output(), "Serial port busy (held by cadencemeter, process "))
+          << second.output();
+      EXPECT_EQ(readFile(other.dataFile()), "an earlier run's lines\r\n");
+    }
+  }
+  EXPECT_LE(seconds, 6);
+  const auto end = first->waitExit(kRunEnd);
+  ASSERT_TRUE(end) << first->output();
+  EXPECT_EQ(end->code(), 0) << first->output();
+  EXPECT_TRUE(has(first->output(), kCompleted)) << first->output();
+  EXPECT_EQ(shownResultLines(first->output()).size(), 5u);
+}
+
+// A FIFO where the data file goes: the drive notice says what the file is, not that a
+// drive has no disk, and waits for F10 (a signal here) as for any data file that fails.
+TEST(FaultE2eTest, AFifoAsTheDataFileIsNamedForWhatItIs) {
+  Rig rig({"--type", "50", "--instant"});
+  ASSERT_EQ(::mkfifo(rig.dataFile().c_str(), 0644), 0);
+  auto tester = startRun(rig, Answers::withChecksums());
+  const std::string why = "   Not a regular file (a FIFO) in c:n7cadenc.dat";
+  EXPECT_TRUE(tester->waitForOutput(why, kQuickEnd)) << tester->output();
+  const auto end = tester->stop(SIGTERM, kQuickEnd);
+  ASSERT_TRUE(end) << tester->output();
+  EXPECT_EQ(end->code(), 0) << tester->output();
+  EXPECT_FALSE(has(tester->output(), "Disk not ready")) << tester->output();
+  EXPECT_TRUE(rig.commandLog().empty());
+}
+
+// The link that N7_COM2 names is pointed at another device in the middle of a run (as
+// `ln -sfn ... && mv -T` does): the run goes on with the device it began on.
+TEST(FaultE2eTest, ALinkRepointedDuringTheRunDoesNotMoveTheRun) {
+  Rig rig({"--type", "50", "--instant"});
+  Simulator another({"--type", "50", "--instant", "--log", rig.path("another.log")});
+  const std::string link = rig.path("com2");
+  ASSERT_EQ(::symlink(rig.port().c_str(), link.c_str()), 0);
+  ProcessOptions options = rig.testerOptions();
+  options.env["N7_COM2"] = link;
+  ChildProcess tester(options);
+  Answers answers = Answers::withChecksums();
+  answers.seconds = "2";
+  tester.answer(answers.lines());
+  ASSERT_TRUE(tester.waitForOutputWhere(
+      [](const std::string& out) { return shownResultLines(out).size() >= 1; }, kRunEnd))
+      << tester.output();
+  const std::string fresh = rig.path("com2.new");
+  ASSERT_EQ(::symlink(another.port().c_str(), fresh.c_str()), 0);
+  ASSERT_EQ(::rename(fresh.c_str(), link.c_str()), 0);
+  const auto end = tester.waitExit(kRunEnd);
+  ASSERT_TRUE(end) << tester.output();
+  EXPECT_EQ(end->code(), 0) << tester.output();
+  EXPECT_EQ(shownResultLines(tester.output()).size(), 5u) << tester.output();
+  EXPECT_TRUE(readCommandLog(rig.path("another.log")).empty());
 }
 
 TEST(FaultE2eTest, ARunAsAnOrdinaryUserReopensThePortThatTheSimulatorKeepsOpen) {

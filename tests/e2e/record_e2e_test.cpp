@@ -28,6 +28,7 @@ TEST(RecordE2eTest, ARunKilledInAWindowLeavesEveryResultLineShownSoFarComplete) 
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   tester.kill(SIGKILL);
   const auto end = tester.waitExit(kQuickEnd);
+  removePortLock(rig.port());
   ASSERT_TRUE(end);
   ASSERT_TRUE(end->killedBy(SIGKILL)) << "the run ended before the kill:\n" << tester.output();
 
@@ -77,6 +78,38 @@ TEST(RecordE2eTest, AFullDiskEndsTheRunWithDiskFull) {
   EXPECT_NE(tester.output().find("Disk full"), std::string::npos) << tester.output();
   EXPECT_EQ(tester.output().find(kCompleted), std::string::npos);
   EXPECT_EQ(readFile(rig.dataFile()), filler(1024));
+}
+
+// stdout goes to a file on a disk that fills up during the run (at 1024 bytes, in the
+// result lines of the second pass; the data file stays below that): the console's failure is a
+// failure of its own, told on stderr with a status of 1, not a silent cancel, and the data file
+// keeps whole lines, every window shown whole among them.
+TEST(RecordE2eTest, AConsoleOnAFullDiskEndsTheRunWithItsOwnMessage) {
+  Rig rig({"--type", "50", "--instant"});
+  ProcessOptions options = rig.testerOptions();
+  options.wrapper = {"/bin/sh", "-c",
+                     "ulimit -f 2; trap \"\" XFSZ; exec \"$0\" \"$@\" >" + rig.path("console")};
+  ChildProcess tester(options);
+  Answers answers;
+  answers.seconds = "1";
+  tester.answer(answers.lines());
+  const auto end = tester.waitExit(kRunEnd);
+  ASSERT_TRUE(end) << tester.errors();
+  EXPECT_EQ(end->code(), 1) << tester.errors();
+  EXPECT_EQ(tester.errors(), "cadencemeter: Disk full in the console output (stdout)\n");
+  const std::string console = readFile(rig.path("console"));
+  EXPECT_EQ(console.size(), 1024u);
+  const std::vector<std::string> shown =
+      resultLines(lfLines(console.substr(0, console.rfind('\n') + 1)));
+  ASSERT_GE(shown.size(), 1u) << console;
+  ASSERT_LE(shown.size(), 9u) << console;
+  const CrLfLines data = readCrLfLines(rig.dataFile());
+  EXPECT_TRUE(data.complete) << "the file ends inside a line";
+  const std::vector<std::string> written = resultLines(data.lines);
+  ASSERT_GE(written.size(), shown.size());
+  // The same windows (the file's format tags have blanks of their own).
+  auto rate = [](const std::string& line) { return line.substr(0, line.find(' ', 6)); };
+  for (std::size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(rate(written[i]), rate(shown[i]));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <string>
 #include <thread>
@@ -21,8 +22,8 @@
 namespace cadence::testing {
 namespace {
 
-constexpr std::size_t kWindowColumns = 21;
-constexpr std::size_t kTurnaroundColumn = 15;
+constexpr std::size_t kWindowColumns = 24;
+constexpr std::size_t kTurnaroundColumn = 16;
 
 bool has(const std::string& text, const std::string& what) {
   return text.find(what) != std::string::npos;
@@ -81,21 +82,22 @@ TEST(ResultsE2eTest, ARunKilledHalfWayKeepsEveryFinishedRow) {
   ASSERT_TRUE(shown) << tester.output();
   tester.kill(SIGKILL);
   const auto end = tester.waitExit(kQuickEnd);
+  removePortLock(rig.port());
   ASSERT_TRUE(end);
   ASSERT_TRUE(end->killedBy(SIGKILL)) << "the run ended before the kill:\n" << tester.output();
 
   const std::size_t shownLines = resultLines(lfLines(tester.output())).size();
-  const CrLfLines table = readCrLfLines(rig.path("results/n7cadenc.csv"));
+  const CrLfLines table = readCrLfLines(rig.path("results/n7cadenc-windows.csv"));
   EXPECT_TRUE(table.complete) << "the table ends inside a row";
   ASSERT_GE(table.lines.size(), 1 + shownLines - 1);
   ASSERT_LE(table.lines.size(), 1 + shownLines);
   for (std::size_t i = 1; i < table.lines.size(); ++i) {
     const std::vector<std::string> row = csvFields(table.lines[i]);
     ASSERT_EQ(row.size(), kWindowColumns) << table.lines[i];
-    EXPECT_GT(std::stoul(row[5]), 0u) << table.lines[i];  // exchanges
+    EXPECT_GT(std::stoul(row[6]), 0u) << table.lines[i];  // exchanges
   }
   // A killed run writes no runs row and no report; nothing else appeared.
-  EXPECT_EQ(entriesOf(rig.path("results")), std::vector<std::string>{"n7cadenc.csv"});
+  EXPECT_EQ(entriesOf(rig.path("results")), std::vector<std::string>{"n7cadenc-windows.csv"});
 }
 
 TEST(ResultsE2eTest, AFolderTheTesterCannotWriteCostsNothingElseAndIsToldInOneLine) {
@@ -125,7 +127,8 @@ TEST(ResultsE2eTest, AFolderTheTesterCannotWriteCostsNothingElseAndIsToldInOneLi
   const std::string& errors = tester.errors();
   EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
   EXPECT_TRUE(errors.starts_with("cadencemeter: results not written: ")) << errors;
-  for (const char* name : {"n7cadenc.csv", "n7cadenc-runs.csv", "n7cadenc.html", "n7cadenc-20"})
+  for (const char* name :
+       {"n7cadenc-windows.csv", "n7cadenc-runs.csv", "n7cadenc.html", "n7cadenc-20"})
     EXPECT_TRUE(has(errors, name)) << errors;
   EXPECT_TRUE(entriesOf(rig.path("results")).empty());
 }
@@ -171,8 +174,48 @@ TEST(ResultsE2eTest, UnsetTheProgramWritesOnlyItsOwnFilesAndUnusableItEndsAtStar
   EXPECT_TRUE(
       std::regex_match(made[0], std::regex(R"(n7cadenc-\d{4}-\d\d-\d\dT\d{6}[+-]\d{4}\.html)")))
       << made[0];
-  EXPECT_EQ(std::vector<std::string>(made.begin() + 1, made.end()),
-            (std::vector<std::string>{"n7cadenc-runs.csv", "n7cadenc.csv", "n7cadenc.html"}));
+  EXPECT_EQ(
+      std::vector<std::string>(made.begin() + 1, made.end()),
+      (std::vector<std::string>{"n7cadenc-runs.csv", "n7cadenc-windows.csv", "n7cadenc.html"}));
+}
+
+// A setting that stops the program at start stops it before anything is made: the results
+// folder does not come into being. A closed stdout is one such setting, said on stderr.
+TEST(ResultsE2eTest, ARefusedSettingStopsTheProgramBeforeTheFolderIsMade) {
+  cadence::testing::TempDir dir;
+  struct Case {
+    std::string what;
+    std::map<std::string, std::string> env;
+    std::vector<std::string> wrapper;
+    std::string said;
+  };
+  const std::string folder = dir / "new/results";
+  const std::vector<Case> cases = {
+      {"a port that is no terminal",
+       {{"N7_DRIVE_C", dir.path().string()}, {"N7_COM2", "/dev/null"}, {"N7_RESULTS", folder}},
+       {},
+       "N7_COM2"},
+      {"stdout closed",
+       {{"N7_DRIVE_C", dir.path().string()}, {"N7_RESULTS", folder}},
+       {"/bin/sh", "-c", "exec \"$0\" \"$@\" >&-"},
+       "standard output is closed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProcessOptions options;
+    options.program = testerPath();
+    options.env = c.env;
+    options.directory = dir.path().string();
+    options.wrapper = c.wrapper;
+    ChildProcess tester(options);
+    tester.closeInput();
+    const auto end = tester.waitExit(kQuickEnd);
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->code(), 2) << tester.output() << tester.errors();
+    EXPECT_TRUE(has(tester.errors(), "cadencemeter: ")) << tester.errors();
+    EXPECT_TRUE(has(tester.errors(), c.said)) << tester.errors();
+    EXPECT_FALSE(std::filesystem::exists(dir / "new")) << tester.errors();
+  }
 }
 
 // Two runs into one results folder, each against its own simulator: each keeps its own
@@ -188,7 +231,8 @@ TEST(ResultsE2eTest, EachRunKeepsItsReportAndTheIndexListsBoth) {
   ASSERT_EQ(reports.size(), 4u);
   const std::string firstReport = reports[0];
   const std::string firstText = readFile(folder + "/" + firstReport);
-  const std::string firstStart = csvFields(readCrLfLines(folder + "/n7cadenc.csv").lines[1])[0];
+  const std::string firstStart =
+      csvFields(readCrLfLines(folder + "/n7cadenc-windows.csv").lines[1])[0];
 
   // A run starts in a later second, so its report has a name of its own.
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));
@@ -233,12 +277,13 @@ TEST(TurnaroundE2eTest, TheMedianTurnaroundIsTheSimulatorsThinkTime) {
   answerOnePass(tester, "1");
   const auto end = tester.waitExit(kRunEnd);
   ASSERT_TRUE(end && end->code() == 0) << tester.output() << tester.errors();
-  const CrLfLines table = readCrLfLines(rig.path("results/n7cadenc.csv"));
+  const CrLfLines table = readCrLfLines(rig.path("results/n7cadenc-windows.csv"));
   ASSERT_EQ(table.lines.size(), 1 + 5u);
   for (std::size_t i = 1; i < table.lines.size(); ++i) {
     const std::vector<std::string> row = csvFields(table.lines[i]);
     ASSERT_EQ(row.size(), kWindowColumns);
     EXPECT_EQ(row[2], "19200");
+    EXPECT_EQ(row[3], "19200");  // the rate the pseudo-terminal read back
     const double turnaround = std::stod(row[kTurnaroundColumn]);
     EXPECT_GE(turnaround, 2.0 - 0.2) << table.lines[i];
     EXPECT_LE(turnaround, 2.0 + 3.0) << table.lines[i];

@@ -136,6 +136,8 @@ TEST(StopE2eTest, AWindowThatSpansAStopRecordsTheRateOfTheTimeItRan) {
   } else {
     EXPECT_GE(rates[2], 0.5 * rates[0]) << rates[2] << " against " << rates[0];
   }
+  // Ended in order (SIGTERM acts as F10), so each lets its port and the port's lock file go.
+  for (StoppedRun& run : runs) EXPECT_TRUE(run.tester->stop(SIGTERM, kQuickEnd)) << run.name;
 }
 
 }  // namespace

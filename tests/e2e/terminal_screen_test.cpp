@@ -44,6 +44,33 @@ TEST_F(TerminalScreen, StatusLineStaysWhileTheRunScrollsAndTheShellGetsTheTermin
   expectTerminalRestored(*tester, true);
 }
 
+// The terminal is made small in the middle of a run and then its size again: while it is
+// too small the run goes on in plain output, and back at 80x25 the status line is on row 25
+// again, under rows 1 to 24 that scroll, for the rest of the run.
+TEST_F(TerminalScreen, AResizeMidRunBringsTheStatusLineBack) {
+  startSimulator();
+  startTester();
+  Answers answers = Answers::withChecksums();
+  answers.seconds = "2";
+  answer(answers);
+  ASSERT_TRUE(tester->waitFor(" CONFIG ", 30)) << tester->screenText();
+  tester->resize(40, 12);
+  ASSERT_TRUE(tester->waitFor("Terminal too small (40x12)", 10)) << tester->screenText();
+  tester->resize(80, 25);
+  const auto back = tester->waitUntil(
+      [](const Screen& rows) { return rows.size() >= 25 && rows[24] == kStatusLine; }, 10);
+  ASSERT_TRUE(back) << "no status line after the resize\n" << tester->screenText();
+  EXPECT_EQ(tester->scrollRegion(), std::make_pair(1, 24));
+  // The rest of the run scrolls above the status line.
+  const auto later =
+      tester->waitUntil([](const Screen& rows) { return rowOf(rows, " DATA OUT ") != 0; }, 30);
+  ASSERT_TRUE(later) << tester->screenText();
+  EXPECT_EQ((*later)[24], kStatusLine) << TmuxSession::numbered(*later);
+  EXPECT_EQ(rowsWith(*later, "Press F10 to QUIT"), 1) << TmuxSession::numbered(*later);
+  EXPECT_EQ(tester->scrollRegion(), std::make_pair(1, 24));
+  ASSERT_EQ(tester->waitExit(40), 0) << tester->screenText();
+}
+
 // The screen as run preparation leaves it, before the first baud step's heading. Nothing is
 // typed after the answers, so the baud change's pauses keep that screen for seconds.
 struct PreparedScreenCase {

@@ -90,6 +90,7 @@ std::optional<std::string> politeModule(const std::string& command, unsigned) {
 void FakeSerialPort::open(const LineSettings& settings) {
   if (failOpen) throw PlatformError(*failOpen, settings.device);
   settings_ = settings;
+  facts.baudReadBack = settings.baud;  // a driver that takes every rate it is given
   open_ = true;
   incoming_.clear();
   partial_.clear();
@@ -196,6 +197,38 @@ std::string nameOf(const FileLocation& file) {
   return file.path;
 }
 
+class FakeSharedTable : public SharedTable {
+ public:
+  FakeSharedTable(FakeFiles& files, std::string name, std::string place)
+      : files_(files), name_(std::move(name)), place_(std::move(place)) {
+    ++files_.openTables[name_];
+  }
+  ~FakeSharedTable() override { --files_.openTables[name_]; }
+  bool startAnew(std::string_view header) override {
+    if (files_.openElsewhere.count(name_)) return false;
+    auto file = files_.open({FileRoot::Current, name_, place_}, OpenMode::Create, FileLock::None);
+    file->write(header);
+    file->close();
+    return true;
+  }
+  void append(std::string_view header, std::string_view rows) override {
+    auto file = files_.open({FileRoot::Current, name_, place_}, OpenMode::Append, FileLock::None);
+    const std::uint64_t before = file->length();
+    try {
+      file->write(before == 0 ? std::string(header) + std::string(rows) : std::string(rows));
+      file->close();
+    } catch (const PlatformError&) {
+      file->cutBack(before);
+      throw;
+    }
+  }
+
+ private:
+  FakeFiles& files_;
+  std::string name_;
+  std::string place_;
+};
+
 }  // namespace
 
 std::unique_ptr<OutputFile> FakeFiles::open(const FileLocation& file, OpenMode mode,
@@ -210,6 +243,15 @@ std::unique_ptr<OutputFile> FakeFiles::open(const FileLocation& file, OpenMode m
   if (mode == OpenMode::Append) files[name];
   locks.emplace_back(name, lock);
   return std::make_unique<FakeOutputFile>(*this, name, file.place, mode == OpenMode::Replace);
+}
+
+std::unique_ptr<SharedTable> FakeFiles::openTable(const FileLocation& file) {
+  const std::string name = nameOf(file);
+  opens.push_back(name);
+  if (auto failure = failOpen.find(name); failure != failOpen.end())
+    throw PlatformError(failure->second, file.place);
+  files[name];
+  return std::make_unique<FakeSharedTable>(*this, name, file.place);
 }
 
 std::string FakeFiles::readAll(const FileLocation& file) {

@@ -105,9 +105,14 @@ class FakeSerialPort : public SerialPort {
  public:
   FakeSerialPort(FakeClock& clock, FakeKeySource& keys) : clock_(clock), keys_(keys) {}
 
-  void check(const std::string& device) override {
+  void claim(const std::string& device) override {
     ++checks;
     if (failCheck) throw PlatformError(*failCheck, device);
+    claimed = true;
+  }
+  void release() override {
+    close();
+    claimed = false;
   }
   void open(const LineSettings& settings) override;
   void close() override;
@@ -132,6 +137,7 @@ class FakeSerialPort : public SerialPort {
   std::optional<std::string> failOpen;   ///< message of a failing open
   std::optional<std::string> failCheck;  ///< message of a failing device check
   int checks = 0;
+  bool claimed = false;  ///< claim() took the device and release() did not let it go yet
   std::optional<std::size_t> hangUpAfter;     ///< commands after which reads fail
   AdapterFacts facts;                         ///< what the adapter tells about itself
   std::optional<LineErrorCounts> lineErrors;  ///< the driver's counters, while open
@@ -156,6 +162,8 @@ class FakeFiles : public Files {
   std::string whereIs(FileRoot, const std::string&) override { return ""; }
   std::unique_ptr<OutputFile> open(const FileLocation& file, OpenMode mode, FileLock lock) override;
   std::string readAll(const FileLocation& file) override;
+  /// A table in the same files; tables in `openElsewhere` are open in another run.
+  std::unique_ptr<SharedTable> openTable(const FileLocation& file) override;
 
   std::map<std::string, std::string> files;             ///< name -> bytes
   std::map<std::string, std::string> failOpen;          ///< name -> message
@@ -168,6 +176,8 @@ class FakeFiles : public Files {
   std::optional<std::size_t> spaceLeft;
   std::vector<std::string> syncs;                        ///< names, at every sync
   std::function<void(const std::string& name)> onWrite;  ///< runs after each write
+  std::set<std::string> openElsewhere;                   ///< tables another live run has open
+  std::map<std::string, int> openTables;  ///< tables this run has open, and how often
 };
 
 /// The fake platform's file system: the results folder is a disk of its own, every other
@@ -184,6 +194,9 @@ class FakeRoots : public Files {
     return on(file.root).open(file, mode, lock);
   }
   std::string readAll(const FileLocation& file) override { return on(file.root).readAll(file); }
+  std::unique_ptr<SharedTable> openTable(const FileLocation& file) override {
+    return on(file.root).openTable(file);
+  }
 
  private:
   FakeFiles& on(FileRoot root) { return root == FileRoot::Results ? results_ : drives_; }

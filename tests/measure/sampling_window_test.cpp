@@ -272,7 +272,7 @@ TEST_F(SamplingWindowTest, ATurnaroundBelowZeroOnlyWithinTheResolutionIsZero) {
 // exchanges.
 class InstantModule : public SerialPort {
  public:
-  void check(const std::string&) override {}
+  void claim(const std::string&) override {}
   void open(const LineSettings&) override { open_ = true; }
   void close() override { open_ = false; }
   bool isOpen() const override { return open_; }

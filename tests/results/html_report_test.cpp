@@ -348,8 +348,9 @@ TEST(HtmlReportFacts, RunAndAdapterFacts) {
         "<td><code>/dev/serial/by-id/usb-adapter-if00-port0</code></td>",
         "<td><code>/tmp/fixture-devices/ttyUSB0</code></td>", "<td>usbserial_generic</td>",
         "<td>16 ms</td>", "<td>refused: not supported by the driver</td>",
-        "<th scope=\"row\">Baud read back</th><td>9600</td>", "<td>kept by the driver</td>",
-        "<td>2026-12-24T06:10:51+01:00</td>", "<th scope=\"row\">Run ended</th><td>completed</td>"})
+        "<th scope=\"row\">Baud read back (first window)</th><td>9600</td>",
+        "<td>kept by the driver</td>", "<td>2026-12-24T06:10:51+01:00</td>",
+        "<th scope=\"row\">Run ended</th><td>completed</td>"})
     EXPECT_NE(facts.find(fact), std::string::npos) << fact;
 
   r.facts.adapter = AdapterFacts{};
@@ -357,8 +358,38 @@ TEST(HtmlReportFacts, RunAndAdapterFacts) {
   const std::string bare = between(renderReport(r), "<table class=\"facts\">", "</table>");
   for (const char* fact :
        {"<td>unknown</td>", "<td>\u2013 (none read)</td>", "<td>not asked for</td>",
-        "<th scope=\"row\">Baud read back</th><td>\u2013</td>", "<td>not kept by the driver</td>"})
+        "<th scope=\"row\">Baud read back (first window)</th><td>\u2013</td>",
+        "<td>not kept by the driver</td>"})
     EXPECT_NE(bare.find(fact), std::string::npos) << fact;
+}
+
+TEST(HtmlReportFacts, ReceiveTriggerNoticeOnlyWhereAReplyIsShorterThanTheTrigger) {
+  struct Case {
+    std::optional<int> trigger;
+    std::string reply;  // every window's last reply
+    bool notice;
+  } cases[] = {
+      {8, "!00", true}, {8, "!0012AB", false}, {1, "!00", false}, {std::nullopt, "!00", false}};
+  for (const Case& c : cases) {
+    RunRecord r = smallReportRecord();
+    r.facts.adapter.latencyTimerMs.reset();
+    r.facts.adapter.realPath = "/tmp/fixture-devices/ttyS1";
+    r.facts.adapter.receiveTriggerOwnBytes = 8;
+    r.facts.adapter.receiveTriggerBytes = c.trigger;
+    r.facts.adapter.receiveTriggerFix = "To lower it: echo 1 > /sys/class/tty/ttyS1/rx_trig_bytes";
+    for (WindowRecord& w : r.windows) w.lastReply = c.reply;
+    const std::string page = renderReport(r);
+    EXPECT_EQ(page.find("Short replies wait in the UART") != std::string::npos, c.notice)
+        << c.trigger.value_or(-1) << " " << c.reply;
+    if (c.notice) {
+      EXPECT_NE(page.find("echo 1 &gt; /sys/class/tty/ttyS1/rx_trig_bytes"), std::string::npos);
+    }
+    const std::string facts = between(page, "<table class=\"facts\">", "</table>");
+    if (c.trigger == 1) {
+      EXPECT_NE(facts.find("<td>1 byte during the run (8 bytes before)</td>"), std::string::npos)
+          << facts;
+    }
+  }
 }
 
 TEST(HtmlReportFacts, LatencyTimerNoticeOnlyAboveOneMillisecond) {

@@ -41,7 +41,7 @@ std::vector<std::string> fields(const std::string& row) {
 
 std::string withoutLineEnd(std::string text) { return text.substr(0, text.size() - 2); }
 
-constexpr std::size_t kOverruns = 18;  // column of the window table
+constexpr std::size_t kOverruns = 19;  // column of the window table
 // The report of a run that starts at the fake wall clock's time, and the index.
 constexpr const char* kReport = "n7cadenc-2026-12-24T061051+0100.html";
 constexpr const char* kIndex = "n7cadenc.html";
@@ -55,7 +55,7 @@ struct ResultsOutputTest : ::testing::Test {
     return runProgram(p.run, "");
   }
   std::string file(const std::string& name) { return p.results.files[name]; }
-  std::vector<std::string> table() { return crLfLines(file("n7cadenc.csv")); }
+  std::vector<std::string> table() { return crLfLines(file("n7cadenc-windows.csv")); }
   std::vector<std::string> runs() { return crLfLines(file("n7cadenc-runs.csv")); }
 };
 
@@ -67,10 +67,25 @@ TEST_F(ResultsOutputTest, EveryWindowGetsARowOfItsFiguresOnTheFakeClock) {
   // 50 ms an exchange, 40 of them in the 2 s window; "$000B4" and "!00AB12" with their
   // end characters are 15 characters, 7.8125 ms at 19200 baud.
   EXPECT_EQ(rows[1],
-            "2026-12-24T06:10:51+01:00,checksum,19200,SPAN CAL,$000B4,40,2.000,20,128.000,0.1562,"
-            "50.000,50.000,50.000,50.000,50.000,42.188,,,,,!00AB12");
-  EXPECT_EQ(fields(rows[5])[3], "DATA");  // a data entry without a format tag keeps its label
-  EXPECT_EQ(file("n7cadenc.csv").find("\\"), std::string::npos);
+            "2026-12-24T06:10:51+01:00,checksum,19200,19200,SPAN CAL,$000B4,40,2.000,20,128.000,"
+            "0.1562,50.000,50.000,50.000,50.000,50.000,42.188,,,,,!00AB12,0,");
+  EXPECT_EQ(fields(rows[5])[4], "DATA");  // a data entry without a format tag keeps its label
+  EXPECT_EQ(file("n7cadenc-windows.csv").find("\\"), std::string::npos);
+}
+
+TEST_F(ResultsOutputTest, EachWindowCarriesTheRateReadBackAtItsOwnBaud) {
+  ASSERT_EQ(runWith(dialogAnswers("11", "2", "2", "y")), 0);
+  const std::vector<std::string> rows = table();
+  ASSERT_EQ(rows.size(), 1 + 2 * 7u);  // seven commands at 19200, then at 9600
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    const std::vector<std::string> row = fields(rows[i]);
+    EXPECT_EQ(row[3], row[2]) << rows[i];
+  }
+  EXPECT_EQ(fields(rows.back())[3], "9600");
+  EXPECT_EQ(fields(runs()[0])[6], "first_window_baud_read_back");
+  // The runs row (its settings field holds commas) names the first window's rate only.
+  EXPECT_NE(runs()[1].find(",19200,"), std::string::npos) << runs()[1];
+  EXPECT_EQ(runs()[1].find(",9600,"), std::string::npos) << runs()[1];
 }
 
 TEST_F(ResultsOutputTest, ExchangeTimesAndLineErrorsAreThoseOfTheWindowAlone) {
@@ -87,12 +102,12 @@ TEST_F(ResultsOutputTest, ExchangeTimesAndLineErrorsAreThoseOfTheWindowAlone) {
   };
   ASSERT_EQ(runWith(dialogAnswers("11", "2", "1", "y")), 0);
   const std::vector<std::string> first = fields(table()[1]);
-  EXPECT_EQ(first[5], "80");       // exchanges: 2 s of 100 ms rounds of four
-  EXPECT_EQ(first[10], "10.000");  // min and max are exact
-  EXPECT_EQ(first[14], "40.000");
-  EXPECT_NEAR(std::stod(first[11]), 20.0, 0.2);  // p50, within the histogram's 1 %
-  EXPECT_NEAR(std::stod(first[12]), 40.0, 0.4);  // p90
-  EXPECT_NEAR(std::stod(first[15]), 20.0 - 7.8125, 0.2);
+  EXPECT_EQ(first[6], "80");       // exchanges: 2 s of 100 ms rounds of four
+  EXPECT_EQ(first[11], "10.000");  // min and max are exact
+  EXPECT_EQ(first[15], "40.000");
+  EXPECT_NEAR(std::stod(first[12]), 20.0, 0.2);  // p50, within the histogram's 1 %
+  EXPECT_NEAR(std::stod(first[13]), 40.0, 0.4);  // p90
+  EXPECT_NEAR(std::stod(first[16]), 20.0 - 7.8125, 0.2);
   EXPECT_EQ(first[kOverruns], "80");  // the baud change's exchanges fall outside
   EXPECT_EQ(first[kOverruns - 2], "0");
   const std::string run = runs()[1];
@@ -111,7 +126,7 @@ TEST(ResultsModeTest, ModeOReplacesTheTableAndModeAAddsRowsUnderOneHeader) {
     second.files.files = first.files.files;
     second.console.answers = dialogAnswers("11", "2", "1", "y", "", append ? "n" : "y");
     ASSERT_EQ(runProgram(second.run, ""), 0);
-    const std::string& table = second.results.files["n7cadenc.csv"];
+    const std::string& table = second.results.files["n7cadenc-windows.csv"];
     EXPECT_EQ(crLfLines(table).size(), 1 + (append ? 14u : 7u)) << append;
     EXPECT_EQ(count(table, "run_start"), 1) << append;
     // The runs table keeps a row for every run, whatever the mode.
@@ -207,11 +222,12 @@ TEST(ResultsHistoryTest, TablesThatCannotBeReadCostTheComparisonOnly) {
   f.settings.resultsFolder = "results";
   f.results.files = folder.results.files;
   f.wallClock.time = folder.time;
-  f.results.failRead["n7cadenc.csv"] = "Permission denied";
+  f.results.failRead["n7cadenc-windows.csv"] = "Permission denied";
   f.console.answers = dialogAnswers("11", "2", "1", "y", "", "n");
   ASSERT_EQ(runProgram(f.run, ""), 0);
   const std::string line = resultsFailureLine(f.run);
-  EXPECT_NE(line.find("not read: Permission denied in n7cadenc.csv"), std::string::npos) << line;
+  EXPECT_NE(line.find("not read: Permission denied in n7cadenc-windows.csv"), std::string::npos)
+      << line;
   const std::string& report = f.results.files["n7cadenc-2026-12-24T071051+0100.html"];
   EXPECT_NE(report.find("completed"), std::string::npos);
   EXPECT_EQ(report.find("Compared with"), std::string::npos);
@@ -231,7 +247,7 @@ TEST_F(ResultsOutputTest, EachEndingIsRecordedAndTheReportShowsTheWindowsSoFar) 
       {"cancelled",
        [](FakePlatform& f) {
          f.results.onWrite = [&f](const std::string& name) {
-           if (name == "n7cadenc.csv" && count(f.results.files[name], "\r\n") == 3)
+           if (name == "n7cadenc-windows.csv" && count(f.results.files[name], "\r\n") == 3)
              f.keySource.pressAt(0, FunctionKey::F10);
          };
        },
@@ -259,7 +275,7 @@ TEST_F(ResultsOutputTest, EachEndingIsRecordedAndTheReportShowsTheWindowsSoFar) 
     EXPECT_TRUE(runRows[1].find(std::string(",") + c.ending) != std::string::npos)
         << c.ending << "\n"
         << runRows[1];
-    EXPECT_EQ(crLfLines(f.results.files["n7cadenc.csv"]).size(), 1 + c.windows) << c.ending;
+    EXPECT_EQ(crLfLines(f.results.files["n7cadenc-windows.csv"]).size(), 1 + c.windows) << c.ending;
     const std::string& report = f.results.files[kReport];
     EXPECT_NE(report.find(c.ending), std::string::npos) << c.ending;
   }
@@ -303,7 +319,7 @@ TEST(ResultsFolderTest, AFailingFolderCostsNoMeasurementAndIsToldInOneLine) {
   const Case cases[] = {
       {"nothing opens",
        [](FakeFiles& r) {
-         for (const char* name : {"n7cadenc.csv", "n7cadenc-runs.csv", kIndex, kReport})
+         for (const char* name : {"n7cadenc-windows.csv", "n7cadenc-runs.csv", kIndex, kReport})
            r.failOpen[name] = "Permission denied";
        }},
       // Room for the header and two rows: the third row is cut back, not left half written.
@@ -316,15 +332,94 @@ TEST(ResultsFolderTest, AFailingFolderCostsNoMeasurementAndIsToldInOneLine) {
     EXPECT_EQ(runOn(f), plain) << c.what;
     const std::string line = resultsFailureLine(f.run);
     EXPECT_EQ(line.find('\n'), std::string::npos) << line;
-    EXPECT_EQ(count(line, "n7cadenc.csv"), 1) << c.what << ": " << line;
+    EXPECT_EQ(count(line, "n7cadenc-windows.csv"), 1) << c.what << ": " << line;
     EXPECT_EQ(count(line, "n7cadenc-runs.csv"), 1) << c.what << ": " << line;
     // A file that failed is not tried again.
     for (const char* name : {kIndex, kReport}) {
       EXPECT_EQ(count(line, name), 1) << c.what << ": " << line;
       EXPECT_EQ(std::count(f.results.opens.begin(), f.results.opens.end(), name), 1) << c.what;
     }
-    const std::string& table = f.results.files["n7cadenc.csv"];
+    const std::string& table = f.results.files["n7cadenc-windows.csv"];
     EXPECT_TRUE(table.empty() || table.ends_with("\r\n")) << c.what;
+  }
+}
+
+// Replies longer than the reply field without an end are counted in 255-byte pieces, one
+// command each; a module that answers faster than the line allows gives a rate no line
+// carries. The data file keeps the method's number; the table and the report mark both.
+TEST_F(ResultsOutputTest, AWindowOfCutRepliesOrAboveTheLineLimitIsMarked) {
+  p.serial.module = [](const std::string& command, unsigned baud) -> std::optional<std::string> {
+    if (command == "$000B4") return std::string(600, 'x');  // SPAN CAL, no end at all
+    return politeModule(command, baud);
+  };
+  ASSERT_EQ(runWith(dialogAnswers("11", "2", "1", "y")), 0);
+  std::vector<std::string> rows = table();
+  ASSERT_EQ(rows.size(), 1 + 7u);
+  EXPECT_EQ(fields(rows[0]).back(), "mark");
+  EXPECT_EQ(fields(rows[1])[4], "SPAN CAL");
+  EXPECT_GT(std::stoul(fields(rows[1])[22]), 40u) << rows[1];
+  // Counted in pieces, the rate lies above the line limit of a 255-byte reply too.
+  EXPECT_EQ(fields(rows[1]).back(), "replies cut; above line limit") << rows[1];
+  for (std::size_t i = 2; i < rows.size(); ++i) EXPECT_EQ(fields(rows[i]).back(), "") << rows[i];
+  const std::string report = file(kReport);
+  EXPECT_NE(report.find(">" + fields(rows[1])[22] + " replies cut; above line limit</td>"),
+            std::string::npos);
+  EXPECT_EQ(count(report, "above line limit</td>"), 1);
+
+  // A module far faster than 19200 baud allows.
+  FakePlatform fast;
+  fast.settings.resultsFolder = "results";
+  fast.serial.secondsPerExchange = 0.001;
+  fast.console.answers = dialogAnswers("11", "2", "1", "y");
+  ASSERT_EQ(runProgram(fast.run, ""), 0);
+  rows = crLfLines(fast.results.files["n7cadenc-windows.csv"]);
+  ASSERT_EQ(rows.size(), 1 + 7u);
+  for (std::size_t i = 1; i < rows.size(); ++i)
+    EXPECT_EQ(fields(rows[i]).back(), "above line limit") << rows[i];
+  EXPECT_NE(fast.results.files[kReport].find("above line limit</td>"), std::string::npos);
+}
+
+TEST(ResultsModeTest, ModeONeverEmptiesATableAnotherLiveRunIsWriting) {
+  FakePlatform first, second;
+  for (FakePlatform* f : {&first, &second}) f->settings.resultsFolder = "results";
+  first.console.answers = dialogAnswers("11", "2", "1", "y");
+  ASSERT_EQ(runProgram(first.run, ""), 0);
+  // The first run's table as another run still under way has it: this run's mode O keeps
+  // its rows and adds its own under the one header, and the end says so.
+  second.results.files = first.results.files;
+  second.results.openElsewhere.insert("n7cadenc-windows.csv");
+  second.console.answers = dialogAnswers("11", "2", "1", "y", "", "y");
+  ASSERT_EQ(runProgram(second.run, ""), 0);
+  const std::string& table = second.results.files["n7cadenc-windows.csv"];
+  EXPECT_EQ(crLfLines(table).size(), 1 + 14u);
+  EXPECT_EQ(count(table, "run_start"), 1);
+  const std::string note = resultsNoteLine(second.run);
+  EXPECT_TRUE(note.starts_with("results: n7cadenc-windows.csv not started anew")) << note;
+  EXPECT_EQ(resultsFailureLine(second.run), "");
+  // The table is open for the whole run and let go at its end.
+  EXPECT_EQ(second.results.openTables["n7cadenc-windows.csv"], 0);
+}
+
+TEST(ResultsModeTest, NoTwoDataFileNamesShareAResultsFile) {
+  // A data file named "x-runs" beside one named "x": every file is its own.
+  std::map<std::string, std::string> folder;
+  for (const std::string name : {"x", "x-runs", "x-window", "x.html"}) {
+    FakePlatform f;
+    f.settings.resultsFolder = "results";
+    f.results.files = folder;
+    f.console.answers = dialogAnswers("11", "2", "1", "y", name);
+    ASSERT_EQ(runProgram(f.run, ""), 0);
+    folder = f.results.files;
+  }
+  EXPECT_EQ(folder.size(), 4u * 4u);
+  for (const auto& [name, content] : folder) {
+    SCOPED_TRACE(name);
+    if (name.ends_with(".html")) continue;
+    const std::vector<std::string> rows = crLfLines(content);
+    ASSERT_FALSE(rows.empty());
+    // One header each: no table took another's rows.
+    EXPECT_EQ(count(content, "run_start"), 1);
+    EXPECT_EQ(rows.size(), name.ends_with("-runs.csv") ? 2u : 1u + 7u);
   }
 }
 

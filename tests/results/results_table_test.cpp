@@ -76,6 +76,7 @@ WindowRecord sampleWindow() {
   w.runStart = "2026-12-24T06:10:51+01:00";
   w.checksumPass = true;
   w.baud = 9600;
+  w.baudReadBack = 9600;
   w.label = "DATA %FS";
   w.command = "#01A7";
   w.exchanges = 480;
@@ -94,17 +95,31 @@ WindowRecord sampleWindow() {
 TEST(ResultsTableTest, AWindowRowHasAFieldForEveryHeaderColumn) {
   const std::string text = windowTableHeader() + windowTableRow(sampleWindow());
   EXPECT_EQ(text,
-            "run_start,pass,baud,command_label,command_sent,exchanges,elapsed_s,rate_per_s,"
+            "run_start,pass,baud,baud_read_back,command_label,command_sent,exchanges,elapsed_s,"
+            "rate_per_s,"
             "line_limit_per_s,utilisation,exchange_min_ms,exchange_p50_ms,exchange_p90_ms,"
             "exchange_p99_ms,exchange_max_ms,turnaround_p50_ms,frame_errors,parity_errors,"
-            "overruns,breaks,last_reply\r\n"
-            "2026-12-24T06:10:51+01:00,checksum,9600,DATA %FS,#01A7,480,10.000,47.9981,64.000,"
+            "overruns,breaks,last_reply,replies_cut,mark\r\n"
+            "2026-12-24T06:10:51+01:00,checksum,9600,9600,DATA %FS,#01A7,480,10.000,47.9981,"
+            "64.000,"
             "0.7500,17.100,17.625,18.200,19.750,31.000,2.000,1,0,2,0,"
-            "\">+0023.45,\"\"x\"\"\\\\\\x0D\"\r\n");
+            "\">+0023.45,\"\"x\"\"\\\\\\x0D\",0,\r\n");
   const auto rows = parseCsv(text);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[1].size(), rows[0].size());
-  EXPECT_EQ(rows[1].back(), ">+0023.45,\"x\"\\\\\\x0D");
+  EXPECT_EQ(rows[1][21], ">+0023.45,\"x\"\\\\\\x0D");
+}
+
+// A window whose replies were cut, or whose rate no line carries, is marked: its rate is
+// the method's number, no figure of the module.
+TEST(ResultsTableTest, AWindowWhoseRateIsNoRealFigureIsMarked) {
+  WindowRecord w = sampleWindow();
+  w.cutReplies = 235;
+  EXPECT_TRUE(windowTableRow(w).ends_with(",235,replies cut\r\n")) << windowTableRow(w);
+  w.aboveLineLimit = true;
+  EXPECT_TRUE(windowTableRow(w).ends_with(",235,replies cut; above line limit\r\n"));
+  w.cutReplies = 0;
+  EXPECT_TRUE(windowTableRow(w).ends_with(",0,above line limit\r\n"));
 }
 
 TEST(ResultsTableTest, WhatAWindowDidNotMeasureStaysEmpty) {
@@ -117,9 +132,10 @@ TEST(ResultsTableTest, WhatAWindowDidNotMeasureStaysEmpty) {
   w.turnaroundP50Ms = -15.625;
   w.lineErrors.reset();  // a driver without counters
   w.lastReply.clear();
+  w.baudReadBack = 0;  // a port that could not tell
   EXPECT_EQ(windowTableRow(w),
-            "2026-12-24T06:10:51+01:00,plain,9600,DATA %FS,#01A7,0,10.000,0,64.000,0.0000,"
-            ",,,,,,,,,,\r\n");
+            "2026-12-24T06:10:51+01:00,plain,9600,,DATA %FS,#01A7,0,10.000,0,64.000,0.0000,"
+            ",,,,,,,,,,,0,\r\n");
 }
 
 TEST(ResultsTableTest, ARunRowCarriesTheAdapterFacts) {
@@ -131,10 +147,14 @@ TEST(ResultsTableTest, ARunRowCarriesTheAdapterFacts) {
   run.adapter.device = "/dev/serial/by-id/usb-adapter-if00";
   run.adapter.realPath = "/tmp/fixture-devices/ttyUSB0";
   run.adapter.driver = "ftdi_sio";
+  run.adapter.latencyTimerOwnMs = 16;
   run.adapter.latencyTimerMs = 16;
   run.adapter.lowLatency = false;
   run.adapter.lowLatencyRefusal = "Operation not permitted";
   run.adapter.lowLatencyRestoreFailure = "Input/output error";
+  run.adapter.receiveTriggerOwnBytes = 8;
+  run.adapter.receiveTriggerBytes = 8;
+  run.adapter.receiveTriggerRefusal = "the driver refused it (Permission denied)";
   run.adapter.baudReadBack = 9600;
   run.adapter.keepsErrorCounters = true;
   run.ending = "cancelled (F10)";
@@ -142,17 +162,29 @@ TEST(ResultsTableTest, ARunRowCarriesTheAdapterFacts) {
   EXPECT_EQ(
       text,
       "run_start,program_version,module_type,settings,port_device,real_path,"
-      "baud_read_back,driver,latency_timer_ms,low_latency,low_latency_note,"
+      "first_window_baud_read_back,driver,latency_timer_before_ms,latency_timer_ms,low_latency,"
+      "low_latency_note,rx_trigger_before_bytes,rx_trigger_bytes,rx_trigger_note,"
       "error_counters,ending\r\n"
       "2026-12-24T06:10:51+01:00,1.0.0,4017,\"COM2, rates 300-38400, window 10 s\","
-      "/dev/serial/by-id/usb-adapter-if00,/tmp/fixture-devices/ttyUSB0,9600,ftdi_sio,16,refused,"
-      "Operation not permitted; not restored at close: Input/output error,yes,"
-      "cancelled (F10)\r\n");
+      "/dev/serial/by-id/usb-adapter-if00,/tmp/fixture-devices/ttyUSB0,9600,ftdi_sio,16,16,"
+      "refused,Operation not permitted; not restored at close: Input/output error,8,8,"
+      "the driver refused it (Permission denied),yes,cancelled (F10)\r\n");
+
+  // A UART whose trigger the port lowered and gave back, and a USB adapter whose driver
+  // lowered its timer with low-latency mode.
+  RunFacts uart;
+  uart.adapter.receiveTriggerOwnBytes = 8;
+  uart.adapter.receiveTriggerBytes = 1;
+  uart.adapter.receiveTriggerRestoreFailure = "Device or resource busy";
+  uart.adapter.latencyTimerOwnMs = 16;
+  uart.adapter.latencyTimerMs = 1;
+  EXPECT_EQ(runsTableRow(uart),
+            ",,,,,,,,16,1,,,8,1,not restored at close: Device or resource busy,no,\r\n");
 
   RunFacts pty;
   pty.adapter.device = "/dev/pts/3";
   pty.ending = "completed";
-  EXPECT_EQ(runsTableRow(pty), ",,,,/dev/pts/3,,,,,,,no,completed\r\n");
+  EXPECT_EQ(runsTableRow(pty), ",,,,/dev/pts/3,,,,,,,,,,,no,completed\r\n");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -140,7 +142,7 @@ TEST(TableReaderTest, ColumnsAreFoundByTheirNames) {
   EXPECT_EQ(small.runs[0].windows[0].latency.count, 0u);
 
   header = fieldsOf(windowTableHeader());
-  header.erase(header.begin() + 7);  // rate_per_s
+  header.erase(std::find(header.begin(), header.end(), "rate_per_s"));
   const ResultsTables without = readResultsTables(joined(header));
   EXPECT_TRUE(without.runs.empty());
   ASSERT_EQ(without.problems.size(), 1u);
@@ -163,7 +165,8 @@ TEST(TableReaderTest, RowsThatCannotBeReadAreNamedByLineAndTheRestKept) {
   const std::vector<std::string> expected = {
       "window table line 4: rate_per_s is not a number: \"fast\"",
       "window table line 5: pass is \"both\"",
-      "window table line 7: 3 fields, the header has 21",
+      "window table line 7: 3 fields, the header has " +
+          std::to_string(fieldsOf(windowTableHeader()).size()),
       "runs table line 2: run_start is empty",
   };
   EXPECT_EQ(tables.problems, expected);

@@ -67,6 +67,38 @@ TEST_F(CancelRunTest, F10DuringAWindowOfTheFirstPassKeepsWhatWasMeasured) {
   }
 }
 
+// F10 (or a signal, which presses it) that arrives while the console shows a result line,
+// between its pieces: the window is finished, so its line is in the data file whole, its
+// row in the window table, and its label beside its rate in the summary.
+TEST_F(CancelRunTest, F10WhileTheConsoleShowsAResultLineKeepsThatWindowWhole) {
+  for (const std::string piece : {"20.0", "CONFIG", "%0000000700", "!00"}) {
+    SCOPED_TRACE(piece);
+    RunBench t;
+    t.p.settings.resultsFolder = "results";
+    bool pressed = false;
+    t.p.console.onWrite = [&](std::string_view text) {
+      // The CONFIG window's line, second of type 11: the press comes with one of its pieces.
+      if (!pressed && t.p.run.state.entryLabel == "CONFIG" && text.find(piece) != text.npos) {
+        pressed = true;
+        t.p.keys.press(FunctionKey::F10);
+      }
+    };
+    ASSERT_EQ(t.runWith(dialogAnswers("11", "2", "1", "n")), 0);
+    ASSERT_TRUE(pressed);
+    const std::string data = t.p.files.files["c:n7cadenc.dat"];
+    EXPECT_TRUE(data.ends_with("\r\n")) << data;
+    const std::size_t line = data.find("CONFIG");
+    ASSERT_NE(line, std::string::npos) << data;
+    EXPECT_NE(data.find("%0000000700" + blanks(4) + "!00\r\n", line), std::string::npos) << data;
+    const std::string table = t.p.results.files["n7cadenc-windows.csv"];
+    EXPECT_NE(table.find(",CONFIG,%0000000700,"), std::string::npos) << table;
+    EXPECT_NE(t.summary().find("CONFIG" + blanks(13) + "  20.0\r\n"), std::string::npos)
+        << t.summary();
+    EXPECT_NE(t.console().find(kTitle), std::string::npos);
+    EXPECT_NE(t.console().find("Run canceled by user!"), std::string::npos);
+  }
+}
+
 TEST_F(CancelRunTest, F10DuringTheSecondPassShowsTheFirstPassRatesWhereNotYetMeasuredAgain) {
   secondPassSeconds = 0.1;
   pressWhen("$003B7", 19200, FunctionKey::F10);  // CJC STAT with its checksum

@@ -49,6 +49,8 @@ TEST_F(RecoverDataDriveTest, TheNoticeTheToneAndASecondLaterTheDataFileOnDriveC)
   ASSERT_FALSE(rowsAtPause.empty());
   EXPECT_EQ(row(10), kNoticeRow10);
   EXPECT_EQ(row(11), "");
+  EXPECT_EQ(row(12), "   Disk not ready in a:n7cadenc.dat");  // why, and the file
+  EXPECT_EQ(row(13), "");
   EXPECT_EQ(row(15), kNoticeRow15);
   EXPECT_EQ(row(16), "");
   EXPECT_EQ(row(17), kNoticeRow17);

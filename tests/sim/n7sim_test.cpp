@@ -1,12 +1,19 @@
 // End-to-end tests of the module simulator: the real binary on a real pseudo-terminal.
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "support/run_files.h"
@@ -286,6 +293,85 @@ TEST_F(N7simTest, LogRecordsTimeRateCommandAndReply) {
   }
 }
 
+// Stands in for QEMU's human monitor on a UNIX socket: greets with a prompt, takes one
+// command line per connection, echoes it and prompts again.
+class FakeMonitor {
+ public:
+  explicit FakeMonitor(const std::string& path) : path_(path) {
+    listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(::listen(listener_, 4), 0);
+    serving_ = std::thread([this] { serve(); });
+  }
+  ~FakeMonitor() {
+    stop_ = true;
+    serving_.join();
+    ::close(listener_);
+  }
+  std::vector<std::string> commands() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return commands_;
+  }
+
+ private:
+  void serve() {
+    while (!stop_) {
+      pollfd in{listener_, POLLIN, 0};
+      if (::poll(&in, 1, 20) <= 0) continue;
+      const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client < 0) continue;
+      const std::string greeting = "QEMU monitor - type 'help' for more information\r\n(qemu) ";
+      EXPECT_GT(::write(client, greeting.data(), greeting.size()), 0);
+      std::string line;
+      char c = 0;
+      while (::read(client, &c, 1) == 1 && c != '\n') line += c;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        commands_.push_back(line);
+      }
+      const std::string answer = line + "\r\n(qemu) ";
+      EXPECT_GT(::write(client, answer.data(), answer.size()), 0);
+      ::close(client);
+    }
+  }
+
+  std::string path_;
+  int listener_ = -1;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::vector<std::string> commands_;
+  std::thread serving_;
+};
+
+TEST_F(N7simTest, ABreakGoesToTheMonitorBeforeTheFirstReplyPastItsTime) {
+  FakeMonitor monitor(dir.file("monitor.sock"));
+  auto sim = start(
+      {"--instant", "--break-at", "0.3", "--break-monitor", dir.file("monitor.sock") + ":line"});
+  PortClient port(sim->port(), 19200);
+  EXPECT_EQ(port.exchange("$002"), "!00000600\r");
+  EXPECT_EQ(port.exchange("$002"), "!00000600\r");
+  std::this_thread::sleep_for(milliseconds(400));
+  EXPECT_EQ(port.exchange("#00"), ">+01.234\r");
+  EXPECT_EQ(port.exchange("$002"), "!00000600\r");  // one break for one --break-at
+
+  EXPECT_EQ(monitor.commands(), std::vector<std::string>{"chardev-send-break line"});
+  // The break follows the first command logged 0.3 s or more after the first (on a slow
+  // machine that may be the second "$002" already), and comes before its reply went out.
+  const std::vector<std::string> lines = readLines(logPath);
+  ASSERT_EQ(lines.size(), 5u);
+  const auto seconds = [&](std::size_t i) { return std::stod(lines[i]); };
+  std::size_t due = 1;
+  while (due < lines.size() && seconds(due) - seconds(0) < 0.3) ++due;
+  ASSERT_LT(due, 3u) << "the #00 after the pause is past the time";
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const bool isBreak = lines[i].substr(lines[i].find('\t') + 1) == "19200\tBREAK";
+    EXPECT_EQ(isBreak, i == due + 1) << i << ": " << lines[i];
+  }
+}
+
 // Each exchange of "$002" takes 5 command and 10 reply characters of 10 bit times, so the
 // exchanges together take at least that. A loaded machine only adds to it; how close the
 // emulation comes to the line time is measured by bench/run.sh.
@@ -411,7 +497,7 @@ TEST(N7simOptionsTest, HelpVersionAndUsageErrors) {
     for (const char* option :
          {"--link", "--type", "--instant", "--turnaround", "--jitter", "--seed", "--log",
           "--refuse-config", "--refuse-format", "--silent-after", "--hangup-after", "--crlf",
-          "--comma", "--noise", "--version"})
+          "--comma", "--noise", "--break-at", "--break-monitor", "--version"})
       EXPECT_NE(text.find(option), std::string::npos) << option;
   }
   {
@@ -439,6 +525,11 @@ TEST(N7simOptionsTest, HelpVersionAndUsageErrors) {
       {"--seed", "-1"},
       {"--seed", "12345678901234567890"},
       {"--version=2"},
+      {"--break-at", "2"},  // a pseudo-terminal carries no break: it needs the monitor
+      {"--break-at", "soon", "--break-monitor", "mon.sock:line"},
+      {"--break-monitor", "mon.sock"},
+      {"--break-monitor", "mon.sock:"},
+      {"--break-monitor", ":line"},
   };
   for (const auto& args : bad) {
     SCOPED_TRACE(::testing::PrintToString(args));

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/posix/port_lock.h"
 #include "support/child_process.h"
 #include "support/run_files.h"
 #include "support/simulator.h"
@@ -147,6 +148,17 @@ class Rig {
   TempDir dir_;
   std::unique_ptr<Simulator> simulator_;
 };
+
+/// A run killed with SIGKILL leaves its port's lock file behind; a later run would take it
+/// over as stale, unless some other process happened to get the killed one's id by then.
+/// The test that killed it removes it.
+inline void removePortLock(const std::string& port) {
+  std::error_code error;
+  const std::string real = std::filesystem::canonical(port, error).string();
+  if (error) return;
+  for (const std::string& directory : PortLock::defaultDirectories())
+    std::filesystem::remove(std::filesystem::path(directory) / PortLock::fileName(real), error);
+}
 
 /// A program that runs the tester with files of at most `blocks` times 512 bytes: a write
 /// beyond fails as on a full disk (EFBIG, the signal ignored). /bin/sh counts

@@ -164,6 +164,10 @@ std::pair<int, int> TmuxSession::scrollRegion() const {
   return {upper + 1, lower + 1};
 }
 
+void TmuxSession::resize(int columns, int rows) const {
+  tmux("resize-window -t main -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+}
+
 std::string TmuxSession::paneTty() const {
   std::string tty = tmux("display-message -p -t main '#{pane_tty}'");
   while (!tty.empty() && (tty.back() == '\n' || tty.back() == ' ')) tty.pop_back();

@@ -58,6 +58,8 @@ class TmuxSession {
   std::pair<int, int> scrollRegion() const;
   /// The terminal device of the pane; what is written there shows as the program's output.
   std::string paneTty() const;
+  /// Gives the window (and the program in it) another size, as a person dragging it does.
+  void resize(int columns, int rows) const;
 
  private:
   std::string tmux(const std::string& args) const;

@@ -102,6 +102,82 @@ TEST_F(AdapterFactsTest, WhatCannotBeReadStaysEmpty) {
   }
 }
 
+// The 8250 driver's receive FIFO trigger sits on the tty itself: class/tty/ttyS4/rx_trig_bytes.
+TEST_F(AdapterFactsTest, TheReceiveTriggerIsLoweredToOneForTheRunAndGivenBack) {
+  const fs::path tty = fs::path(sys()) / "class/tty/ttyS4";
+  const fs::path file = tty / "rx_trig_bytes";
+  fs::create_directories(tty);
+  struct Case {
+    const char* text;  // the attribute's content; nullptr: the driver offers none
+    std::optional<int> before;
+    bool changed;
+  };
+  const Case cases[] = {
+      {"8\n", 8, true},
+      {"14\n", 14, true},
+      {"1\n", 1, false},
+      {"", std::nullopt, false},  // a UART without a FIFO tells no level
+      {nullptr, std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text ? c.text : "no attribute");
+    fs::remove(file);
+    if (c.text) writeFile(file.string(), c.text);
+    EXPECT_EQ(readAdapterFacts(dev("ttyS4"), sys()).receiveTriggerBytes, c.before);
+    const ReceiveTriggerRequest request = lowerReceiveTrigger(dev("ttyS4"), sys());
+    EXPECT_EQ(request.before, c.before);
+    EXPECT_EQ(request.now, c.before ? std::optional<int>(1) : std::nullopt);
+    EXPECT_EQ(request.changed, c.changed);
+    EXPECT_EQ(request.refusal, "");
+    if (c.before) {
+      EXPECT_EQ(readAdapterFacts(dev("ttyS4"), sys()).receiveTriggerBytes, 1);
+    }
+    EXPECT_EQ(restoreReceiveTrigger(request), "");
+    EXPECT_EQ(readAdapterFacts(dev("ttyS4"), sys()).receiveTriggerBytes, c.before);
+  }
+}
+
+TEST_F(AdapterFactsTest, ARefusedReceiveTriggerIsRecordedAndNothingIsGivenBack) {
+  // A read-only sysctl, read-only for root too, stands in for a driver that refuses.
+  const fs::path tty = fs::path(sys()) / "class/tty/ttyS4";
+  fs::create_directories(tty);
+  fs::create_symlink("/proc/sys/kernel/ngroups_max", tty / "rx_trig_bytes");
+  const ReceiveTriggerRequest request = lowerReceiveTrigger(dev("ttyS4"), sys());
+  ASSERT_TRUE(request.before);
+  EXPECT_GT(*request.before, 1);
+  EXPECT_EQ(request.now, request.before);
+  EXPECT_FALSE(request.changed);
+  EXPECT_EQ(request.refusal.rfind("the driver refused it (", 0), 0u) << request.refusal;
+  EXPECT_EQ(restoreReceiveTrigger(request), "");
+}
+
+TEST_F(AdapterFactsTest, TheTriggerAdviceComesOnlyWhereAReplyIsShorterThanTheTrigger) {
+  const fs::path tty = fs::path(sys()) / "class/tty/ttyS4";
+  fs::create_directories(tty);
+  writeFile((tty / "rx_trig_bytes").string(), "8\n");
+  AdapterFacts uart = readAdapterFacts(dev("ttyS4"), sys());
+  struct Case {
+    std::optional<int> trigger;
+    std::size_t reply;
+    bool advice;
+  };
+  const Case cases[] = {{8, 6, true},   {8, 7, true},  {8, 8, false},
+                        {14, 10, true}, {1, 3, false}, {std::nullopt, 3, false}};
+  for (const Case& c : cases) {
+    uart.receiveTriggerBytes = c.trigger;
+    const std::string advice = receiveTriggerAdvice(uart, c.reply);
+    EXPECT_EQ(!advice.empty(), c.advice) << c.trigger.value_or(-1) << " " << c.reply;
+  }
+  uart.receiveTriggerBytes = 8;
+  uart.receiveTriggerRefusal = "the driver refused it (Permission denied)";
+  const std::string advice = receiveTriggerAdvice(uart, 6);
+  for (const char* part : {"interrupts only after 8 bytes", "shortest reply (6 characters)",
+                           "failed: the driver refused it (Permission denied)",
+                           "echo 1 > /sys/class/tty/ttyS4/rx_trig_bytes",
+                           "KERNEL==\"ttyS4\", ATTR{rx_trig_bytes}=\"1\""})
+    EXPECT_NE(advice.find(part), std::string::npos) << part << "\n" << advice;
+}
+
 // A pseudo-terminal keeps no serial settings and no error counters: the port says so.
 struct PtyAdapterTest : ::testing::Test, testing::ScriptPipes {
   PtyPair line;

@@ -1,5 +1,6 @@
 #include "platform/posix/posix_files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -18,6 +19,7 @@
 #include "console/key_events.h"
 #include "drives/drives.h"
 #include "platform/errors.h"
+#include "platform/posix/unique_fd.h"
 #include "support/temp_dir.h"
 
 namespace cadence {
@@ -142,10 +144,25 @@ TEST_F(PosixFilesTest, OpenFailuresCarryTheStandardMessage) {
             "Is a directory, not a file @ c:run.dat (" + (dir / "run.dat") + ")");
   EXPECT_EQ(messageOf([&] { files->readAll("c:run.dat"); }),
             "Is a directory, not a file @ c:run.dat");
-  // A FIFO neither hangs the open nor is written.
+  // A FIFO neither hangs the open nor is written, and is named for what it is (without a
+  // reader its open fails as a drive without a disk would).
   ::mkfifo((dir / "pipe.dat").c_str(), 0644);
-  EXPECT_NE(messageOf([&] { files->open("c:pipe.dat", OpenMode::Create, FileLock::None); }),
-            "no error");
+  const std::string fifo = "Not a regular file (a FIFO) @ c:pipe.dat (" + (dir / "pipe.dat") + ")";
+  EXPECT_EQ(messageOf([&] { files->open("c:pipe.dat", OpenMode::Create, FileLock::None); }), fifo);
+  EXPECT_EQ(
+      messageOf([&] {
+        posix->openTable({FileRoot::DriveC, "pipe.dat", "c:pipe.dat (" + (dir / "pipe.dat") + ")"});
+      }),
+      fifo);
+  {
+    // With a reader the open goes through, and the file is refused all the same.
+    UniqueFd reader(::open((dir / "pipe.dat").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    ASSERT_TRUE(reader.valid());
+    EXPECT_EQ(messageOf([&] { files->open("c:pipe.dat", OpenMode::Append, FileLock::None); }),
+              fifo);
+  }
+  EXPECT_EQ(messageOf([&] { files->readAll("c:pipe.dat"); }),
+            "Not a regular file (a FIFO) @ c:pipe.dat");
 }
 
 TEST_F(PosixFilesTest, AFailedReplaceLeavesNothingBehind) {
@@ -432,6 +449,107 @@ TEST_F(PosixResultsFolderTest, TheFolderIsMadeWhenMissingAndRefusedWhenItCannotB
   writeFile(dir / "regular", "x");
   EXPECT_EQ(makeResultsFolder(dir / "regular"), "is not a directory");
   EXPECT_NE(makeResultsFolder(dir / "regular/results"), "");
+}
+
+}  // namespace
+}  // namespace cadence
+
+namespace cadence {
+namespace {
+
+// An orderly end that comes inside a line (a cancel between the pieces of a heading) closes
+// a channel of whole lines at its last line end; a channel of blocks keeps what it has.
+TEST(FileChannelCloseTest, AChannelOfWholeLinesClosesAtItsLastLineEnd) {
+  testing::TempDir dir;
+  PlatformSettings settings;
+  settings.driveC = dir.path().string();
+  PosixFiles posix(settings);
+  Drives files(posix);
+  for (const bool syncLines : {true, false}) {
+    KeyEvents keys;
+    FileChannel channel(files, keys, {.syncLines = syncLines, .lock = FileLock::Exclusive});
+    channel.open("c:lines.dat", OpenMode::Create);
+    channel.print("whole");
+    channel.endLine();
+    channel.print("half");
+    channel.close();
+    EXPECT_EQ(testing::readFile(dir / "lines.dat"), syncLines ? "whole\r\n" : "whole\r\nhalf");
+  }
+}
+
+// A table runs share: mode O never empties it under another run, and runs that start
+// together write its header once.
+TEST(PosixSharedTableTest, ATableIsNotStartedAnewWhileAnotherRunHasItOpen) {
+  TempDir dir;
+  const std::string folder = dir / "results";
+  ASSERT_EQ(makeResultsFolder(folder), "");
+  PlatformSettings settings;
+  settings.resultsFolder = folder;
+  PosixFiles firstFiles(settings), secondFiles(settings);
+  Drives first(firstFiles), second(secondFiles);
+  auto mine = first.openResultTable("t-windows.csv");
+  ASSERT_TRUE(mine->startAnew("h\r\n"));
+  mine->append("h\r\n", "1\r\n");
+  {
+    auto theirs = second.openResultTable("t-windows.csv");
+    EXPECT_FALSE(theirs->startAnew("h\r\n"));
+    EXPECT_EQ(readFile(dir / "results/t-windows.csv"), "h\r\n1\r\n");
+    theirs->append("h\r\n", "2\r\n");
+    mine->append("h\r\n", "3\r\n");
+    EXPECT_EQ(readFile(dir / "results/t-windows.csv"), "h\r\n1\r\n2\r\n3\r\n");
+  }
+  // Once the other run let it go, the table is this run's alone again.
+  EXPECT_TRUE(mine->startAnew("h\r\n"));
+  EXPECT_EQ(readFile(dir / "results/t-windows.csv"), "h\r\n");
+}
+
+// Runs that start at the same moment each add their header and row to a table that is
+// empty: the table gets one header and every row.
+TEST(PosixSharedTableTest, RunsThatStartTogetherWriteTheHeaderOnce) {
+  constexpr int kRuns = 8;
+  constexpr int kTries = 10;
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    TempDir dir;
+    const std::string folder = dir / "results";
+    ASSERT_EQ(makeResultsFolder(folder), "");
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    std::vector<pid_t> children;
+    for (int i = 0; i < kRuns; ++i) {
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        ::close(start[1]);
+        char go;
+        if (::read(start[0], &go, 1) != 0) ::_exit(3);  // every child starts at the close
+        try {
+          PlatformSettings settings;
+          settings.resultsFolder = folder;
+          PosixFiles files(settings);
+          auto table = Drives(files).openResultTable("t-runs.csv");
+          table->append(std::string(200, 'h') + "\r\n", "row\r\n");
+        } catch (...) {
+          ::_exit(2);
+        }
+        ::_exit(0);
+      }
+      children.push_back(child);
+    }
+    ::close(start[0]);
+    ::close(start[1]);
+    for (const pid_t child : children) {
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    const std::string table = readFile(dir / "results/t-runs.csv");
+    std::size_t headers = 0;
+    for (std::size_t at = 0; (at = table.find(std::string(200, 'h'), at)) != std::string::npos;
+         at += 200)
+      ++headers;
+    ASSERT_EQ(headers, 1u) << "attempt " << attempt;
+    ASSERT_EQ(table.size(), 202u + kRuns * 5u) << "attempt " << attempt;
+  }
 }
 
 }  // namespace

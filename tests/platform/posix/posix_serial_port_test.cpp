@@ -1,15 +1,23 @@
 #include "platform/posix/posix_serial_port.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -392,12 +400,187 @@ TEST_F(PosixSerialTest, OnlyATerminalDeviceServesAsThePort) {
   port.open(settings());
   EXPECT_EQ(terminalDeviceProblem(line.path()), "");
   try {
-    port.check(dir / "folder");
+    port.claim(dir / "folder");
     ADD_FAILURE() << "no failure";
   } catch (const PlatformError& e) {
     EXPECT_STREQ(e.what(), "Is a directory, not a terminal device");
     EXPECT_EQ(e.place(), dir / "folder");
   }
+}
+
+}  // namespace
+}  // namespace cadence
+
+namespace cadence {
+namespace {
+
+using testing::PtyPair;
+
+std::string fileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string busyOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const PlatformError& e) {
+    return e.what();
+  }
+  return "no failure";
+}
+
+// The claim of a run, with its lock files in a folder of the test's own.
+struct PortClaimTest : ::testing::Test, testing::ScriptPipes {
+  LineSettings settings(const std::string& device) const {
+    LineSettings s;
+    s.device = device;
+    s.baud = 9600;
+    return s;
+  }
+  std::string lockFile(const PtyPair& pty) const {
+    return locks / PortLock::fileName(std::filesystem::canonical(pty.path()).string());
+  }
+
+  testing::TempDir locks;
+  PtyPair line;
+  KeyEvents keys;
+  PosixTerminal terminal{keys, input[0], output[1]};
+  PosixSerialPort port{terminal, {locks.path().string()}};
+  PosixSerialPort peer{terminal, {locks.path().string()}};
+};
+
+TEST_F(PortClaimTest, TheLockFileNamesTheDeviceByItsPathBelowDev) {
+  EXPECT_EQ(PortLock::fileName("/dev/ttyUSB0"), "LCK..ttyUSB0");
+  EXPECT_EQ(PortLock::fileName("/dev/pts/3"), "LCK..pts_3");
+  EXPECT_EQ(PortLock::fileName("/tmp/bench/port"), "LCK.._tmp_bench_port");
+}
+
+// The port is held from the claim to the release, across every close and reopen: a second
+// run is told at once, before it opens anything, and the lock file holds the holder's
+// process id in the form serial programs agree on.
+TEST_F(PortClaimTest, AClaimHoldsThePortBetweenTheOpensUntilItsRelease) {
+  port.claim(line.path());
+  EXPECT_EQ(port.lockFile(), lockFile(line));
+  char expected[16];
+  std::snprintf(expected, sizeof expected, "%10d\n", static_cast<int>(::getpid()));
+  EXPECT_EQ(fileText(lockFile(line)), expected);
+  for (int round = 0; round < 3; ++round) {
+    port.open(settings(line.path()));
+    port.close();
+    const std::string busy = busyOf([&] { peer.claim(line.path()); });
+    EXPECT_TRUE(busy.starts_with("Serial port busy (held by ")) << busy;
+    EXPECT_NE(busy.find("process " + std::to_string(::getpid())), std::string::npos) << busy;
+    EXPECT_FALSE(peer.isOpen());
+  }
+  port.release();
+  EXPECT_FALSE(std::filesystem::exists(lockFile(line)));
+  EXPECT_EQ(busyOf([&] { peer.claim(line.path()); }), "no failure");
+  EXPECT_EQ(busyOf([&] { port.claim(line.path()); }).substr(0, 16), "Serial port busy");
+}
+
+TEST_F(PortClaimTest, AProgramThatHoldsTheDeviceItselfMakesTheClaimBusy) {
+  {
+    UniqueFd holder(::open(line.path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+    ASSERT_EQ(::flock(holder.get(), LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(busyOf([&] { port.claim(line.path()); }),
+              "Serial port busy (held by another program)");
+    // Nothing is left held by a claim that failed.
+    EXPECT_FALSE(std::filesystem::exists(lockFile(line)));
+  }
+  EXPECT_EQ(busyOf([&] { port.claim(line.path()); }), "no failure");
+}
+
+TEST_F(PortClaimTest, AStaleLockFileIsTakenOverAndALiveHoldersIsNot) {
+  // A holder that has gone: a child that ended.
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  char text[16];
+  std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(gone));
+  testing::writeFile(lockFile(line), text);
+  EXPECT_EQ(busyOf([&] { port.claim(line.path()); }), "no failure");
+  port.release();
+  // A live holder of the same convention, without a flock (minicom, cu).
+  const pid_t live = ::fork();
+  if (live == 0) {
+    ::pause();
+    ::_exit(0);
+  }
+  std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(live));
+  testing::writeFile(lockFile(line), text);
+  const std::string busy = busyOf([&] { port.claim(line.path()); });
+  ::kill(live, SIGKILL);
+  ::waitpid(live, nullptr, 0);
+  EXPECT_EQ(busy, "Serial port busy (held by cadence_tests, process " + std::to_string(live) + ")");
+  EXPECT_EQ(fileText(lockFile(line)), text);  // left as it was
+}
+
+TEST_F(PortClaimTest, ALockDirectoryThatCannotBeUsedFallsBackToTheNext) {
+  testing::TempDir fallback;
+  testing::writeFile(locks / "not-a-directory", "x");
+  PosixSerialPort first{terminal, {locks / "missing", locks / "not-a-directory", fallback.path()}};
+  PosixSerialPort second{terminal, {locks / "missing", locks / "not-a-directory", fallback.path()}};
+  first.claim(line.path());
+  EXPECT_EQ(first.lockFile(),
+            fallback / PortLock::fileName(std::filesystem::canonical(line.path())));
+  EXPECT_EQ(busyOf([&] { second.claim(line.path()); }).substr(0, 16), "Serial port busy");
+}
+
+// The device is resolved once: a link re-pointed in the middle of a run does not move it to
+// another device.
+TEST_F(PortClaimTest, ALinkRepointedAfterTheClaimStillOpensTheClaimedDevice) {
+  PtyPair other;
+  const std::string link = locks / "com2";
+  ASSERT_EQ(::symlink(line.path().c_str(), link.c_str()), 0);
+  port.claim(link);
+  ASSERT_EQ(::unlink(link.c_str()), 0);
+  ASSERT_EQ(::symlink(other.path().c_str(), link.c_str()), 0);
+  port.open(settings(link));
+  port.write("ping\r");
+  EXPECT_EQ(line.receive(5, 1.0), "ping\r");
+  EXPECT_EQ(other.receive(1, 0.1), "");
+  EXPECT_EQ(port.adapterFacts().device, link);
+  EXPECT_EQ(port.adapterFacts().realPath, std::filesystem::canonical(line.path()).string());
+}
+
+// The claimed path names another device by now (a node made anew): the open fails, and the
+// run ends through the fatal report. A pseudo-terminal's slave opens only through its own
+// node, so the port is /dev/tty's device number, the controlling terminal of a child that
+// has the test's pseudo-terminal as its own; the node then names /dev/null's.
+TEST_F(PortClaimTest, ADeviceThatChangedUnderTheRunFailsToOpen) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make device nodes";
+  struct stat terminalDevice, otherDevice;
+  ASSERT_EQ(::stat("/dev/tty", &terminalDevice), 0);
+  ASSERT_EQ(::stat("/dev/null", &otherDevice), 0);
+  const std::string node = locks / "port";
+  if (::mknod(node.c_str(), S_IFCHR | 0600, terminalDevice.st_rdev) != 0)
+    GTEST_SKIP() << "device nodes cannot be made here: " << std::strerror(errno);
+  const std::string report = locks / "report";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The child's own session, with the pseudo-terminal as its controlling terminal.
+    if (::setsid() < 0 || ::ioctl(line.slave(), TIOCSCTTY, 0) != 0) ::_exit(3);
+    std::string said = busyOf([&] { port.claim(node); });
+    if (said == "no failure") said = busyOf([&] { port.open(settings(node)); });
+    port.close();
+    if (said == "no failure" && ::unlink(node.c_str()) == 0 &&
+        ::mknod(node.c_str(), S_IFCHR | 0600, otherDevice.st_rdev) == 0) {
+      said = busyOf([&] { port.open(settings(node)); });
+      if (port.isOpen()) said += " (and open)";
+    }
+    testing::writeFile(report, said);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const std::string said = fileText(report);
+  EXPECT_TRUE(said.starts_with("Device changed under the run: " + node +
+                               " is device 1:3, the run "
+                               "began on 5:0"))
+      << said;
 }
 
 }  // namespace

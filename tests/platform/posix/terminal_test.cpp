@@ -8,6 +8,7 @@
 
 #include <sys/ioctl.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -181,6 +182,28 @@ TEST_F(PlainTerminalTest, AReaderThatWentAwayEndsTheRun) {
   } catch (const Interrupted& e) {
     EXPECT_EQ(e.signal, SIGPIPE);
   }
+}
+
+// stdout on a full disk: the console call that meets it throws, once, a failure of its
+// own (not a hang-up), and later output is dropped.
+TEST_F(PlainTerminalTest, AnOutputThatFailsIsAFailureOfItsOwn) {
+  const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  {
+    PosixTerminal terminal(keys, input[0], full);
+    EXPECT_EQ(terminal.outputFailure(), "");
+    try {
+      terminal.write("a result line");
+      FAIL() << "no failure";
+    } catch (const PlatformError& e) {
+      EXPECT_EQ(std::string(e.what()) + " in " + e.place(), terminal.outputFailure());
+    }
+    EXPECT_EQ(terminal.outputFailure(), "Disk full in the console output (stdout)");
+    terminal.write("dropped");
+    terminal.endLine();
+    terminal.pump();  // no hang-up either
+  }
+  ::close(full);
 }
 
 // The terminal on a pseudo-terminal: the master plays the person at the keyboard and
@@ -361,6 +384,53 @@ TEST_F(PtyTerminalTest, TheTerminalSizeAndTypeChooseScreenOrPlainOutput) {
   }
 }
 
+// The terminal changes its size in the middle of a run: too small, it gets the plain output
+// (and the line that says why) as at start; back at a size that fits, the scrolling rows and
+// the status line are drawn again, on the row the new size puts it.
+TEST_F(PtyTerminalTest, AResizeDrawsTheStatusLineAgainOrFallsBackToPlainOutput) {
+  auto resize = [&](unsigned short columns, unsigned short rows) {
+    winsize size{};
+    size.ws_col = columns;
+    size.ws_row = rows;
+    ASSERT_EQ(::ioctl(pty.slave(), TIOCSWINSZ, &size), 0);
+    ::raise(SIGWINCH);  // the kernel sends it to the terminal's own foreground group only
+  };
+  resize(80, 25);
+  PosixTerminal terminal(keys, pty.slave(), pty.slave());
+  terminal.placeCursor(25, 1);
+  terminal.write("Press F10 to QUIT");
+  terminal.placeCursor(3, 1);
+  terminal.write("a line");
+  pty.receive(1 << 16, 0.2);
+
+  resize(40, 12);
+  terminal.pump();
+  const std::string small =
+      "\x1b[r\x1b[25;1H\r\nTerminal too small (40x12): 80 columns and 24 rows needed\r\n";
+  EXPECT_EQ(pty.receive(small.size() + 1, 0.3), small);
+  terminal.placeCursor(4, 3);
+  terminal.write("plain");
+  EXPECT_EQ(pty.receive(9, 0.3), "\r\n  plain");
+
+  resize(80, 25);
+  terminal.pump();
+  const std::string again = pty.receive(1 << 16, 0.3);
+  EXPECT_TRUE(again.starts_with("\x1b[1;24r")) << again;
+  EXPECT_NE(again.find("\x1b[25;1H\x1b[2KPress F10 to QUIT"), std::string::npos) << again;
+  EXPECT_NE(again.find("\x1b[3;1H\x1b[2Ka line"), std::string::npos) << again;
+  EXPECT_NE(again.find("\x1b[4;1H\x1b[2K  plain"), std::string::npos) << again;
+  EXPECT_TRUE(again.ends_with("\x1b[4;8H")) << again;  // the cursor back after "plain"
+
+  // A screen of exactly 24 rows has the status line on row 24.
+  resize(80, 24);
+  terminal.pump();
+  const std::string shorter = pty.receive(1 << 16, 0.3);
+  EXPECT_TRUE(shorter.starts_with("\x1b[1;23r")) << shorter;
+  EXPECT_NE(shorter.find("\x1b[24;1H\x1b[2KPress F10 to QUIT"), std::string::npos) << shorter;
+  terminal.restore();
+  EXPECT_EQ(pty.receive(1 << 16, 0.3), "\x1b[r\x1b[24;1H\r\n");
+}
+
 // Nobody reads the terminal: its buffer fills and a write cannot finish. A signal still
 // acts, the output that does not fit is dropped after a bounded wait, and what follows
 // (the cancel's lines, putting the terminal back) does not wait again.
@@ -391,6 +461,41 @@ TEST_F(PtyTerminalTest, ASignalActsWhileTheTerminalTakesNothing) {
     terminal.restore();
     EXPECT_LT(secondsSince(start), 20.0);
   }
+}
+
+// Output stopped (Scroll Lock: the terminal's output suspended) and a write waiting for
+// room: an F10 typed meanwhile ends the wait as a signal does, and is acted on next.
+TEST_F(PtyTerminalTest, F10ActsWhileTheOutputIsStopped) {
+  PtyPair stopped;
+  KeyEvents events;
+  int cancels = 0;
+  events.arm(FunctionKey::F10, [&] { ++cancels; });
+  PosixTerminal terminal(events, stopped.slave(), stopped.slave());
+  terminal.clearText();  // the run's screen is drawn, and the keyboard taken, before a window
+  ASSERT_EQ(::tcflow(stopped.slave(), TCOOFF), 0);
+  std::atomic<bool> done{false};
+  std::thread keyboard([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    stopped.send(kF10);
+    // Should the write never end, the output goes on after a while, so the test ends.
+    for (int i = 0; i < 100 && !done; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!done) {
+      ::tcflow(stopped.slave(), TCOON);
+      while (!done) stopped.receive(1 << 20, 0.05);
+    }
+  });
+  const auto start = Clock::now();
+  const std::string text(100, 'x');
+  for (int i = 0; i < 2000; ++i) terminal.write(text);  // far beyond what a pty holds
+  const double took = secondsSince(start);
+  done = true;
+  keyboard.join();
+  EXPECT_LT(took, 4.0);
+  events.service();
+  EXPECT_EQ(cancels, 1);
+  ::tcflow(stopped.slave(), TCOON);
+  terminal.restore();
 }
 
 TEST_F(PtyTerminalTest, EditsAnAnswerAndLatchesFunctionKeys) {
