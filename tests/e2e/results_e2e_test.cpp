@@ -174,8 +174,9 @@ TEST(ResultsE2eTest, UnsetTheProgramWritesOnlyItsOwnFilesAndUnusableItEndsAtStar
   EXPECT_TRUE(
       std::regex_match(made[0], std::regex(R"(n7cadenc-\d{4}-\d\d-\d\dT\d{6}[+-]\d{4}\.html)")))
       << made[0];
-  EXPECT_EQ(std::vector<std::string>(made.begin() + 1, made.end()),
-            (std::vector<std::string>{"n7cadenc-runs.csv", "n7cadenc-windows.csv", "n7cadenc.html"}));
+  EXPECT_EQ(
+      std::vector<std::string>(made.begin() + 1, made.end()),
+      (std::vector<std::string>{"n7cadenc-runs.csv", "n7cadenc-windows.csv", "n7cadenc.html"}));
 }
 
 // A setting that stops the program at start stops it before anything is made: the results
