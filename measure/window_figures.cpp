@@ -17,9 +17,9 @@ void startWindowFigures(Run& run) {
   }
 }
 
-void endWindowFigures(Run& run, double windowSeconds, std::uint64_t cutReplies) {
+void endWindowFigures(Run& run, double elapsedSeconds, std::uint64_t cutReplies) {
   RunResults& r = run.state.results;
-  r.windowSeconds = windowSeconds;
+  r.elapsedSeconds = elapsedSeconds;
   r.cutReplies = cutReplies;
   r.lineErrorsAfter = run.services.serial.lineErrorCounts();
 }
@@ -38,7 +38,7 @@ WindowRecord windowRecord(const Run& run) {
   if (w.label.empty()) w.label = s.entryLabel;
   w.command = s.commandToSend;
   w.exchanges = static_cast<std::uint64_t>(s.sampleCount);
-  w.elapsedSeconds = r.windowSeconds;
+  w.elapsedSeconds = r.elapsedSeconds;
   w.rate = s.samplesPerSec;
   w.latency = r.exchangeTimes.figures();
   // The command goes out with its CR, the reply comes back with its end character.

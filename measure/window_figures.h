@@ -18,7 +18,7 @@ void startWindowFigures(Run& run);
 
 /// After the window's last reading: its length on the window clock, the replies it cut
 /// and the error counters at its end, read while the port is still open.
-void endWindowFigures(Run& run, double windowSeconds, std::uint64_t cutReplies);
+void endWindowFigures(Run& run, double elapsedSeconds, std::uint64_t cutReplies);
 
 /// The record of the window just finished (its result line written, so its label is
 /// known): the run state's figures, the exchange times and the line figures at its baud.

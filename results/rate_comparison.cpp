@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "measure/window_figures.h"
 #include "results/table_reader.h"
 #include "state/latency_histogram.h"
 
@@ -36,7 +37,11 @@ WindowChange change(const WindowRecord& window, const WindowRecord* earlier,
   c.earlierRunStart = earlierStart;
   if (*c.earlierRate != 0) c.changePercent = (c.rate - *c.earlierRate) / *c.earlierRate * 100;
   c.noise = std::hypot(rateNoise(window).total, rateNoise(*earlier).total);
-  c.flagged = std::isfinite(c.noise) && std::abs(c.rate - *c.earlierRate) > kFlagSigmas * c.noise;
+  // A window whose rate is no real figure of the module (replies cut, above the line) is
+  // set beside the other, but never flagged: its change says nothing of the module.
+  const bool real = windowMark(window).empty() && windowMark(*earlier).empty();
+  c.flagged =
+      real && std::isfinite(c.noise) && std::abs(c.rate - *c.earlierRate) > kFlagSigmas * c.noise;
   return c;
 }
 

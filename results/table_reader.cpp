@@ -103,6 +103,9 @@ WindowRecord windowOf(const Columns& columns, const std::vector<std::string>& fi
     w.lineErrors->brk = *brk;
   }
   w.lastReply = unescapeReplyBytes(field("last_reply"));
+  // Tables from before these columns have none: their windows read as unmarked.
+  w.cutReplies = optionalNumber<std::uint64_t>(field("replies_cut"), "replies_cut").value_or(0);
+  w.aboveLineLimit = field("mark").find("above line limit") != std::string::npos;
   return w;
 }
 

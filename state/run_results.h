@@ -15,11 +15,11 @@ namespace cadence {
 
 struct RunResults {
   /// The window under way: its exchange times, the line's error counters at its start and
-  /// at its end, and its length in seconds on the window clock.
+  /// at its end, and the time it ran in seconds on the window clock.
   LatencyHistogram exchangeTimes;
   std::optional<LineErrorCounts> lineErrorsBefore;
   std::optional<LineErrorCounts> lineErrorsAfter;
-  double windowSeconds = 0;
+  double elapsedSeconds = 0;
   std::uint64_t cutReplies = 0;  ///< replies of the window cut short (see PortChannel)
 
   /// This run: its facts and its finished windows, in the order they ran.

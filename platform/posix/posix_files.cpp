@@ -343,6 +343,14 @@ std::string PosixFiles::realPath(const FileLocation& file) const {
   return file.path.empty() ? base : base + "/" + file.path;
 }
 
+UniqueFd PosixFiles::openRoot(const FileLocation& file) const {
+  // The current directory needs no descriptor of its own: AT_FDCWD stands for it.
+  if (file.root == FileRoot::Current || directory(file.root) == ".") return UniqueFd();
+  UniqueFd base(::open(directory(file.root).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!base.valid()) throw PlatformError("Disk not ready", file.place);
+  return base;
+}
+
 bool PosixFiles::hasDirectory(FileRoot root) {
   if (root == FileRoot::Current) return true;
   struct stat info;
@@ -361,13 +369,8 @@ std::unique_ptr<OutputFile> PosixFiles::open(const FileLocation& file, OpenMode 
   // Nothing is written outside the root's directory: the drive model refuses such names,
   // and this is the guard where openat2 is missing and for the file that Replace makes.
   if (leavesItsDirectory(file.path)) throw PlatformError("Path not found", path);
-  UniqueFd base;
-  int directory = AT_FDCWD;
-  if (file.root != FileRoot::Current && this->directory(file.root) != ".") {
-    base.reset(::open(this->directory(file.root).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!base.valid()) throw PlatformError("Disk not ready", path);
-    directory = base.get();
-  }
+  const UniqueFd base = openRoot(file);
+  const int directory = base.valid() ? base.get() : AT_FDCWD;
   if (mode == OpenMode::Replace) {
     // The new file is made beside the old one and renamed over it: neither the folder nor
     // an old file that is a link may lead out of the directory.
@@ -405,13 +408,8 @@ std::unique_ptr<OutputFile> PosixFiles::open(const FileLocation& file, OpenMode 
 std::unique_ptr<SharedTable> PosixFiles::openTable(const FileLocation& file) {
   const std::string& path = file.place;
   if (leavesItsDirectory(file.path)) throw PlatformError("Path not found", path);
-  UniqueFd base;
-  int directory = AT_FDCWD;
-  if (file.root != FileRoot::Current && this->directory(file.root) != ".") {
-    base.reset(::open(this->directory(file.root).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!base.valid()) throw PlatformError("Disk not ready", path);
-    directory = base.get();
-  }
+  const UniqueFd base = openRoot(file);
+  const int directory = base.valid() ? base.get() : AT_FDCWD;
   // Every write goes to the end, whoever else wrote meanwhile.
   UniqueFd fd(
       openBeneath(directory, file.path, O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK));

@@ -9,6 +9,7 @@
 
 #include "platform/files.h"
 #include "platform/platform_settings.h"
+#include "platform/posix/unique_fd.h"
 
 namespace cadence {
 
@@ -28,6 +29,9 @@ class PosixFiles : public Files {
   const std::string& directory(FileRoot root) const;
   /// The path on this machine.
   std::string realPath(const FileLocation& file) const;
+  /// The root's directory opened for the *at calls; none (AT_FDCWD) for the current one.
+  /// Throws PlatformError ("Disk not ready") when it cannot be opened.
+  UniqueFd openRoot(const FileLocation& file) const;
 
   const PlatformSettings& settings_;
 };

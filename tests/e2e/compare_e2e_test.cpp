@@ -160,11 +160,11 @@ TEST(CompareRunsE2eTest, ATurnaroundIsFlaggedWhereTheLineLeavesRoomAndTheSameSim
   // A and C in one table, as a lab's appended runs: the latest run (C) against the latest
   // earlier run that recorded each window (A). Falls of more than 5 % fail the gate; the
   // limit raised to 50 % passes.
-  const std::string table = a.path("both.csv");
+  const std::string table = a.path(windowTableName("both"));
   const std::string tableC = readFile(windowTable(c));
   writeFile(table, readFile(windowTable(a)) + tableC.substr(tableC.find("\r\n") + 2));
   const std::string runsC = readFile(runsTable(c));
-  writeFile(a.path(runsTableBeside("both.csv")),
+  writeFile(a.path(runsTableBeside(windowTableName("both"))),
             readFile(runsTable(a)) + runsC.substr(runsC.find("\r\n") + 2));
   const std::vector<std::string> starts = runStarts(table);
   ASSERT_EQ(starts.size(), 2u);
@@ -315,6 +315,8 @@ TEST(CompareE2eTest, WrongUsageAndUnreadableTablesEndWithStatus2) {
     std::vector<std::string> args;
     std::string says;
   };
+  const std::string header = windowTableHeader();
+  const auto columns = std::count(header.begin(), header.end(), ',') + 1;
   const Case cases[] = {
       {{}, "give one or two window tables"},
       {{good, good, good}, "give one or two window tables"},
@@ -323,7 +325,7 @@ TEST(CompareE2eTest, WrongUsageAndUnreadableTablesEndWithStatus2) {
       {{"--max-fall", "-1", good}, "--max-fall takes a percentage"},
       {{good, "--earlier"}, "--earlier needs a value"},
       {{dir / "missing.csv"}, "cannot read " + (dir / "missing.csv")},
-      {{corrupt}, "line 3: 2 fields, the header has 21"},
+      {{corrupt}, "line 3: 2 fields, the header has " + std::to_string(columns)},
       {{notATable}, "no column run_start"},
       {{"--later", "2026-01-01T00:00:00+00:00", good}, "no run started at 2026-01-01"},
   };

@@ -207,6 +207,17 @@ TEST(RateComparisonTest, WindowsAreMatchedByPassBaudAndCommandAndFlaggedOutsideT
   stopped.windows[0].rate = 0;
   EXPECT_FALSE(compareRuns(stopped, current).front().changePercent);
   EXPECT_FALSE(largestFlaggedFall({changes[0], changes[2], changes[3]}));
+
+  // A window whose rate is no real figure (replies cut, above the line limit), on either
+  // side, is set beside the other but never flagged.
+  for (const bool inEarlier : {false, true}) {
+    RunRecord before = earlier, after = current;
+    WindowRecord& marked = inEarlier ? before.windows[1] : after.windows[1];
+    marked.cutReplies = 3;
+    const WindowChange change = compareRuns(before, after)[1];
+    EXPECT_NEAR(*change.changePercent, -20, 1e-9) << inEarlier;
+    EXPECT_FALSE(change.flagged) << inEarlier;
+  }
 }
 
 TEST(RateComparisonTest, EachWindowIsComparedWithTheLatestEarlierRunOfItsTypeThatRecordedIt) {

@@ -54,6 +54,8 @@ TEST(TableReaderTest, ReadsBackWhatTheWriterWrote) {
   untimed.rate = 0;
   untimed.latency = {};
   untimed.lineErrors = LineErrorCounts{1, 2, 3, 4};
+  untimed.cutReplies = 7;
+  untimed.aboveLineLimit = true;
   const std::string windows = windowTableHeader() + windowTableRow(sampleWindow(kFirst, 19200)) +
                               windowTableRow(sampleWindow(kSecond, 19200)) +
                               windowTableRow(sampleWindow(kFirst, 9600)) + windowTableRow(untimed);
@@ -78,6 +80,10 @@ TEST(TableReaderTest, ReadsBackWhatTheWriterWrote) {
   EXPECT_EQ(w.exchanges, expected.exchanges);
   EXPECT_DOUBLE_EQ(w.elapsedSeconds, expected.elapsedSeconds);
   EXPECT_EQ(w.rate, expected.rate);  // the shortest text reads back as the same float
+  EXPECT_EQ(w.cutReplies, 0u);
+  EXPECT_FALSE(w.aboveLineLimit);
+  EXPECT_EQ(tables.runs[1].windows.back().cutReplies, 7u);  // the marks of a window
+  EXPECT_TRUE(tables.runs[1].windows.back().aboveLineLimit);
   EXPECT_DOUBLE_EQ(w.lineLimit, expected.lineLimit);
   EXPECT_DOUBLE_EQ(w.utilisation, expected.utilisation);
   EXPECT_EQ(w.latency.count, expected.exchanges);

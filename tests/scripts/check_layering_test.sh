@@ -48,7 +48,7 @@ refuses errno-in-an-interface platform/x.h 'inline int full() { return EDQUOT; }
   "platform/x.h names an errno constant"
 refuses errno-in-the-app app/x.cpp 'int f(int e) { return e == EACCES ? 1 : 0; }' \
   "app/x.cpp names an errno constant"
-refuses dev-path formats/x.cpp 'const char* port = "/dev/ttyS0";' \
+refuses dev-path formats/x.cpp 'const char* port = "/dev/ttyFIXTURE0";' \
   "formats/x.cpp names a Linux path"
 refuses sys-path results/x.cpp 'const char* f = "/sys/bus/usb-serial/devices";' \
   "results/x.cpp names a Linux path"
@@ -58,8 +58,8 @@ refuses drives-below-state drives/x.h '#include "state/run.h"' \
   "drives/x.h (floor drives) includes state/run.h from a floor above"
 refuses system-header drives/y.cpp '#include <unistd.h>' "drives/y.cpp includes a system header"
 
-allows the-adapter platform/posix/x.cpp 'bool f(int e) { return e == ENOENT; } const char* d = "/dev/ttyS0";'
-allows comments-and-texts run/x.cpp '// the device behind /dev/ttyUSB0, ENOENT when gone
+allows the-adapter platform/posix/x.cpp 'bool f(int e) { return e == ENOENT; } const char* d = "/dev/ttyFIXTURE0";'
+allows comments-and-texts run/x.cpp '// the device behind /dev/ttyFIXTURE1, ENOENT when gone
 const char* m = "ERROR!! ENGINEERING UNITS"; char q = '"'"'"'"'"';'
 allows drives-above-platform drives/x.cpp '#include "platform/files.h"'
 

@@ -451,7 +451,7 @@ struct PortClaimTest : ::testing::Test, testing::ScriptPipes {
 };
 
 TEST_F(PortClaimTest, TheLockFileNamesTheDeviceByItsPathBelowDev) {
-  EXPECT_EQ(PortLock::fileName("/dev/ttyUSB0"), "LCK..ttyUSB0");
+  EXPECT_EQ(PortLock::fileName("/dev/ttyFIXTURE9"), "LCK..ttyFIXTURE9");
   EXPECT_EQ(PortLock::fileName("/dev/pts/3"), "LCK..pts_3");
   EXPECT_EQ(PortLock::fileName("/tmp/bench/port"), "LCK.._tmp_bench_port");
 }
