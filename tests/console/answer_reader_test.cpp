@@ -5,6 +5,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/key_events.h"
@@ -268,6 +269,78 @@ TEST(AnswerReaderTest, AKeyboardThatWentAwayIsAHangUpOrTheEndOfTheAnswers) {
       EXPECT_EQ(r.cancels, armed ? 1 : 0);
     }
   }
+}
+
+// A console write that waits for room (stopped output) hands the keys that came to the
+// reader: they are decoded as at a step boundary, and only an armed F10 ends the run. A
+// keyboard found gone is told by keyboard(), never thrown from inside the write.
+TEST(AnswerReaderTest, KeysTakenBesideABlockedWriteEndItOnlyOnAnArmedF10) {
+  struct Case {
+    const char* name;
+    std::string typed;
+    bool armed;
+    bool gone;  // the keyboard went away instead
+    bool ends;  // what takeArrivedKeys() says
+    int saves;
+    int cancels;
+    std::vector<std::string> answers;  // typed ahead, for the next answer
+  };
+  const Case cases[] = {
+      {"F10 armed", kF10, true, false, true, 0, 1, {}},
+      {"F10 before it is armed", kF10, false, false, false, 0, 0, {}},
+      {"F9 and type-ahead", "ab" + kF9 + "\r", true, false, false, 1, 0, {"ab"}},
+      {"nothing came", "", true, false, false, 0, 0, {}},
+      {"the keyboard went away", "", true, true, false, 0, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reader r;
+    if (c.armed) r.armKeys();
+    if (c.gone) {
+      r.terminal.endAt(0);
+    } else {
+      r.terminal.typeAt(0, c.typed);
+    }
+    EXPECT_EQ(r.reader.takeArrivedKeys(), c.ends);
+    EXPECT_EQ(r.reader.keyboard(), !c.gone);
+    r.keys.service();
+    EXPECT_EQ(r.saves, c.saves);
+    EXPECT_EQ(r.cancels, c.cancels);
+    if (!c.gone) {
+      r.terminal.endAt(1);
+      EXPECT_EQ(r.answers(), c.answers);
+    }
+  }
+}
+
+// While an answer is typed its editor reads the keyboard, which nothing else may then read
+// (a write blocked by its echo); outside an answer it is free.
+TEST(AnswerReaderTest, EditingHoldsOnlyWhileAnAnswerIsTyped) {
+  struct EchoWatch : FakeTerminal {
+    using FakeTerminal::FakeTerminal;
+    void echo(std::string_view bytes) override {
+      FakeTerminal::echo(bytes);
+      if (reader) editingSeen.push_back(reader->editing());
+    }
+    const AnswerReader* reader = nullptr;
+    std::vector<bool> editingSeen;
+  };
+  FakeClock clock;
+  KeyEvents keys;
+  EchoWatch terminal(clock);
+  AnswerReader reader(keys, terminal, terminal, terminal, clock, {true, true});
+  terminal.reader = &reader;
+  EXPECT_FALSE(reader.editing());
+  terminal.typeAt(0.1, "9600\r");
+  std::string line;
+  ASSERT_TRUE(reader.readLine(line));
+  EXPECT_EQ(line, "9600");
+  ASSERT_FALSE(terminal.editingSeen.empty());
+  for (const bool editing : terminal.editingSeen) EXPECT_TRUE(editing);
+  EXPECT_FALSE(reader.editing());
+  terminal.endAt(0);
+  EXPECT_FALSE(reader.readLine(line));
+  EXPECT_FALSE(reader.editing());
 }
 
 }  // namespace
