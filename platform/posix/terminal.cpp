@@ -91,13 +91,13 @@ PosixTerminal::PosixTerminal(KeyEvents& keys, int input, int output)
       ownOutput_(reopenNonBlocking(output)),
       out_(ownOutput_ >= 0 ? ownOutput_ : output),
       model_(layout_.statusRow),
+      reader_(keys, *this, *this, *this, monotonicClock(),
+              AnswerReader::Setup{inputIsTerminal_, outputIsTerminal_}),
       mode_(inputIsTerminal_ ? input : -1,
             screenCapable_
                 ? TerminalModeGuard::ScreenOutput([this](std::string_view codes) { send(codes); })
                 : nullptr,
-            layout_.statusRow, layout_.screen),
-      reader_(keys, *this, *this, *this, monotonicClock(),
-              AnswerReader::Setup{inputIsTerminal_, outputIsTerminal_}) {
+            layout_.statusRow, layout_.screen) {
   installExitHooks();
   send(layout_.notice);
   // The terminal is left as it was found until the program needs it (takeKeyboard(),

@@ -174,8 +174,10 @@ class PosixTerminal : public Console,
   bool screenTaken_ = false;    // the program draws the screen
   double nextPoll_ = 0;         // when pump() next reads the keyboard, monotonic seconds
   SignalFlags signals_;
-  TerminalModeGuard mode_;
+  // Before the mode guard, which may still write (and so look at the keyboard) when it
+  // goes.
   AnswerReader reader_;
+  TerminalModeGuard mode_;
 };
 
 }  // namespace cadence
