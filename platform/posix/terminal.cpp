@@ -10,8 +10,6 @@
 #include <cstdlib>
 #include <exception>
 
-#include "console/key_events.h"
-#include "console/line_editor.h"
 #include "platform/errors.h"
 #include "platform/posix/nonblocking_write.h"
 #include "platform/posix/posix_clock.h"
@@ -28,15 +26,11 @@ namespace {
 // sooner than a person notices, and the busy loop pays for at most 250 polls a second.
 // The waits poll the keyboard beside the port and need no pump.
 constexpr double kPollInterval = 0.004;  // seconds
-constexpr std::size_t kTypeAheadKeys = LineEditor::kLongest + 1;
-constexpr std::size_t kReadChunk = 256;
 // Once the program is ending, a write waits this long for a terminal that takes nothing.
 constexpr double kStalledWait = 1.0;  // seconds
 // The smallest terminal that shows the screen: one of exactly kTextRows rows has the
 // status line one row higher, on its last row.
 constexpr int kFewestRows = kTextRows;
-// How much of a piped stdin one read takes.
-constexpr std::size_t kPlainReadChunk = 4096;
 // Where a failure of the console's output lies, for its message.
 constexpr const char* kConsoleOutput = "the console output (stdout)";
 
@@ -88,8 +82,7 @@ PosixTerminal::Layout layoutFor(int output) {
 }  // namespace
 
 PosixTerminal::PosixTerminal(KeyEvents& keys, int input, int output)
-    : keys_(keys),
-      input_(input),
+    : input_(input),
       output_(output),
       inputIsTerminal_(::isatty(input) == 1),
       outputIsTerminal_(::isatty(output) == 1),
@@ -97,8 +90,9 @@ PosixTerminal::PosixTerminal(KeyEvents& keys, int input, int output)
       layout_(layoutFor(output)),
       ownOutput_(reopenNonBlocking(output)),
       out_(ownOutput_ >= 0 ? ownOutput_ : output),
-      keyboard_(inputIsTerminal_),
       model_(layout_.statusRow),
+      reader_(keys, *this, *this, *this, monotonicClock(),
+              AnswerReader::Setup{inputIsTerminal_, outputIsTerminal_}),
       mode_(inputIsTerminal_ ? input : -1,
             screenCapable_
                 ? TerminalModeGuard::ScreenOutput([this](std::string_view codes) { send(codes); })
@@ -160,7 +154,7 @@ void PosixTerminal::send(std::string_view bytes) {
     // itself): an F10 typed while the output stays stopped (Scroll Lock) ends the run as
     // a signal does.
     pollfd fds[2] = {{out_, POLLOUT, 0}, {keyboardFd(), POLLIN, 0}};
-    const std::size_t watched = editing_ || keyboardFd() < 0 ? 1 : 2;
+    const std::size_t watched = reader_.editing() || keyboardFd() < 0 ? 1 : 2;
     const int ready = pollUntil(fds, watched, deadline, false);
     if (ready == 0) {
       stalled_ = true;
@@ -184,15 +178,12 @@ void PosixTerminal::send(std::string_view bytes) {
 }
 
 bool PosixTerminal::keyDuringWrite() {
-  char buffer[kReadChunk];
-  const std::size_t n = readKeyboard(buffer, sizeof buffer);
-  if (n == 0) {
-    // The keyboard went away: a hang-up, acted on at the next step boundary.
-    if (keyboard_) return false;
-    if (deferredSignal_ == 0) deferredSignal_ = SIGHUP;
-    return true;
-  }
-  return takeKeys(buffer, n) && keys_.armed(FunctionKey::F10);
+  // The reader decodes the keys (F9 and F10 latched, the rest kept as type-ahead).
+  if (reader_.takeArrivedKeys()) return true;
+  if (reader_.keyboard()) return false;
+  // The keyboard went away: a hang-up, acted on at the next step boundary.
+  if (deferredSignal_ == 0) deferredSignal_ = SIGHUP;
+  return true;
 }
 
 void PosixTerminal::outputGone(int error) {
@@ -235,19 +226,24 @@ void PosixTerminal::endLine() {
   throwOutputFailure();
 }
 
-void PosixTerminal::writeEcho(const std::string& echo) {
-  if (echo.empty()) return;
+void PosixTerminal::echo(std::string_view bytes) {
+  if (bytes.empty()) return;
   if (!outputIsTerminal_) {
-    send(echo);
+    send(bytes);
     return;
   }
   // The editor's own bytes (rub-outs, the bell, the line end) are control bytes; what was
   // typed is printable or a byte above ASCII, shown as '?'.
-  std::string shown = echo;
+  std::string shown(bytes);
   for (char& c : shown)
     if (static_cast<unsigned char>(c) > 0x7E) c = '?';
   if (followsScreen()) model_.write(shown);
   send(shown);
+}
+
+void PosixTerminal::echoLine(std::string_view line) {
+  write(line);
+  endLine();
 }
 
 void PosixTerminal::clearText() {
@@ -337,21 +333,6 @@ void PosixTerminal::relayout() {
 
 // ---- signals ----
 
-void PosixTerminal::raiseInterrupt(int signo) {
-  ending_ = true;
-  if (keys_.armed(FunctionKey::F10)) {
-    keys_.press(FunctionKey::F10);
-    return;
-  }
-  // Never throw while another exception unwinds (a destructor that prints); the signal
-  // waits for a step boundary after it instead.
-  if (std::uncaught_exceptions() > 0) {
-    deferredSignal_ = signo;
-    return;
-  }
-  throw Interrupted{signo};
-}
-
 void PosixTerminal::actOnStops() {
   if (signals_.takeStop()) stopForShell();
   if (signals_.takeContinue() && !finished_ && mode_.active()) {
@@ -374,245 +355,57 @@ void PosixTerminal::stopForShell() {
   }
 }
 
-void PosixTerminal::actOnSignals() {
+int PosixTerminal::takeTerminating() {
   actOnStops();
+  // A change of the terminal's size is acted on with the signals, at a step boundary.
   if (signals_.takeResize()) relayout();
-  int signo = signals_.takeTerminating();
-  if (signo == 0) {
-    signo = deferredSignal_;
-    deferredSignal_ = 0;
-  }
-  if (signo != 0) raiseInterrupt(signo);
+  return signals_.takeTerminating();
 }
+
+int PosixTerminal::takeKept() {
+  const int signo = deferredSignal_;
+  deferredSignal_ = 0;
+  return signo;
+}
+
+int PosixTerminal::hangUpSignal() const { return SIGHUP; }
 
 // ---- keyboard ----
 
-std::size_t PosixTerminal::readKeyboard(char* buffer, std::size_t size) {
-  if (!keyboard_) return 0;
+InputBytes::Wake PosixTerminal::waitForInput(const Deadline& deadline, bool watch) {
+  // Not watched, the input is left out of the poll, which then only waits.
+  pollfd in{watch ? input_ : -1, POLLIN, 0};
+  const int ready = pollUntil(&in, 1, deadline, false);
+  if (ready > 0) return Wake::Input;
+  if (ready == 0) return Wake::Timeout;
+  return errno == EINTR ? Wake::Signal : Wake::Failed;
+}
+
+InputBytes::Read PosixTerminal::readInput(char* buffer, std::size_t size) {
   const ssize_t n = ::read(input_, buffer, size);
-  if (n > 0) return static_cast<std::size_t>(n);
-  if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
-  // End of file or EIO: the terminal went away (a closed window, a dropped session).
-  keyboard_ = false;
-  typeAhead_.clear();
-  return 0;
+  if (n > 0) return {static_cast<std::size_t>(n), false};
+  if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return {};
+  // End of file or EIO: the end of a piped stdin, or a terminal that went away.
+  return {0, true};
 }
-
-bool PosixTerminal::takeKeys(const char* bytes, std::size_t count) {
-  bool f10 = false;
-  for (std::size_t i = 0; i < count; ++i) {
-    const Key key = decoder_.feed(static_cast<unsigned char>(bytes[i]));
-    switch (key.kind) {
-      case Key::Kind::F9: keys_.press(FunctionKey::F9); break;
-      case Key::Kind::F10:
-        keys_.press(FunctionKey::F10);
-        f10 = true;
-        break;
-      case Key::Kind::Char:
-      case Key::Kind::Enter:
-      case Key::Kind::Backspace:
-      case Key::Kind::EraseLine:
-        if (typeAhead_.size() < kTypeAheadKeys) typeAhead_.push_back(key);
-        break;
-      case Key::Kind::None:
-      case Key::Kind::Other: break;
-    }
-  }
-  return f10;
-}
-
-void PosixTerminal::keyboardGone() { raiseInterrupt(SIGHUP); }
 
 bool PosixTerminal::pumpNow() {
   nextPoll_ = monotonicSeconds() + kPollInterval;
-  // Without a keyboard the poll only lets pending signals in.
-  pollfd in{keyboardFd(), POLLIN, 0};
-  const int ready = pollUntil(&in, 1, deadlineIn(0), false);
-  if (signalWaiting()) actOnSignals();
-  if (ready <= 0 || !keyboard_) return false;
-  char buffer[kReadChunk];
-  const std::size_t n = readKeyboard(buffer, sizeof buffer);
-  if (n > 0) {
-    takeKeys(buffer, n);
-    return true;
-  }
-  if (!keyboard_) keyboardGone();
-  return false;
+  // A keyboard still as it was found holds what is typed until Enter: it is read once taken.
+  return reader_.takeWaiting(keyboardTaken_);
 }
 
 void PosixTerminal::pump() {
-  if (signalWaiting()) actOnSignals();
+  if (signalWaiting()) reader_.actOnSignals();
   if (monotonicSeconds() >= nextPoll_) pumpNow();
 }
 
-// ---- waits ----
+// ---- waits and answers ----
 
-void PosixTerminal::wait(double seconds) {
-  const Deadline deadline = deadlineIn(seconds);
-  takeKeyboard();  // a key ends the pause, without Enter
-  const bool hadKeyboard = keyboard_;
-  dropKeysTypedBefore();
-  if (hadKeyboard && !keyboard_) {
-    keyboardGone();
-    return;
-  }
-  for (;;) {
-    if (signalWaiting()) {
-      actOnSignals();
-      return;
-    }
-    if (!keyboard_) {
-      if (sleepUntil(deadline)) return;
-      continue;  // a signal: acted on at the top
-    }
-    pollfd in{input_, POLLIN, 0};
-    const int ready = pollUntil(&in, 1, deadline, false);
-    if (ready == 0) return;
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    if (keyEndsTheWait()) return;
-    if (!keyboard_) {
-      keyboardGone();
-      return;
-    }
-  }
-}
+void PosixTerminal::wait(double seconds) { reader_.wait(seconds); }
 
-bool PosixTerminal::keyEndsTheWait() {
-  char buffer[kReadChunk];
-  const std::size_t n = readKeyboard(buffer, sizeof buffer);
-  if (n == 0) return false;
-  takeKeys(buffer, n);
-  // The key that ended the wait is used up by it.
-  typeAhead_.clear();
-  return true;
-}
+void PosixTerminal::waitAnyKey() { reader_.waitAnyKey(); }
 
-void PosixTerminal::dropKeysTypedBefore() {
-  // Only a key pressed while a wait runs ends it. What the keyboard holds when the wait
-  // begins was typed before: its function keys stay latched, the rest is dropped.
-  while (keyboard_) {
-    pollfd in{input_, POLLIN, 0};
-    if (pollUntil(&in, 1, deadlineIn(0), false) <= 0) break;
-    char buffer[kReadChunk];
-    const std::size_t n = readKeyboard(buffer, sizeof buffer);
-    if (n == 0) break;
-    takeKeys(buffer, n);
-  }
-  typeAhead_.clear();
-}
-
-void PosixTerminal::waitAnyKey() {
-  // Any key, without Enter; the screen stays as it is (a report before the screen was
-  // drawn is the program's only output).
-  takeKeyboard();
-  dropKeysTypedBefore();
-  while (keyboard_) {
-    actOnStops();
-    // A terminating signal is an answer here too: the program is ending anyway.
-    if (signals_.takeTerminating() != 0) return;
-    pollfd in{input_, POLLIN, 0};
-    if (pollUntil(&in, 1, deadlineIn(-1), false) < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    if (keyEndsTheWait()) return;
-  }
-}
-
-// ---- answers ----
-
-bool PosixTerminal::readLine(std::string& line) {
-  return inputIsTerminal_ ? editLine(line) : readPlainLine(line);
-}
-
-bool PosixTerminal::editLine(std::string& line) {
-  takeKeyboard();
-  // The editor reads the keyboard itself; a blocked echo leaves it alone.
-  struct Editing {
-    bool& flag;
-    explicit Editing(bool& f) : flag(f) { flag = true; }
-    ~Editing() { flag = false; }
-  } editing(editing_);
-  LineEditor editor(outputIsTerminal_);
-  std::string echo;
-  // Applies one key; true when it completed the answer.
-  auto apply = [&](const Key& key) {
-    switch (editor.feed(key, echo)) {
-      case LineEditor::Step::F9: keys_.press(FunctionKey::F9); break;
-      case LineEditor::Step::F10: keys_.press(FunctionKey::F10); break;
-      case LineEditor::Step::Done: return true;
-      case LineEditor::Step::Editing: break;
-    }
-    return false;
-  };
-  auto finish = [&] {
-    writeEcho(echo);
-    line = editor.text();
-    return true;
-  };
-
-  while (!typeAhead_.empty()) {
-    const Key key = typeAhead_.front();
-    typeAhead_.pop_front();
-    if (apply(key)) return finish();
-  }
-  writeEcho(echo);
-  echo.clear();
-
-  for (;;) {
-    if (signalWaiting()) actOnSignals();  // F10 or Interrupted
-    if (!keyboard_) {
-      if (keys_.armed(FunctionKey::F10)) keys_.press(FunctionKey::F10);
-      return false;
-    }
-    pollfd in{input_, POLLIN, 0};
-    if (pollUntil(&in, 1, deadlineIn(-1), false) < 0) {
-      if (errno != EINTR) keyboard_ = false;  // EINTR: the signal is acted on at the top
-      continue;
-    }
-    char buffer[kReadChunk];
-    const std::size_t n = readKeyboard(buffer, sizeof buffer);
-    for (std::size_t i = 0; i < n; ++i) {
-      const Key key = decoder_.feed(static_cast<unsigned char>(buffer[i]));
-      if (!apply(key)) continue;
-      // Keys typed beyond this answer belong to the next one.
-      takeKeys(buffer + i + 1, n - i - 1);
-      return finish();
-    }
-    writeEcho(echo);
-    echo.clear();
-  }
-}
-
-bool PosixTerminal::readPlainLine(std::string& line) {
-  while (!plainInput_.take(line)) {
-    if (plainInputEnded_) {
-      if (!plainInput_.takeAtEnd(line)) return false;
-      break;
-    }
-    if (signalWaiting()) actOnSignals();  // F10 or Interrupted
-    // Wait in poll, where signals get in; a read blocks with them held back.
-    pollfd in{input_, POLLIN, 0};
-    if (pollUntil(&in, 1, deadlineIn(-1), false) < 0) {
-      if (errno != EINTR) plainInputEnded_ = true;
-      continue;
-    }
-    char buffer[kPlainReadChunk];
-    const ssize_t n = ::read(input_, buffer, sizeof buffer);
-    if (n > 0) {
-      plainInput_.feed(buffer, static_cast<std::size_t>(n));
-    } else if (n == 0) {
-      plainInputEnded_ = true;
-    } else if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
-      plainInputEnded_ = true;
-    }
-  }
-  write(line);
-  endLine();
-  return true;
-}
+bool PosixTerminal::readLine(std::string& line) { return reader_.readLine(line); }
 
 }  // namespace cadence

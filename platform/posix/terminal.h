@@ -41,15 +41,17 @@
 // sets it up again when it continues, with the screen drawn again as it was. The
 // terminal is put back on every way out: the destructor, restore(), std::exit and
 // std::terminate.
+//
+// What the keys, the answers and the signals mean is the answer reader's
+// (console/answer_reader.h), which the tests run on a fake terminal; this adapter hands it
+// the bytes, the echo and the signal flags, and keeps the terminal's modes.
 
-#include <deque>
 #include <string>
 #include <string_view>
 
-#include "console/key_decoder.h"
-#include "console/line_editor.h"
-#include "console/line_splitter.h"
+#include "console/answer_reader.h"
 #include "console/screen_model.h"
+#include "console/terminal_input.h"
 #include "platform/console.h"
 #include "platform/key_source.h"
 #include "platform/pause.h"
@@ -60,7 +62,12 @@ namespace cadence {
 
 class KeyEvents;
 
-class PosixTerminal : public Console, public KeySource, public Pause {
+class PosixTerminal : public Console,
+                      public KeySource,
+                      public Pause,
+                      private InputBytes,
+                      private AnswerEcho,
+                      private SignalSource {
  public:
   /// Works on stdin and stdout; tests hand in other descriptors (pipes, a pseudo-terminal).
   explicit PosixTerminal(KeyEvents& keys, int input = 0, int output = 1);
@@ -85,7 +92,7 @@ class PosixTerminal : public Console, public KeySource, public Pause {
   /// The keyboard descriptor to poll beside the serial port; -1 when stdin is not a
   /// terminal, the terminal went away, or the keyboard is still as it was found (in line
   /// mode nothing arrives before Enter; what was typed is read once it is taken).
-  int keyboardFd() const { return keyboard_ && keyboardTaken_ ? input_ : -1; }
+  int keyboardFd() const { return reader_.keyboard() && keyboardTaken_ ? input_ : -1; }
   /// Reads waiting keyboard input at once, without the rate limit of pump(), and acts
   /// on signals. True when a byte arrived. Throws Interrupted like pump().
   bool pumpNow();
@@ -115,13 +122,12 @@ class PosixTerminal : public Console, public KeySource, public Pause {
   void outputGone(int error);
   /// Throws the output failure once, from the console call that follows it.
   void throwOutputFailure();
-  /// Reads the keyboard while a write waits for room; true when that ends the program
-  /// (an armed F10, or the keyboard gone).
+  /// Hands the keys that arrived while a write waits for room to the reader; true when
+  /// that ends the program (an armed F10, or the keyboard gone).
   bool keyDuringWrite();
-  void writeEcho(const std::string& echo);
   void redraw();
   /// The keyboard in the program's mode from now on (see TerminalModeGuard::setUp()).
-  void takeKeyboard();
+  void takeKeyboard() override;
   /// The program draws its screen from now on: the keyboard, and the scrolling region.
   void takeScreen();
   /// The screen is drawn with sequences and the model follows it.
@@ -132,22 +138,21 @@ class PosixTerminal : public Console, public KeySource, public Pause {
   /// again when it has room for them, plain output as at start when it has not.
   void relayout();
   bool signalWaiting() const { return signals_.any() || deferredSignal_ != 0; }
-  void actOnSignals();
   void actOnStops();
   void stopForShell();
-  void raiseInterrupt(int signo);
-  std::size_t readKeyboard(char* buffer, std::size_t size);
-  /// Reads the key that ended a pause or a key wait; false when nothing was read.
-  bool keyEndsTheWait();
-  /// Reads what was typed before a wait began, so that it cannot end the wait.
-  void dropKeysTypedBefore();
-  /// Latches the function keys and keeps the others as type-ahead; true when F10 came.
-  bool takeKeys(const char* bytes, std::size_t count);
-  void keyboardGone();
-  bool editLine(std::string& line);
-  bool readPlainLine(std::string& line);
 
-  KeyEvents& keys_;
+  // What the answer reader reads and writes through (console/terminal_input.h).
+  Wake waitForInput(const Deadline& deadline, bool watch) override;
+  Read readInput(char* buffer, std::size_t size) override;
+  void echo(std::string_view bytes) override;
+  void echoLine(std::string_view line) override;
+  bool signalPending() const override { return signalWaiting(); }
+  int takeTerminating() override;
+  int takeKept() override;
+  void keep(int signo) override { deferredSignal_ = signo; }
+  void ending() override { ending_ = true; }
+  int hangUpSignal() const override;
+
   const int input_;
   const int output_;
   const bool inputIsTerminal_;
@@ -156,11 +161,9 @@ class PosixTerminal : public Console, public KeySource, public Pause {
   Layout layout_;                // how stdout is driven now (the size may change it)
   const int ownOutput_;          // our own non-blocking descriptor on stdout, or -1
   const int out_;                // what output goes to: ownOutput_, else output_
-  bool keyboard_;                // stdin is a terminal that is still there
   bool outputDead_ = false;      // the reader of stdout went away, or it failed; output is dropped
   std::string outputFailure_;    // see outputFailure()
   bool failurePending_ = false;  // the failure is still to be thrown
-  bool editing_ = false;         // an answer is being typed: its editor reads the keyboard
   bool ending_ = false;          // a terminating signal came: writes wait a bounded time
   bool stalled_ = false;         // a bounded wait ran out: what does not fit is dropped
   unsigned redraws_ = 0;
@@ -171,11 +174,10 @@ class PosixTerminal : public Console, public KeySource, public Pause {
   bool screenTaken_ = false;    // the program draws the screen
   double nextPoll_ = 0;         // when pump() next reads the keyboard, monotonic seconds
   SignalFlags signals_;
+  // Before the mode guard, which may still write (and so look at the keyboard) when it
+  // goes.
+  AnswerReader reader_;
   TerminalModeGuard mode_;
-  KeyDecoder decoder_;
-  std::deque<Key> typeAhead_;
-  LineSplitter plainInput_{LineEditor::kLongest};  // stdin (not a terminal) cut into answer lines
-  bool plainInputEnded_ = false;
 };
 
 }  // namespace cadence

@@ -35,54 +35,26 @@ std::optional<double> FakeKeySource::nextPress() const {
 
 // ---- console
 
-void FakeConsole::lineFeed() {
-  pendingWrap_ = false;
-  cursorColumn = 1;
-  if (cursorRow == 24) {
-    for (int r = 1; r < 24; ++r) cells_[r] = cells_[r + 1];
-    cells_[24].clear();
-  } else if (cursorRow < 25) {
-    ++cursorRow;
-  }
-}
-
-void FakeConsole::put(char c) {
-  if (pendingWrap_) lineFeed();
-  std::string& cells = cells_[cursorRow];
-  if (cells.size() < 80) cells.resize(80, ' ');
-  cells[static_cast<std::size_t>(cursorColumn - 1)] = c;
-  if (cursorColumn == 80) {
-    pendingWrap_ = true;
-  } else {
-    ++cursorColumn;
-  }
-}
-
 void FakeConsole::write(std::string_view text) {
   transcript += text;
-  for (char c : text) {
-    if (c == '\n') {
-      lineFeed();
-    } else {
-      put(c);
-    }
-  }
+  // As a terminal shows it: a line end moves to the next line, any other byte outside
+  // printable ASCII takes its column as '?'.
+  std::string shown = printableOnly(text);
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (text[i] == '\n') shown[i] = '\n';
+  screen_.write(shown);
   if (onWrite) onWrite(text);
 }
 
 void FakeConsole::clearText() {
   ++clears;
   transcript += "[CLEAR]";
-  for (int r = 1; r <= 24; ++r) cells_[r].clear();
-  cursorRow = cursorColumn = 1;
-  pendingWrap_ = false;
+  screen_.clearText();
 }
 
 void FakeConsole::placeCursor(int row, int column) {
   transcript += "[AT " + std::to_string(row) + "," + std::to_string(column) + "]";
-  cursorRow = row;
-  cursorColumn = column;
-  pendingWrap_ = false;
+  screen_.placeCursor(row, column);
 }
 
 bool FakeConsole::readLine(std::string& line) {
@@ -92,12 +64,6 @@ bool FakeConsole::readLine(std::string& line) {
   if (onAnswer) onAnswer();
   write(line + "\n");
   return true;
-}
-
-std::string FakeConsole::row(int r) const {
-  std::string text = cells_[r];
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
 }
 
 std::string FakeConsole::screenText() const {

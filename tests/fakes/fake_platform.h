@@ -14,6 +14,7 @@
 
 #include "channels/line_settings.h"
 #include "console/key_events.h"
+#include "console/screen_model.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/errors.h"
@@ -61,7 +62,9 @@ class FakeKeySource : public KeySource {
   std::vector<std::pair<double, std::optional<FunctionKey>>> presses_;
 };
 
-/// An 80x25 screen with rows 1 to 24 scrolling, and a transcript of everything written.
+/// An 80x25 screen with rows 1 to 24 scrolling, kept by the terminal's own screen model
+/// (bytes outside printable ASCII show as '?', as on a terminal), and a transcript of
+/// everything written.
 class FakeConsole : public Console {
  public:
   void write(std::string_view text) override;
@@ -72,7 +75,7 @@ class FakeConsole : public Console {
   void waitAnyKey() override { ++keyWaits; }
 
   /// The text of a row (1 to 25), trailing blanks removed.
-  std::string row(int r) const;
+  std::string row(int r) const { return screen_.row(r); }
   /// All rows that hold text, joined with "\n" (for failure messages).
   std::string screenText() const;
 
@@ -83,14 +86,11 @@ class FakeConsole : public Console {
   int clears = 0;
   int keyWaits = 0;
   bool interactiveConsole = false;
-  int cursorRow = 1;
-  int cursorColumn = 1;
+  int cursorRow() const { return screen_.cursorRow(); }
+  int cursorColumn() const { return screen_.cursorColumn(); }
 
  private:
-  void put(char c);
-  void lineFeed();
-  std::string cells_[26] = {};
-  bool pendingWrap_ = false;
+  ScreenModel screen_;
 };
 
 /// What the scripted module does with one command at one rate: the reply bytes it sends

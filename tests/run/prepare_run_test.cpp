@@ -90,8 +90,8 @@ TEST_F(PrepareRunTest, AfterTheDialogTheScreenShowsTheDurationOnRowThreeAndTheSt
   EXPECT_EQ(p.console.row(4), "");
   EXPECT_EQ(p.console.row(25), kStatusLine);
   EXPECT_EQ(kStatusLine.size(), 80u);
-  EXPECT_EQ(p.console.cursorRow, 4);
-  EXPECT_EQ(p.console.cursorColumn, 1);
+  EXPECT_EQ(p.console.cursorRow(), 4);
+  EXPECT_EQ(p.console.cursorColumn(), 1);
 }
 
 TEST_F(PrepareRunTest, APresetRunSaysSoOnRowTwoAndShowsTheDurationOnRowFour) {
@@ -101,7 +101,7 @@ TEST_F(PrepareRunTest, APresetRunSaysSoOnRowTwoAndShowsTheDurationOnRowFour) {
   EXPECT_EQ(p.console.row(3), "");
   EXPECT_EQ(p.console.row(4), "Duration of sampling each command is  60  seconds per baud");
   EXPECT_EQ(p.console.row(25), kStatusLine);
-  EXPECT_EQ(p.console.cursorRow, 5);
+  EXPECT_EQ(p.console.cursorRow(), 5);
 }
 
 TEST_F(PrepareRunTest, TheDataFileStartsWithTheTitleAndTheDurationInPrintZones) {
