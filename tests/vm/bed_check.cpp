@@ -105,6 +105,8 @@ struct Guest {
   bool breaksInjected;
 };
 
+// The devices are the guests' own, on QEMU's emulated hardware, as the runs table of each
+// guest names them; nothing on the host is opened by these names.
 const Guest kGuests[] = {
     // Ports that ACPI describes report the pnp driver's name, "serial".
     {"serial", "/dev/ttyS1", {"serial", "serial8250"}, true, true},
