@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "results/table_reader.h"
 #include "support/run_rig.h"
 
 namespace cadence::testing {
@@ -29,19 +30,10 @@ bool has(const std::string& text, const std::string& what) {
   return text.find(what) != std::string::npos;
 }
 
+// The fields of one row of a table, read as the results code reads its own tables.
 std::vector<std::string> csvFields(const std::string& row) {
-  std::vector<std::string> out(1);
-  bool quoted = false;
-  for (const char c : row) {
-    if (c == '"') {
-      quoted = !quoted;
-    } else if (c == ',' && !quoted) {
-      out.emplace_back();
-    } else {
-      out.back().push_back(c);
-    }
-  }
-  return out;
+  const std::vector<CsvRecord> records = csvRecords(row);
+  return records.empty() ? std::vector<std::string>{""} : records.front().fields;
 }
 
 std::vector<std::string> entriesOf(const std::filesystem::path& dir) {

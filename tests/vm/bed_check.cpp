@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "results/table_reader.h"
 #include "support/run_files.h"
 #include "support/run_rig.h"
 #include "support/temp_dir.h"
@@ -26,44 +27,21 @@ std::string runDir() {
   return dir ? dir : "";
 }
 
-// RFC 4180 text as rows of fields, each row a map from the header's names.
+// A table of the run as rows, each a map from the header's names; read as the results
+// code reads its own tables.
 std::vector<std::map<std::string, std::string>> readCsv(const std::string& path) {
-  const std::string text = readFile(path);
-  std::vector<std::vector<std::string>> rows(1);
-  std::string field;
-  bool quoted = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-        field += '"';
-        ++i;
-      } else if (c == '"') {
-        quoted = false;
-      } else {
-        field += c;
-      }
-    } else if (c == '"') {
-      quoted = true;
-    } else if (c == ',') {
-      rows.back().push_back(std::move(field));
-      field.clear();
-    } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-      rows.back().push_back(std::move(field));
-      field.clear();
-      rows.emplace_back();
-      ++i;
-    } else {
-      field += c;
-    }
-  }
-  rows.pop_back();
+  bool unterminated = false;
+  const std::vector<CsvRecord> records = csvRecords(readFile(path), &unterminated);
+  EXPECT_FALSE(unterminated) << path;
   std::vector<std::map<std::string, std::string>> out;
-  for (std::size_t r = 1; r < rows.size(); ++r) {
-    EXPECT_EQ(rows[r].size(), rows[0].size()) << path << " row " << r;
+  if (records.empty()) return out;
+  const std::vector<std::string>& header = records.front().fields;
+  for (std::size_t r = 1; r < records.size(); ++r) {
+    const std::vector<std::string>& fields = records[r].fields;
+    EXPECT_EQ(fields.size(), header.size()) << path << " line " << records[r].line;
     std::map<std::string, std::string> named;
-    for (std::size_t f = 0; f < rows[0].size() && f < rows[r].size(); ++f)
-      named[rows[0][f]] = rows[r][f];
+    for (std::size_t f = 0; f < header.size() && f < fields.size(); ++f)
+      named[header[f]] = fields[f];
     out.push_back(std::move(named));
   }
   return out;
@@ -99,18 +77,18 @@ std::string oneDecimal(const std::string& number) {
 
 struct Guest {
   const char* name;  // its directory under the run
-  const char* device;
+  const char* tty;   // the guest's own device, as run_bed.sh names it for the guest
   std::set<std::string> drivers;
   bool keepsCounters;
   bool breaksInjected;
 };
 
-// The devices are the guests' own, on QEMU's emulated hardware, as the runs table of each
-// guest names them; nothing on the host is opened by these names.
+// The devices are the guests' own, on QEMU's emulated hardware; nothing on the host is
+// opened by these names.
 const Guest kGuests[] = {
     // Ports that ACPI describes report the pnp driver's name, "serial".
-    {"serial", "/dev/ttyS1", {"serial", "serial8250"}, true, true},
-    {"usb", "/dev/ttyUSB0", {"ftdi_sio"}, true, false},
+    {"serial", "ttyS1", {"serial", "serial8250"}, true, true},
+    {"usb", "ttyUSB0", {"ftdi_sio"}, true, false},
 };
 const std::vector<std::string> kBauds = {"19200", "9600"};  // the two steps, in run order
 constexpr std::size_t kCommands = 5;                        // of module type 50
@@ -213,7 +191,7 @@ TEST_P(BedCheck, TheRunsTableNamesTheDriverAndWhatThePortAskedOfIt) {
   ASSERT_EQ(runs.size(), 1u);
   const auto& r = runs[0];
   const auto notes = readNotes(out + "/guest.txt");
-  EXPECT_EQ(r.at("port_device"), GetParam().device);
+  EXPECT_EQ(r.at("port_device"), std::string("/dev/") + GetParam().tty);
   EXPECT_TRUE(GetParam().drivers.count(r.at("driver"))) << r.at("driver");
   EXPECT_EQ(r.at("first_window_baud_read_back"), "19200");
   EXPECT_EQ(r.at("low_latency"), "on");
