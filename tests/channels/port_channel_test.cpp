@@ -223,31 +223,7 @@ TEST_F(PortChannelTest, AnExchangeCutShortByTheReplyTimeoutKeepsWhatArrived) {
 namespace cadence::testing {
 namespace {
 
-// A port whose every wait reports whether it watched the keyboard, and a key source that
-// counts how often it is asked to pull keys in.
-class WatchingPort : public SerialPort {
- public:
-  void claim(const std::string&) override {}
-  void open(const LineSettings&) override { open_ = true; }
-  void close() override { open_ = false; }
-  bool isOpen() const override { return open_; }
-  void write(std::string_view) override { ++commands; }
-  Woken wait(double) override { return {Wake::Input, watches}; }
-  std::size_t read(char* buffer, std::size_t) override {
-    if (commands == answered) return 0;
-    ++answered;
-    buffer[0] = '>';
-    buffer[1] = '\r';
-    return 2;
-  }
-  bool watches = true;
-  int commands = 0;
-  int answered = 0;
-
- private:
-  bool open_ = false;
-};
-
+// A key source that counts how often it is asked to pull keys in.
 struct CountingKeySource : KeySource {
   void pump() override { ++pumps; }
   int pumps = 0;
@@ -260,7 +236,7 @@ TEST(PortChannelKeysTest, AnExchangeRightAfterAWaitThatWatchedTheKeysPullsNoneIn
   // acted on before the next command either way.
   for (const bool watches : {true, false}) {
     SCOPED_TRACE(watches);
-    WatchingPort device;
+    InstantPort device(">\r");
     device.watches = watches;
     KeyEvents keys;
     CountingKeySource source;
@@ -281,7 +257,7 @@ TEST(PortChannelKeysTest, AnExchangeRightAfterAWaitThatWatchedTheKeysPullsNoneIn
       EXPECT_EQ(f9, i >= 3 ? 1 : 0) << i;
     }
     EXPECT_EQ(source.pumps, watches ? 1 : 5);
-    EXPECT_EQ(device.commands, 5);
+    EXPECT_EQ(device.commands, 5u);
   }
 }
 

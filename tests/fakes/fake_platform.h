@@ -152,6 +152,33 @@ class FakeSerialPort : public SerialPort {
   double replyAt_ = 0;
 };
 
+/// A module that answers every command at once with one reply, off the clock and keeping
+/// nothing: for windows of millions of exchanges and for counting what the channel asks
+/// of the port. Its waits say whether they watched the keyboard as `watches` says.
+class InstantPort : public SerialPort {
+ public:
+  explicit InstantPort(std::string reply) : reply_(std::move(reply)) {}
+  void claim(const std::string&) override {}
+  void open(const LineSettings&) override { open_ = true; }
+  void close() override { open_ = false; }
+  bool isOpen() const override { return open_; }
+  void write(std::string_view) override { ++commands; }
+  Woken wait(double) override { return {Wake::Input, watches}; }
+  std::size_t read(char* buffer, std::size_t size) override {
+    if (commands == answered || size < reply_.size()) return 0;
+    ++answered;
+    reply_.copy(buffer, reply_.size());
+    return reply_.size();
+  }
+  bool watches = false;
+  std::uint64_t commands = 0;
+  std::uint64_t answered = 0;
+
+ private:
+  std::string reply_;
+  bool open_ = false;
+};
+
 /// Files in memory, by a name that says the root: "a:" or "c:" and the path below the
 /// drive, or the path alone in the current directory (or in the results folder). The names
 /// reach it through the drive model, as on the machine; it has no place on a machine to add

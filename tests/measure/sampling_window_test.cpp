@@ -268,36 +268,13 @@ TEST_F(SamplingWindowTest, ATurnaroundBelowZeroOnlyWithinTheResolutionIsZero) {
   }
 }
 
-// A module that answers every command at once, keeping nothing: for windows of millions of
-// exchanges.
-class InstantModule : public SerialPort {
- public:
-  void claim(const std::string&) override {}
-  void open(const LineSettings&) override { open_ = true; }
-  void close() override { open_ = false; }
-  bool isOpen() const override { return open_; }
-  void write(std::string_view) override { ++commands; }
-  Woken wait(double) override { return {Wake::Input}; }
-  std::size_t read(char* buffer, std::size_t size) override {
-    if (commands == answered || size < 4) return 0;
-    ++answered;
-    std::memcpy(buffer, "!00\r", 4);
-    return 4;
-  }
-  std::uint64_t commands = 0;
-  std::uint64_t answered = 0;
-
- private:
-  bool open_ = false;
-};
-
 TEST(SamplingWindowCountTest, AWindowOfMoreThan2To24ExchangesCountsEveryOne) {
   // Each exchange moves the clock on by 2^-20 s, its one reading. In a window of 17 s the
   // reading one step short of 17 s already shows as 17 in single precision (a tie, rounded
   // to even), so the window ends after 17 * 2^20 - 1 exchanges: beyond 2^24, where a
   // single-precision count would have stopped growing.
   FakePlatform p;
-  InstantModule module;
+  InstantPort module("!00\r");
   cadence::Run run(Services{p.console, p.keys, module, p.roots, p.clock, p.tone, p.pause,
                             p.wallClock, p.settings});
   prepareLikeTheRun(run, "11");
