@@ -205,7 +205,7 @@ check "a run's facts, typed" "$(sql -c "SELECT module_type || ' ' || ending || '
 
 for kind in windows runs; do
   file="$work/benchA/n7cadenc-$kind.csv"
-  written="$(head -n 1 "$file" | tr -d '\r' | tr ',' '\n' | grep -v '^host$' | sort)"
+  written="$(head -n 1 "$file" | tr -d '\r' | tr ',' '\n' | sort)"
   known="$(sql -c "SELECT column_name FROM information_schema.columns
     WHERE table_schema = 'public' AND table_name = '$kind'" | sort)"
   check "every column of the $kind table is a column of the database's" \
@@ -352,13 +352,16 @@ echo "compare: $(awk '$8 != "-"' <<<"$sql_lines" | wc -l) of 10 windows flagged"
 
 odd="$work/it's; a \"folder\""
 mkdir -p "$odd"
-# Bench A's window table without its host column (when it has one), in a folder whose
-# name holds quotes, loaded as a bench whose name holds SQL.
+# Bench A's window table without its host column (when it has one) and with a second
+# header row, as older versions could leave, in a folder whose name holds quotes, loaded
+# as a bench whose name holds SQL.
 if [ $has_host = 1 ]; then
-  cut -d, -f2 --complement "$(windows_csv benchA)" >"$odd/n7cadenc-windows.csv"
+  cut -d, -f2 --complement "$(windows_csv benchA)" >"$odd/table"
 else
-  cp "$(windows_csv benchA)" "$odd/"
+  cp "$(windows_csv benchA)" "$odd/table"
 fi
+awk 'NR == 1 { header = $0 } { print } NR == 6 { print header }' "$odd/table" >"$odd/n7cadenc-windows.csv"
+rm "$odd/table"
 odd_bench="o'hara'); DROP TABLE runs; --"
 out="$("$loader" --bench "$odd_bench" "$odd")" || fail "loading from $odd failed: $out"
 check "a bench name with quotes is stored as given" \
