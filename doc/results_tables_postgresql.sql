@@ -69,6 +69,11 @@ CREATE TABLE IF NOT EXISTS runs (
   run_end timestamptz,
   duration_s double precision,
   drive_failures text,
+  report text,
+  windows_compared integer,
+  windows_flagged integer,
+  change_median_percent double precision,
+  largest_fall_percent double precision,
   PRIMARY KEY (host, run_start)
 );
 
