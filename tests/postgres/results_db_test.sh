@@ -135,10 +135,12 @@ csv_column() {
 }
 rows() { echo $(($(wc -l <"$1") - 1)); }
 
-# Both benches at once, so their runs may even start in the same second: the host tells
-# them apart. Bench A's module answers at once, bench B's 3 ms later.
+# Both benches at once, so their runs may well start in the same second: the host tells
+# them apart. Bench B starts a moment later, so its run is the later one wherever starts
+# are finer than seconds. Bench A's module answers at once, bench B's 3 ms later.
 bench_run benchA 50 2 0 y &
 a=$!
+sleep 0.3
 bench_run benchB 50 2 3 y &
 b=$!
 wait $a || fail "bench A's run failed"
