@@ -58,9 +58,10 @@ done
 # ---- the server -----------------------------------------------------------------------------
 
 user=cadence-pg
+# Made once and kept (a second instance of the test may be using it).
 id "$user" >/dev/null 2>&1 ||
   useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$user" ||
-  fail "cannot create the server's user $user"
+  id "$user" >/dev/null 2>&1 || fail "cannot create the server's user $user"
 work="$(mktemp -d /tmp/cadence-pg.XXXXXX)"
 chmod 755 "$work"
 started=0
