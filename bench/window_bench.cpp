@@ -49,7 +49,7 @@
 #include "link/port_text.h"
 #include "measure/sampling_window.h"
 #include "platform/errors.h"
-#include "platform/posix/posix_services.h"
+#include "posix/posix_services.h"
 #include "run/run_driver.h"
 #include "state/run.h"
 

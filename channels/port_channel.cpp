@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "channels/deadline.h"
-#include "channels/line_settings.h"
 #include "console/key_events.h"
+#include "platform/deadline.h"
 #include "platform/errors.h"
+#include "platform/line_settings.h"
 #include "platform/platform_settings.h"
 #include "platform/serial_port.h"
 

@@ -26,13 +26,13 @@ void runSamplingWindow(Run& run) {
   // The loop's call chain, for the usual reply (one read that is the whole reply):
   //   PortChannel::exchange             channels/port_channel.h:60, inline
   //     actOnKeys                       channels/port_channel.h:95, the latched presses only
-  //     PosixSerialPort::writeWaitRead  platform/posix/posix_serial_port.cpp:284, virtual
+  //     PosixSerialPort::writeWaitRead  posix/posix_serial_port.cpp:284, virtual
   //       writeBytes, waitFor, readBytes  the same file, 213, 240, 267: write, epoll_pwait
   //                                     (port and keyboard, signals let in), read
   //     takeUsualReply                  channels/port_channel.h:125
   //       ReplyField::usualReply        channels/reply_field.h:46, one 16-byte compare (60)
-  //   PosixClock::read                  platform/posix/posix_clock.cpp:34, virtual
-  //     StopFreeTime::reading           platform/posix/posix_clock.h:40
+  //   PosixClock::read                  posix/posix_clock.cpp:34, virtual
+  //     StopFreeTime::reading           posix/posix_clock.h:40
   //   LatencyHistogram::Laps::lap       state/latency_histogram.h:63
   // Anything else (a reply in pieces, more than one field, a key that woke the wait) goes
   // to PortChannel::finishExchange, channels/port_channel.cpp:112.
