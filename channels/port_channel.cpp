@@ -29,8 +29,8 @@ void PortChannel::check(const std::string& portText) {
   const LineSettings settings = parsePortText(portText, platform_);
   try {
     device_.claim(settings.device);
-  } catch (const PlatformError& e) {
-    throw PlatformError(e.what(), settings.deviceSetting + " (" + settings.device + ")");
+  } catch (const FatalError& e) {
+    throw FatalError(e.what(), settings.deviceSetting + " (" + settings.device + ")");
   }
 }
 

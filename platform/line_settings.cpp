@@ -46,7 +46,7 @@ bool supportedBaud(unsigned baud) {
 
 LineSettings parsePortText(const std::string& text, const PlatformSettings& platform) {
   auto bad = [&](const std::string& what) {
-    return PlatformError("Bad port settings (" + what + ")", text);
+    return FatalError("Bad port settings (" + what + ")", text);
   };
   const auto colon = text.find(':');
   if (colon == std::string::npos || colon < 4) throw bad("no port");
@@ -61,7 +61,7 @@ LineSettings parsePortText(const std::string& text, const PlatformSettings& plat
     s.device = platform.com2;
     s.deviceSetting = "N7_COM2";
   } else {
-    throw PlatformError("Device unavailable", text);
+    throw FatalError("Device unavailable", text);
   }
 
   std::vector<std::string> items = splitCommas(text.substr(colon + 1));

@@ -25,7 +25,7 @@ struct LineSettings {
   bool dtrOn = true;  ///< DTR is on while the port is open
 };
 
-/// Parses the port text; an unsupported port, rate or option throws PlatformError
+/// Parses the port text; an unsupported port, rate or option throws FatalError
 /// naming the text, never a silent default.
 LineSettings parsePortText(const std::string& text, const PlatformSettings& platform);
 

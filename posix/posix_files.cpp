@@ -60,7 +60,7 @@ bool takeLock(int fd, bool wait) {
 }
 
 [[noreturn]] void fileFailure(int error, const std::string& place) {
-  throw PlatformError(fileErrorMessage(error), place);
+  throw FatalError(fileErrorMessage(error), place);
 }
 
 // What a path that is no regular file is, for its message.
@@ -81,7 +81,7 @@ std::string notAFile(mode_t mode) {
   UniqueFd probe(error == EISDIR ? -1 : openBeneath(directory, rest, O_PATH | O_CLOEXEC));
   struct stat info;
   if (probe.valid() && ::fstat(probe.get(), &info) == 0 && !S_ISREG(info.st_mode))
-    throw PlatformError(notAFile(info.st_mode), place);
+    throw FatalError(notAFile(info.st_mode), place);
   fileFailure(error, place);
 }
 
@@ -132,12 +132,12 @@ class PosixOutputFile : public OutputFile {
     // What was written is kept as far as it can be; there is nobody to tell of a failure.
     try {
       flush();
-    } catch (const PlatformError&) {
+    } catch (const FatalError&) {
     }
   }
 
   void write(std::string_view bytes) override {
-    if (!fd_.valid()) throw PlatformError("File not open", place_);
+    if (!fd_.valid()) throw FatalError("File not open", place_);
     buffer_.append(bytes);
     if (buffer_.size() >= kFlushAt) flush();
   }
@@ -173,14 +173,14 @@ class PosixOutputFile : public OutputFile {
   }
 
   std::uint64_t length() override {
-    if (!fd_.valid()) throw PlatformError("File not open", place_);
+    if (!fd_.valid()) throw FatalError("File not open", place_);
     struct stat info;
     if (::fstat(fd_.get(), &info) != 0) fileFailure(errno, place_);
     return static_cast<std::uint64_t>(info.st_size) + buffer_.size();
   }
 
   void cutBack(std::uint64_t length) override {
-    if (!fd_.valid()) throw PlatformError("File not open", place_);
+    if (!fd_.valid()) throw FatalError("File not open", place_);
     buffer_.clear();
     struct stat info;
     if (::fstat(fd_.get(), &info) != 0) fileFailure(errno, place_);
@@ -274,7 +274,7 @@ class PosixSharedTable : public SharedTable {
   // The write lock of the table for the life of the object.
   struct Writing {
     explicit Writing(PosixSharedTable& table) : fd(table.fd_.get()) {
-      if (!tableLock(fd, F_WRLCK, kWriteByte, true)) throw PlatformError(kInUse, table.place_);
+      if (!tableLock(fd, F_WRLCK, kWriteByte, true)) throw FatalError(kInUse, table.place_);
     }
     ~Writing() { tableLock(fd, F_UNLCK, kWriteByte, false); }
     Writing(const Writing&) = delete;
@@ -347,7 +347,7 @@ UniqueFd PosixFiles::openRoot(const FileLocation& file) const {
   // The current directory needs no descriptor of its own: AT_FDCWD stands for it.
   if (file.root == FileRoot::Current || directory(file.root) == ".") return UniqueFd();
   UniqueFd base(::open(directory(file.root).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (!base.valid()) throw PlatformError("Disk not ready", file.place);
+  if (!base.valid()) throw FatalError("Disk not ready", file.place);
   return base;
 }
 
@@ -368,7 +368,7 @@ std::unique_ptr<OutputFile> PosixFiles::open(const FileLocation& file, OpenMode 
   const std::string real = realPath(file);
   // Nothing is written outside the root's directory: the drive model refuses such names,
   // and this is the guard where openat2 is missing and for the file that Replace makes.
-  if (leavesItsDirectory(file.path)) throw PlatformError("Path not found", path);
+  if (leavesItsDirectory(file.path)) throw FatalError("Path not found", path);
   const UniqueFd base = openRoot(file);
   const int directory = base.valid() ? base.get() : AT_FDCWD;
   if (mode == OpenMode::Replace) {
@@ -376,7 +376,7 @@ std::unique_ptr<OutputFile> PosixFiles::open(const FileLocation& file, OpenMode 
     // an old file that is a link may lead out of the directory.
     UniqueFd probe(openBeneath(directory, file.path, O_PATH | O_CLOEXEC));
     if (!probe.valid() && (errno == EXDEV || errno == ELOOP))
-      throw PlatformError("Path not found", path);
+      throw FatalError("Path not found", path);
     std::string temporary = directoryOf(real) + "/." + nameOf(real) + ".XXXXXX";
     UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
     if (!fd.valid()) fileFailure(errno, path);
@@ -392,14 +392,14 @@ std::unique_ptr<OutputFile> PosixFiles::open(const FileLocation& file, OpenMode 
   UniqueFd fd(openBeneath(directory, file.path, flags));
   if (!fd.valid()) {
     // A symbolic link that leads out of the directory.
-    if (errno == EXDEV || errno == ELOOP) throw PlatformError("Path not found", path);
+    if (errno == EXDEV || errno == ELOOP) throw FatalError("Path not found", path);
     openFailure(errno, directory, file.path, path);
   }
   struct stat info;
   if (::fstat(fd.get(), &info) != 0) fileFailure(errno, path);
-  if (!S_ISREG(info.st_mode)) throw PlatformError(notAFile(info.st_mode), path);
+  if (!S_ISREG(info.st_mode)) throw FatalError(notAFile(info.st_mode), path);
   if (lock != FileLock::None && !takeLock(fd.get(), lock == FileLock::Waiting))
-    throw PlatformError(kInUse, path);
+    throw FatalError(kInUse, path);
   if (mode == OpenMode::Create && ::ftruncate(fd.get(), 0) != 0) fileFailure(errno, path);
   return std::make_unique<PosixOutputFile>(std::move(fd), path, std::string(), std::string(),
                                            append);
@@ -407,22 +407,22 @@ std::unique_ptr<OutputFile> PosixFiles::open(const FileLocation& file, OpenMode 
 
 std::unique_ptr<SharedTable> PosixFiles::openTable(const FileLocation& file) {
   const std::string& path = file.place;
-  if (leavesItsDirectory(file.path)) throw PlatformError("Path not found", path);
+  if (leavesItsDirectory(file.path)) throw FatalError("Path not found", path);
   const UniqueFd base = openRoot(file);
   const int directory = base.valid() ? base.get() : AT_FDCWD;
   // Every write goes to the end, whoever else wrote meanwhile.
   UniqueFd fd(
       openBeneath(directory, file.path, O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK));
   if (!fd.valid()) {
-    if (errno == EXDEV || errno == ELOOP) throw PlatformError("Path not found", path);
+    if (errno == EXDEV || errno == ELOOP) throw FatalError("Path not found", path);
     openFailure(errno, directory, file.path, path);
   }
   struct stat info;
   if (::fstat(fd.get(), &info) != 0) fileFailure(errno, path);
-  if (!S_ISREG(info.st_mode)) throw PlatformError(notAFile(info.st_mode), path);
+  if (!S_ISREG(info.st_mode)) throw FatalError(notAFile(info.st_mode), path);
   // Open for as long as the object lives; only a run that starts the table anew at this
   // moment holds it up, and not for long.
-  if (!tableLock(fd.get(), F_RDLCK, kOpenByte, true)) throw PlatformError(kInUse, path);
+  if (!tableLock(fd.get(), F_RDLCK, kOpenByte, true)) throw FatalError(kInUse, path);
   return std::make_unique<PosixSharedTable>(std::move(fd), path);
 }
 
@@ -445,14 +445,14 @@ std::string PosixFiles::readAll(const FileLocation& file) {
       }
       ::closedir(dir);
     }
-    if (match.empty()) throw PlatformError("File not found", path);
+    if (match.empty()) throw FatalError("File not found", path);
     fd.reset(::open(match.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   }
   if (!fd.valid()) fileFailure(errno, path);
   struct stat info;
   if (::fstat(fd.get(), &info) != 0) fileFailure(errno, path);
   if (S_ISDIR(info.st_mode)) fileFailure(EISDIR, path);
-  if (!S_ISREG(info.st_mode)) throw PlatformError(notAFile(info.st_mode), path);
+  if (!S_ISREG(info.st_mode)) throw FatalError(notAFile(info.st_mode), path);
 
   std::string content;
   char chunk[kReadChunk];

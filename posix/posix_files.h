@@ -30,7 +30,7 @@ class PosixFiles : public Files {
   /// The path on this machine.
   std::string realPath(const FileLocation& file) const;
   /// The root's directory opened for the *at calls; none (AT_FDCWD) for the current one.
-  /// Throws PlatformError ("Disk not ready") when it cannot be opened.
+  /// Throws FatalError ("Disk not ready") when it cannot be opened.
   UniqueFd openRoot(const FileLocation& file) const;
 
   const PlatformSettings& settings_;

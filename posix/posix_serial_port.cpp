@@ -131,9 +131,7 @@ void PosixSerialPort::release() {
 
 PosixSerialPort::~PosixSerialPort() { release(); }
 
-void PosixSerialPort::fail(const std::string& message) const {
-  throw PlatformError(message, device_);
-}
+void PosixSerialPort::fail(const std::string& message) const { throw FatalError(message, device_); }
 
 void PosixSerialPort::open(const LineSettings& settings) {
   close();

@@ -38,7 +38,7 @@ class PosixSerialPort : public SerialPort {
   void claim(const std::string& device) override;
   void release() override;
   /// A port that is open is closed first. A device claimed opens at its real path, and
-  /// must still be the device number found then ("Device changed"). Throws PlatformError
+  /// must still be the device number found then ("Device changed"). Throws FatalError
   /// naming the device: "Device unavailable", "Permission denied", "Serial port busy
   /// (held by another program)", or a rate the driver did not take.
   void open(const LineSettings& settings) override;

@@ -204,7 +204,7 @@ void PosixTerminal::throwOutputFailure() {
   // Once, and never while another exception unwinds (a destructor that prints).
   if (!failurePending_ || std::uncaught_exceptions() > 0) return;
   failurePending_ = false;
-  throw PlatformError(outputFailure_.substr(0, outputFailure_.find(" in ")), kConsoleOutput);
+  throw FatalError(outputFailure_.substr(0, outputFailure_.find(" in ")), kConsoleOutput);
 }
 
 void PosixTerminal::write(std::string_view text) {

@@ -26,7 +26,7 @@
 // time and what a stalled terminal does not take is dropped, so the orderly end still
 // writes its files. A closed pipe or a terminal that hung up ends the run as SIGHUP does;
 // any other failure of the output (a full disk under a redirected stdout) is a
-// PlatformError, thrown by the console call that met it.
+// FatalError, thrown by the console call that met it.
 //
 // When stdin is a terminal it is read in non-canonical mode: pump() and every wait pick
 // up F9 and F10 as they arrive, and answers are typed into our own line editor. Keys
@@ -105,7 +105,7 @@ class PosixTerminal : public Console,
 
   /// Why the console's output failed for a reason other than a hang-up (a full disk under
   /// a redirected stdout), as one line; empty when it did not. The console call that met
-  /// the failure threw it as a PlatformError; later output is dropped.
+  /// the failure threw it as a FatalError; later output is dropped.
   const std::string& outputFailure() const { return outputFailure_; }
 
   /// How stdout is driven: chosen at start, and again whenever the terminal's size changes.

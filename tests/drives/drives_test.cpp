@@ -21,7 +21,7 @@ struct DrivesTest : ::testing::Test {
   std::string written(const std::string& name) {
     try {
       drives.open(name, OpenMode::Create, FileLock::None)->close();
-    } catch (const PlatformError& e) {
+    } catch (const FatalError& e) {
       return std::string(e.what()) + " @ " + e.place();
     }
     return disk.locks.back().first;
@@ -69,12 +69,12 @@ TEST_F(DrivesTest, ANameThatIsReadMayLeadOutOfItsDirectory) {
   disk.files["a:../SET.CFG"] = "two";
   EXPECT_EQ(drives.readAll("../n7cdm.cfg"), "one");
   EXPECT_EQ(drives.readAll("A:..\\SET.CFG"), "two");
-  EXPECT_THROW(drives.readAll(std::string("n7\0.cfg", 7)), PlatformError);
+  EXPECT_THROW(drives.readAll(std::string("n7\0.cfg", 7)), FatalError);
   disk.missingDirectories.insert(FileRoot::DriveA);
   try {
     drives.readAll("A:X.CFG");
     ADD_FAILURE() << "read from a drive without a disk";
-  } catch (const PlatformError& e) {
+  } catch (const FatalError& e) {
     EXPECT_STREQ(e.what(), "Disk not ready");
     EXPECT_EQ(e.place(), "A:X.CFG");
   }
@@ -85,10 +85,10 @@ TEST_F(DrivesTest, TheResultsFolderTakesPlainNamesOnly) {
   EXPECT_EQ(disk.locks.back(), std::make_pair(std::string("n7cadenc.csv"), FileLock::None));
   for (const std::string name :
        {"", ".", "..", "sub/n7.csv", "a\\n7.csv", "c:n7.csv", "n7\x01.csv"})
-    EXPECT_THROW(drives.openResult(name, OpenMode::Append), PlatformError) << name;
+    EXPECT_THROW(drives.openResult(name, OpenMode::Append), FatalError) << name;
   EXPECT_EQ(disk.opens.size(), 1u);
   disk.missingDirectories.insert(FileRoot::Results);
-  EXPECT_THROW(drives.openResult("n7cadenc.csv", OpenMode::Append), PlatformError);
+  EXPECT_THROW(drives.openResult("n7cadenc.csv", OpenMode::Append), FatalError);
 }
 
 }  // namespace

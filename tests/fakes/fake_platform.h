@@ -107,7 +107,7 @@ class FakeSerialPort : public SerialPort {
 
   void claim(const std::string& device) override {
     ++checks;
-    if (failCheck) throw PlatformError(*failCheck, device);
+    if (failCheck) throw FatalError(*failCheck, device);
     claimed = true;
   }
   void release() override {

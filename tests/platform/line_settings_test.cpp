@@ -75,7 +75,7 @@ TEST_F(LineSettingsTest, UnusableTextsAreErrorsNamingTheText) {
     try {
       parsePortText(text, platform);
       ADD_FAILURE() << "accepted " << text;
-    } catch (const PlatformError& e) {
+    } catch (const FatalError& e) {
       EXPECT_EQ(e.place(), text);
     }
   }

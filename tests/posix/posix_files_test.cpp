@@ -49,7 +49,7 @@ struct PosixFilesTest : ::testing::Test {
   std::string messageOf(const std::function<void()>& action) {
     try {
       action();
-    } catch (const PlatformError& e) {
+    } catch (const FatalError& e) {
       return std::string(e.what()) + " @ " + e.place();
     }
     return "no error";
@@ -171,7 +171,7 @@ TEST_F(PosixFilesTest, AFailedReplaceLeavesNothingBehind) {
   writeFile(dir / "taken/keep", "x");
   auto file = files->open("c:taken", OpenMode::Replace, FileLock::None);
   file->write("new");
-  EXPECT_THROW(file->close(), PlatformError);
+  EXPECT_THROW(file->close(), FatalError);
   EXPECT_TRUE(std::filesystem::is_directory(dir / "taken"));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
                           std::filesystem::directory_iterator()),
@@ -256,7 +256,7 @@ TEST_F(HostileNameTest, FailsToOpenAndWritesNothingAnywhere) {
         file->write("written\r\n");
         file->close();
         ADD_FAILURE() << "opened " << c.path;
-      } catch (const PlatformError& e) {
+      } catch (const FatalError& e) {
         EXPECT_STREQ(e.what(), c.message.c_str()) << c.path;
         for (const char ch : e.place())
           EXPECT_TRUE(ch >= 0x20 && ch < 0x7F) << "a control byte in the place of " << c.path;
@@ -265,7 +265,7 @@ TEST_F(HostileNameTest, FailsToOpenAndWritesNothingAnywhere) {
   }
   EXPECT_EQ(snapshot(), before);
   // Reading refuses control bytes too.
-  EXPECT_THROW(files->readAll(std::string("c:x\0y", 5)), PlatformError);
+  EXPECT_THROW(files->readAll(std::string("c:x\0y", 5)), FatalError);
 }
 
 // The adapter on its own keeps every write beneath the root, whatever path it is handed.
@@ -279,7 +279,7 @@ TEST_F(HostileNameTest, TheAdapterAloneOpensNothingOutsideItsRoot) {
         file->write("written\r\n");
         file->close();
         ADD_FAILURE() << "opened " << path;
-      } catch (const PlatformError& e) {
+      } catch (const FatalError& e) {
         EXPECT_STREQ(e.what(), "Path not found") << path;
         EXPECT_EQ(e.place(), "c:" + path);
       }
@@ -373,7 +373,7 @@ TEST_F(PosixFilesTest, AWriteThatFailsHalfWayIsCutBackToTheLastWholeLineOrBlock)
           channel.endLine();
         }
         channel.close();
-      } catch (const PlatformError& e) {
+      } catch (const FatalError& e) {
         status = std::string(e.what()) == "Disk full" ? 0 : 2;
       }
       ::_exit(status);
@@ -421,7 +421,7 @@ TEST_F(PosixResultsFolderTest, ANameThatIsNotPlainOrLeadsOutDoesNotOpen) {
        std::vector<std::string>{"", ".", "..", "../n7.csv", "sub/n7.csv", "/tmp/n7.csv", "c:n7.csv",
                                 "a\\n7.csv", std::string("n7\x01.csv"), "away/n7.csv", "x.csv"}) {
     SCOPED_TRACE(name);
-    EXPECT_THROW(files.openResult(name, OpenMode::Append), PlatformError);
+    EXPECT_THROW(files.openResult(name, OpenMode::Append), FatalError);
   }
   EXPECT_EQ(std::distance(std::filesystem::recursive_directory_iterator(dir / "outside"),
                           std::filesystem::recursive_directory_iterator()),
@@ -431,15 +431,15 @@ TEST_F(PosixResultsFolderTest, ANameThatIsNotPlainOrLeadsOutDoesNotOpen) {
   try {
     files.openResult("taken.html", OpenMode::Append);
     ADD_FAILURE() << "a directory opened as a file";
-  } catch (const PlatformError& e) {
+  } catch (const FatalError& e) {
     EXPECT_EQ(e.place(), dir / "results/taken.html");
   }
 }
 
 TEST_F(PosixResultsFolderTest, AMissingOrUnsetFolderOpensNothing) {
-  EXPECT_THROW(files.openResult("n7.csv", OpenMode::Append), PlatformError);
+  EXPECT_THROW(files.openResult("n7.csv", OpenMode::Append), FatalError);
   settings.resultsFolder.clear();
-  EXPECT_THROW(files.openResult("n7.csv", OpenMode::Append), PlatformError);
+  EXPECT_THROW(files.openResult("n7.csv", OpenMode::Append), FatalError);
 }
 
 TEST_F(PosixResultsFolderTest, TheFolderIsMadeWhenMissingAndRefusedWhenItCannotBe) {

@@ -168,7 +168,7 @@ TEST_F(PosixSerialTest, WriteWaitReadSendsThenReadsWhatCame) {
   EXPECT_EQ(std::string(buffer, received.got), std::string("!00\r").substr(0, received.got));
   EXPECT_GT(received.got, 0u);
   port.close();
-  EXPECT_THROW(port.writeWaitRead("$002\r", buffer, sizeof buffer), PlatformError);
+  EXPECT_THROW(port.writeWaitRead("$002\r", buffer, sizeof buffer), FatalError);
 }
 
 TEST_F(PosixSerialTest, InputFromBeforeTheOpenIsDiscarded) {
@@ -200,7 +200,7 @@ TEST_F(PosixSerialTest, ASecondOpenOfAHeldPortIsBusyAtOnce) {
   try {
     other.open(settings());
     FAIL() << "the second open succeeded";
-  } catch (const PlatformError& e) {
+  } catch (const FatalError& e) {
     EXPECT_STREQ(e.what(), "Serial port busy (held by another program)");
     EXPECT_EQ(e.place(), line.path());
   }
@@ -241,7 +241,7 @@ TEST_F(PosixSerialTest, AnOpenThatFailsAtItsLastStepClearsTheExclusiveFlag) {
       port.open(settings());
       ::setrlimit(RLIMIT_NOFILE, &before);
       status = 11;
-    } catch (const PlatformError& e) {
+    } catch (const FatalError& e) {
       ::setrlimit(RLIMIT_NOFILE, &before);  // the sanitizers need descriptors too
       if (std::string(e.what()) != "Device I/O error") status = 12;
     }
@@ -265,11 +265,11 @@ TEST_F(PosixSerialTest, AHungUpLineIsADeviceError) {
   try {
     port.read(buffer, sizeof buffer);
     FAIL() << "read after hang-up returned";
-  } catch (const PlatformError& e) {
+  } catch (const FatalError& e) {
     EXPECT_STREQ(e.what(), "Device I/O error (line hung up)");
     EXPECT_EQ(e.place(), line.path());
   }
-  EXPECT_THROW(port.write("x\r"), PlatformError);
+  EXPECT_THROW(port.write("x\r"), FatalError);
   const auto start = Clock::now();
   port.close();
   EXPECT_LT(secondsSince(start), kAtOnce);
@@ -290,7 +290,7 @@ TEST_P(PosixSerialOpenFailure, NamesTheDevice) {
   try {
     port.open(s);
     FAIL() << "opened " << s.device;
-  } catch (const PlatformError& e) {
+  } catch (const FatalError& e) {
     EXPECT_STREQ(e.what(), GetParam().message);
     EXPECT_EQ(e.place(), s.device);
   }
@@ -402,7 +402,7 @@ TEST_F(PosixSerialTest, OnlyATerminalDeviceServesAsThePort) {
   try {
     port.claim(dir / "folder");
     ADD_FAILURE() << "no failure";
-  } catch (const PlatformError& e) {
+  } catch (const FatalError& e) {
     EXPECT_STREQ(e.what(), "Is a directory, not a terminal device");
     EXPECT_EQ(e.place(), dir / "folder");
   }
@@ -424,7 +424,7 @@ std::string fileText(const std::string& path) {
 std::string busyOf(const std::function<void()>& action) {
   try {
     action();
-  } catch (const PlatformError& e) {
+  } catch (const FatalError& e) {
     return e.what();
   }
   return "no failure";

@@ -195,7 +195,7 @@ TEST_F(PlainTerminalTest, AnOutputThatFailsIsAFailureOfItsOwn) {
     try {
       terminal.write("a result line");
       FAIL() << "no failure";
-    } catch (const PlatformError& e) {
+    } catch (const FatalError& e) {
       EXPECT_EQ(std::string(e.what()) + " in " + e.place(), terminal.outputFailure());
     }
     EXPECT_EQ(terminal.outputFailure(), "Disk full in the console output (stdout)");
