@@ -27,6 +27,19 @@ bool plainName(const std::string& name) {
 
 }  // namespace
 
+std::string nameInAnyCase(const std::string& typed, const std::vector<std::string>& names) {
+  const auto lower = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
+  for (const std::string& name : names) {
+    if (name.size() != typed.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; same && i < name.size(); ++i) same = lower(name[i]) == lower(typed[i]);
+    if (same) return name;
+  }
+  return "";
+}
+
 bool leavesItsDirectory(const std::string& path) {
   if (!path.empty() && path.front() == '/') return true;
   std::size_t at = 0;

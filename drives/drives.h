@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -44,6 +45,11 @@ class Drives {
 
   Files& files_;
 };
+
+/// The name among `names` (a directory's, in the order it lists them) that `typed` means:
+/// the first that matches it when letter case is not told apart (ASCII letters only), for a
+/// name that was typed in other case than it has on the disk; empty when none matches.
+std::string nameInAnyCase(const std::string& typed, const std::vector<std::string>& names);
 
 /// True when a path inside a directory would lead out of it: an absolute path or a ".."
 /// among its names ('/' between them).

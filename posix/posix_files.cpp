@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
-#include <strings.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -11,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "drives/drives.h"
 #include "platform/errors.h"
@@ -83,6 +83,33 @@ std::string notAFile(mode_t mode) {
   if (probe.valid() && ::fstat(probe.get(), &info) == 0 && !S_ISREG(info.st_mode))
     throw FatalError(notAFile(info.st_mode), place);
   fileFailure(error, place);
+}
+
+// Opens a file below `directory` (AT_FDCWD for the current one) that must be a regular
+// file: a symbolic link that leads out of the directory is a path not found, and a path
+// that is there but is no regular file says what it is.
+UniqueFd openRegularBeneath(int directory, const FileLocation& file, int flags) {
+  const std::string& path = file.place;
+  UniqueFd fd(openBeneath(directory, file.path, flags));
+  if (!fd.valid()) {
+    // A symbolic link that leads out of the directory.
+    if (errno == EXDEV || errno == ELOOP) throw FatalError("Path not found", path);
+    openFailure(errno, directory, file.path, path);
+  }
+  struct stat info;
+  if (::fstat(fd.get(), &info) != 0) fileFailure(errno, path);
+  if (!S_ISREG(info.st_mode)) throw FatalError(notAFile(info.st_mode), path);
+  return fd;
+}
+
+// The names in a directory, in the order it lists them; none when it cannot be read.
+std::vector<std::string> namesIn(const std::string& directory) {
+  std::vector<std::string> names;
+  if (DIR* dir = ::opendir(directory.c_str())) {
+    while (const dirent* entry = ::readdir(dir)) names.emplace_back(entry->d_name);
+    ::closedir(dir);
+  }
+  return names;
 }
 
 std::string directoryOf(const std::string& path) {
@@ -389,15 +416,7 @@ std::unique_ptr<OutputFile> PosixFiles::open(const FileLocation& file, OpenMode 
   // holds is left as it is. O_NONBLOCK keeps a FIFO from hanging the open.
   const bool append = mode == OpenMode::Append;
   const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | (append ? O_APPEND : 0);
-  UniqueFd fd(openBeneath(directory, file.path, flags));
-  if (!fd.valid()) {
-    // A symbolic link that leads out of the directory.
-    if (errno == EXDEV || errno == ELOOP) throw FatalError("Path not found", path);
-    openFailure(errno, directory, file.path, path);
-  }
-  struct stat info;
-  if (::fstat(fd.get(), &info) != 0) fileFailure(errno, path);
-  if (!S_ISREG(info.st_mode)) throw FatalError(notAFile(info.st_mode), path);
+  UniqueFd fd = openRegularBeneath(directory, file, flags);
   if (lock != FileLock::None && !takeLock(fd.get(), lock == FileLock::Waiting))
     throw FatalError(kInUse, path);
   if (mode == OpenMode::Create && ::ftruncate(fd.get(), 0) != 0) fileFailure(errno, path);
@@ -411,15 +430,8 @@ std::unique_ptr<SharedTable> PosixFiles::openTable(const FileLocation& file) {
   const UniqueFd base = openRoot(file);
   const int directory = base.valid() ? base.get() : AT_FDCWD;
   // Every write goes to the end, whoever else wrote meanwhile.
-  UniqueFd fd(
-      openBeneath(directory, file.path, O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK));
-  if (!fd.valid()) {
-    if (errno == EXDEV || errno == ELOOP) throw FatalError("Path not found", path);
-    openFailure(errno, directory, file.path, path);
-  }
-  struct stat info;
-  if (::fstat(fd.get(), &info) != 0) fileFailure(errno, path);
-  if (!S_ISREG(info.st_mode)) throw FatalError(notAFile(info.st_mode), path);
+  UniqueFd fd =
+      openRegularBeneath(directory, file, O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK);
   // Open for as long as the object lives; only a run that starts the table anew at this
   // moment holds it up, and not for long.
   if (!tableLock(fd.get(), F_RDLCK, kOpenByte, true)) throw FatalError(kInUse, path);
@@ -434,19 +446,9 @@ std::string PosixFiles::readAll(const FileLocation& file) {
   if (!fd.valid() && errno == ENOENT) {
     // The name may have been typed in other letter case than it has on the disk.
     const std::string directory = directoryOf(real);
-    const std::string name = nameOf(real);
-    std::string match;
-    if (DIR* dir = ::opendir(directory.c_str())) {
-      while (const dirent* entry = ::readdir(dir)) {
-        if (::strcasecmp(entry->d_name, name.c_str()) == 0) {
-          match = directory + "/" + entry->d_name;
-          break;
-        }
-      }
-      ::closedir(dir);
-    }
+    const std::string match = nameInAnyCase(nameOf(real), namesIn(directory));
     if (match.empty()) throw FatalError("File not found", path);
-    fd.reset(::open(match.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    fd.reset(::open((directory + "/" + match).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   }
   if (!fd.valid()) fileFailure(errno, path);
   struct stat info;

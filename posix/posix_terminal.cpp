@@ -4,13 +4,13 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <exception>
 
 #include "console/screen_codes.h"
+#include "console/screen_layout.h"
 #include "platform/errors.h"
 #include "posix/posix_clock.h"
 #include "posix/posix_files.h"
@@ -28,9 +28,6 @@ namespace {
 constexpr double kPollInterval = 0.004;  // seconds
 // Once the program is ending, a write waits this long for a terminal that takes nothing.
 constexpr double kStalledWait = 1.0;  // seconds
-// The smallest terminal that shows the screen: one of exactly kTextRows rows has the
-// status line one row higher, on its last row.
-constexpr int kFewestRows = kTextRows;
 // Where a failure of the console's output lies, for its message.
 constexpr const char* kConsoleOutput = "the console output (stdout)";
 
@@ -63,20 +60,13 @@ bool screenCapable(int output) {
   return term != nullptr && *term != '\0' && std::string_view(term) != "dumb";
 }
 
-PosixTerminal::Layout layoutFor(int output) {
-  PosixTerminal::Layout layout;
-  if (!screenCapable(output)) return layout;
+// How stdout is driven: plain output unless it is a terminal that takes the screen's
+// sequences, and then as its size allows.
+ScreenLayout layoutFor(int output) {
+  if (!screenCapable(output)) return {};
   winsize size{};
-  if (::ioctl(output, TIOCGWINSZ, &size) == 0) layout.rows = size.ws_row;
-  // A size of 0 is a terminal that does not know its size; it gets the screen.
-  if ((size.ws_col > 0 && size.ws_col < kScreenColumns) ||
-      (size.ws_row > 0 && size.ws_row < kFewestRows)) {
-    layout.notice = terminalTooSmall(size.ws_col, size.ws_row);
-    return layout;
-  }
-  layout.screen = true;
-  if (size.ws_row == kFewestRows) layout.statusRow = kFewestRows;
-  return layout;
+  if (::ioctl(output, TIOCGWINSZ, &size) != 0) size = winsize{};
+  return screenLayoutFor(size.ws_col, size.ws_row);
 }
 
 }  // namespace
@@ -279,34 +269,10 @@ void PosixTerminal::redraw() {
   send(redrawScreen(model_, layout_.rows));
 }
 
-namespace {
-
-// The model laid out for another status row: the status line moves with it, and the text
-// rows keep their last rows (and the cursor its place among them).
-ScreenModel withStatusRow(const ScreenModel& old, int statusRow) {
-  ScreenModel model(statusRow);
-  const int oldText = old.statusRow() - 1;
-  const int newText = statusRow - 1;
-  const int shift = oldText > newText ? oldText - newText : 0;
-  for (int row = 1; row <= newText && row + shift <= oldText; ++row) {
-    model.placeCursor(row, 1);
-    model.write(old.row(row + shift));
-  }
-  model.placeCursor(statusRow, 1);
-  model.write(old.row(old.statusRow()));
-  const int cursorRow = old.cursorRow() == old.statusRow()
-                            ? statusRow
-                            : std::clamp(old.cursorRow() - shift, 1, newText);
-  model.placeCursor(cursorRow, old.cursorColumn());
-  return model;
-}
-
-}  // namespace
-
 void PosixTerminal::relayout() {
   // While stopped the shell has the terminal; the size is looked at again when it is ours.
   if (!screenCapable_ || finished_ || !mode_.active()) return;
-  const Layout next = layoutFor(output_);
+  const ScreenLayout next = layoutFor(output_);
   if (!screenTaken_) {
     // The screen is not drawn yet: it is laid out for the size it has when it is.
     layout_ = next;

@@ -50,6 +50,7 @@
 #include <string_view>
 
 #include "console/answer_reader.h"
+#include "console/screen_layout.h"
 #include "console/screen_model.h"
 #include "console/terminal_input.h"
 #include "platform/console.h"
@@ -108,14 +109,6 @@ class PosixTerminal : public Console,
   /// the failure threw it as a FatalError; later output is dropped.
   const std::string& outputFailure() const { return outputFailure_; }
 
-  /// How stdout is driven: chosen at start, and again whenever the terminal's size changes.
-  struct Layout {
-    bool screen = false;  // VT100 sequences, a status line and a redraw after a stop
-    int statusRow = kStatusRow;
-    int rows = 0;        // of the terminal, 0 when unknown
-    std::string notice;  // the line a terminal too small for the screen gets first
-  };
-
  private:
   /// Writes bytes as they are, waiting for room where signals get in (see above).
   void send(std::string_view bytes);
@@ -158,7 +151,7 @@ class PosixTerminal : public Console,
   const bool inputIsTerminal_;
   const bool outputIsTerminal_;
   const bool screenCapable_;     // a terminal whose type takes the screen's control sequences
-  Layout layout_;                // how stdout is driven now (the size may change it)
+  ScreenLayout layout_;          // how stdout is driven now (the size may change it)
   const int ownOutput_;          // our own non-blocking descriptor on stdout, or -1
   const int out_;                // what output goes to: ownOutput_, else output_
   bool outputDead_ = false;      // the reader of stdout went away, or it failed; output is dropped

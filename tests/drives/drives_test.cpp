@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "fakes/fake_platform.h"
 #include "platform/errors.h"
@@ -89,6 +90,27 @@ TEST_F(DrivesTest, TheResultsFolderTakesPlainNamesOnly) {
   EXPECT_EQ(disk.opens.size(), 1u);
   disk.missingDirectories.insert(FileRoot::Results);
   EXPECT_THROW(drives.openResult("n7cadenc.csv", OpenMode::Append), FatalError);
+}
+
+// A name typed in other letter case means the first name of the directory that differs from
+// it in the case of ASCII letters alone.
+TEST(NameInAnyCase, TheFirstNameThatDiffersInCaseAloneIsMeant) {
+  const std::vector<std::string> names = {
+      ".", "..", "Other.CFG", "N7CADENC.CFG", "n7cadenc.cfg", "\xc3\x84.DAT"};
+  struct Case {
+    const char* typed;
+    const char* meant;
+  } const cases[] = {
+      {"n7cadenc.cfg", "N7CADENC.CFG"},  // the first of two that match, in the listed order
+      {"N7Cadenc.Cfg", "N7CADENC.CFG"},
+      {"other.cfg", "Other.CFG"},
+      {"n7cadenc.cf", ""},    // a name that only starts like one
+      {"n7cadenc.cfgx", ""},  // one that runs on
+      {"\xc3\xa4.dat", ""},   // letters outside ASCII are told apart as bytes
+      {"\xc3\x84.dat", "\xc3\x84.DAT"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(nameInAnyCase(c.typed, names), c.meant) << c.typed;
+  EXPECT_EQ(nameInAnyCase("a.cfg", {}), "");
 }
 
 }  // namespace
