@@ -112,28 +112,36 @@ LANGUAGE sql IMMUTABLE AS $$
 $$;
 
 -- The comparison cadencemeter-compare makes between two runs, here between runs of any two
--- benches: each window of the later run beside the same window (pass, baud, command sent)
--- of the earlier run, with the change in percent, the noise of the difference, and a flag
--- ('fall' or 'rise') where the difference exceeds 4 times that noise. A window marked in
--- either run (replies cut, above the line limit) is never flagged.
-CREATE OR REPLACE FUNCTION compare_runs(earlier_host text, earlier_start timestamptz,
-                                        later_host text, later_start timestamptz)
+-- benches, each named by its host and start; the one that started first is the earlier.
+-- Each window of the later run is set beside the same window (pass, baud, command sent) of
+-- the earlier run, with the change in percent, the noise of the difference, and a flag:
+-- 'fall' or 'rise' where the difference exceeds 4 times that noise, 'marked' where the
+-- later window is marked (replies cut, above the line limit) and the earlier one is not. A
+-- window marked in either run is never flagged as a fall or a rise.
+CREATE OR REPLACE FUNCTION compare_runs(host_a text, start_a timestamptz, host_b text, start_b timestamptz)
 RETURNS TABLE (pass text, baud integer, command_label text, command_sent text,
                earlier_rate double precision, rate double precision,
                change_percent double precision, noise double precision, flag text)
 LANGUAGE sql STABLE AS $$
+  WITH runs_in_order AS (
+    SELECT CASE WHEN start_b < start_a THEN host_b ELSE host_a END AS earlier_host,
+      least(start_a, start_b) AS earlier_start,
+      CASE WHEN start_b < start_a THEN host_a ELSE host_b END AS later_host,
+      greatest(start_a, start_b) AS later_start)
   SELECT c.pass, c.baud, c.command_label, c.command_sent, c.earlier_rate, c.rate,
     (c.rate - c.earlier_rate) / nullif(c.earlier_rate, 0) * 100, c.noise,
-    CASE WHEN c.real AND abs(c.rate - c.earlier_rate) > 4 * c.noise THEN
-      CASE WHEN c.rate < c.earlier_rate THEN 'fall' ELSE 'rise' END
+    CASE
+      WHEN c.earlier_rate IS NOT NULL AND c.mark IS NOT NULL AND c.earlier_mark IS NULL THEN 'marked'
+      WHEN c.mark IS NULL AND c.earlier_mark IS NULL AND abs(c.rate - c.earlier_rate) > 4 * c.noise
+        THEN CASE WHEN c.rate < c.earlier_rate THEN 'fall' ELSE 'rise' END
     END
   FROM (SELECT b.pass, b.baud, b.command_label, b.command_sent, a.rate_per_s AS earlier_rate,
           b.rate_per_s AS rate, sqrt(rate_noise(a) ^ 2 + rate_noise(b) ^ 2) AS noise,
-          a.mark IS NULL AND b.mark IS NULL AS real
-        FROM windows AS b
+          b.mark, a.mark AS earlier_mark
+        FROM runs_in_order AS o
+        JOIN windows AS b ON b.host = o.later_host AND b.run_start = o.later_start
         LEFT JOIN windows AS a
-          ON a.host = earlier_host AND a.run_start = earlier_start AND a.pass = b.pass
-            AND a.baud = b.baud AND a.command_sent = b.command_sent
-        WHERE b.host = later_host AND b.run_start = later_start) AS c
+          ON a.host = o.earlier_host AND a.run_start = o.earlier_start AND a.pass = b.pass
+            AND a.baud = b.baud AND a.command_sent = b.command_sent) AS c
   ORDER BY c.pass = 'checksum', c.baud DESC, c.command_sent
 $$;

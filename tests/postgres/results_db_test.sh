@@ -336,8 +336,8 @@ program_lines="$(awk '/^pass / { on = 1; next } on && NF >= 8 {
     label = $3; for (i = 4; i <= last - 4; i++) label = label "_" $i
     change = $(last - 1); sub(/%$/, "", change)
     print $1, $2, label, $(last - 3), $(last - 2), change, $last, flag }' <<<"$compare_out" | sort)"
-sql_lines="$(sql -F '|' -v earlier_host=benchA -v earlier_start="$a1" -v later_host=benchB \
-  -v later_start="$b1" -f <(readme_query compare) |
+sql_lines="$(sql -F '|' -v host_a=benchA -v start_a="$a1" -v host_b=benchB -v start_b="$b1" \
+  -f <(readme_query compare) |
   awk -F'|' '{ label = $3; gsub(/ /, "_", label)
     print $1, $2, label, $5, $6, $7, $8, ($9 == "" ? "-" : $9) }' | sort)"
 check "compare: cadencemeter-compare compares 10 windows" "$(wc -l <<<"$program_lines")" 10
@@ -350,6 +350,13 @@ agree="$(join -j 1 <(awk '{ print $1 "/" $2 "/" $3, $0 }' <<<"$program_lines" | 
     END { if (n != 10) print "only " n " windows in both" }')"
 check "compare: rates, change, noise and flag as cadencemeter-compare's" "$agree" ""
 echo "compare: $(awk '$8 != "-"' <<<"$sql_lines" | wc -l) of 10 windows flagged"
+if [ "$(sql -c "SELECT '$a1'::timestamptz < '$b1'::timestamptz")" = t ]; then
+  check "compare: the run that started first is the earlier, whichever is named first" \
+    "$(sql -F '|' -v host_a=benchB -v start_a="$b1" -v host_b=benchA -v start_b="$a1" \
+      -f <(readme_query compare) | md5sum)" \
+    "$(sql -F '|' -v host_a=benchA -v start_a="$a1" -v host_b=benchB -v start_b="$b1" \
+      -f <(readme_query compare) | md5sum)"
+fi
 
 # ---- names from outside stay data -------------------------------------------------------------------
 
@@ -370,6 +377,21 @@ out="$("$loader" --bench "$odd_bench" "$odd")" || fail "loading from $odd failed
 check "a bench name with quotes is stored as given" \
   "$(sql -v name="$odd_bench" -f <(echo "SELECT count(*) FROM windows WHERE host = :'name'"))" 15
 check "  and the runs table is still there" "$(sql -c "SELECT count(*) FROM runs")" 4
+
+# A window that is marked where the earlier one was not is flagged 'marked', not as a fall
+# or a rise: bench A's first run again, as a bench whose module cut the replies of its
+# first window.
+marked="$work/marked"
+mkdir -p "$marked"
+awk -F, -v OFS=, -v has_host=$has_host '{ sub(/\r$/, "") } NR == 1 { for (i = 1; i <= NF; i++) c[$i] = i }
+  NR > 1 && has_host { $c["host"] = "markedbench" }
+  NR == 2 { $c["replies_cut"] = 3; $c["mark"] = "replies cut" } { print $0 "\r" }' \
+  "$(windows_csv benchA)" >"$marked/n7cadenc-windows.csv"
+"$loader" --bench markedbench "$marked" >/dev/null || fail "loading the marked copy failed"
+flags="$(sql -F '|' -v host_a=benchA -v start_a="$a1" -v host_b=markedbench -v start_b="$a1" \
+  -f <(readme_query compare) | awk -F'|' '{ print $9 }' | sort | uniq -c | tr -s ' ' | tr '\n' ',')"
+check "compare: a newly marked window is flagged 'marked', the others, the same rates, not at all" \
+  "$flags" " 9 , 1 marked,"
 
 if [ $failures -ne 0 ]; then
   echo "postgres: $failures check(s) failed" >&2
