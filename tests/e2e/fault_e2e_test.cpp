@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "link/catalogue.h"
 #include "link/configuration_command.h"
 #include "state/run_state.h"
+#include "support/pty_pair.h"
 #include "support/run_rig.h"
 
 namespace cadence::testing {
@@ -361,6 +363,53 @@ TEST(FaultE2eTest, InputEndingDuringTheDialogEndsTheProgramAtOnce) {
     EXPECT_TRUE(has(tester.output(), "Input past end of file")) << tester.output();
     EXPECT_LT(end->cpuSeconds, 2.0) << "the dialog spins on the ended input";
   }
+}
+
+// The terminal hangs up (its window closed) while the first setup question waits: before
+// F10 is armed that ends the program at once as SIGHUP does, with status 128 + 1, and
+// nothing is written. The tester runs as the leader of a session whose controlling
+// terminal is the pseudo-terminal; closing its master side is the hang-up.
+TEST(FaultE2eTest, ATerminalThatHangsUpAtTheFirstQuestionEndsWithTheHangUpStatus) {
+  TempDir dir;
+  PtyPair console;
+  ASSERT_FALSE(console.path().empty());
+  const std::string program = testerPath();
+  const std::string drive = "N7_DRIVE_C=" + dir.path().string();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::setsid();
+    // The first terminal a session leader opens becomes its controlling terminal.
+    const int tty = ::open(console.path().c_str(), O_RDWR);
+    if (tty < 0 || ::chdir(dir.path().c_str()) != 0) ::_exit(126);
+    for (const int fd : {0, 1, 2}) ::dup2(tty, fd);
+    // The master stays the test's alone, or closing it would hang nothing up.
+    ::close(console.master());
+    ::close(console.slave());
+    char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    char* const envp[] = {const_cast<char*>(drive.c_str()), const_cast<char*>("TERM=xterm"),
+                          nullptr};
+    ::execve(argv[0], argv, envp);
+    ::_exit(127);
+  }
+  std::string shown;
+  const auto until = SteadyClock::now() + kQuickEnd;
+  while (shown.find("N7xx") == std::string::npos && SteadyClock::now() < until)
+    shown += console.receive(1, 0.1);
+  ASSERT_NE(shown.find("N7xx"), std::string::npos) << shown;
+  console.closeMaster();
+  int status = 0;
+  pid_t ended = 0;
+  while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 && SteadyClock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  if (ended != child) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    FAIL() << "the tester did not end after the hang-up";
+  }
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGHUP);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 // Settings that could only fail later (after the data file was emptied, or in the endless
