@@ -531,7 +531,7 @@ int main(int argc, char** argv) {
     }
   }
   std::string error;
-  const cadence::PlatformSettings settings = cadence::readPlatformSettings(error);
+  const cadence::PlatformSettings settings = cadence::readPlatformSettings(cadence::shortestReplyTimeout(), error);
   if (!error.empty()) {
     std::fprintf(stderr, "window_bench: %s\n", error.c_str());
     return 2;

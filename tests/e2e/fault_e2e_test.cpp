@@ -434,6 +434,8 @@ TEST(FaultE2eTest, UnusableSettingsEndTheProgramAtStartNamingTheVariable) {
       {{{"N7_REPLY_TIMEOUT", "0"}}, "N7_REPLY_TIMEOUT"},
       {{{"N7_REPLY_TIMEOUT", "-1"}}, "N7_REPLY_TIMEOUT"},
       {{{"N7_REPLY_TIMEOUT", "soon"}}, "N7_REPLY_TIMEOUT"},
+      {{{"N7_REPLY_TIMEOUT", "0.001"}}, "N7_REPLY_TIMEOUT"},
+      {{{"N7_REPLY_TIMEOUT", "1e-300"}}, "N7_REPLY_TIMEOUT"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.variable + "=" + c.env.begin()->second);
