@@ -45,7 +45,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   std::string error;
-  cadence::PlatformSettings settings = cadence::readPlatformSettings(cadence::shortestReplyTimeout(), error);
+  cadence::PlatformSettings settings =
+      cadence::readPlatformSettings(cadence::shortestReplyTimeout(), error);
   if (!error.empty()) {
     std::fprintf(stderr, "cadencemeter: %s\n", error.c_str());
     return 2;

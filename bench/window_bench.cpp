@@ -531,7 +531,8 @@ int main(int argc, char** argv) {
     }
   }
   std::string error;
-  const cadence::PlatformSettings settings = cadence::readPlatformSettings(cadence::shortestReplyTimeout(), error);
+  const cadence::PlatformSettings settings =
+      cadence::readPlatformSettings(cadence::shortestReplyTimeout(), error);
   if (!error.empty()) {
     std::fprintf(stderr, "window_bench: %s\n", error.c_str());
     return 2;

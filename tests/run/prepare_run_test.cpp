@@ -203,8 +203,7 @@ TEST_F(PrepareRunTest, ControlBytesOfAPresetModuleTypeShowAsQuestionMarks) {
   p.console.answers = dialogAnswers("13", "60", "2", "n");
   readConfiguration(p.run, "P");
   const std::string& shown = p.console.transcript;
-  EXPECT_NE(shown.find("Module type N7?]0;owned??[2J50 is not known"), std::string::npos)
-      << shown;
+  EXPECT_NE(shown.find("Module type N7?]0;owned??[2J50 is not known"), std::string::npos) << shown;
   EXPECT_EQ(shown.find_first_of("\x1b\x07"), std::string::npos) << shown;
 }
 
