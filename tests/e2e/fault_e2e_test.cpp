@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -222,6 +223,48 @@ TEST(FaultE2eTest, APortHeldByAnotherProgramIsReportedBusyAtOnce) {
   EXPECT_TRUE(rig.commandLog().empty());
   // Told at the port's check, before the data file is opened (or, in mode O, emptied).
   EXPECT_FALSE(std::filesystem::exists(rig.dataFile()));
+}
+
+// A lock file in the machine's lock folder, readable by all, that an ordinary user's run
+// cannot write to (the folder is root's): the run reads it all the same and finds the port
+// busy, before mode O empties the data file. The folder is a fresh one, in a mount
+// namespace of the run's own, so the machine's own locks are left alone.
+TEST(FaultE2eTest, AnOrdinaryUsersRunReadsTheLockItCannotWriteAndEmptiesNothing) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root for a mount namespace and another user";
+  const std::string unshare = systemTool("unshare");
+  const std::string setpriv = systemTool("setpriv");
+  if (unshare.empty() || setpriv.empty()) GTEST_SKIP() << "needs unshare and setpriv";
+  if (std::system((unshare + " -m true 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "no mount namespace can be made here";
+
+  Rig rig({"--type", "50", "--instant"});
+  ASSERT_EQ(::chmod(rig.port().c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(rig.dir().path().c_str(), 0777), 0);
+  writeFile(rig.dataFile(), "earlier results\r\n");
+  ASSERT_EQ(::chmod(rig.dataFile().c_str(), 0666), 0);
+  const std::string name = PortLock::fileName(std::filesystem::canonical(rig.port()).string());
+  // The holder is this test, a live process that keeps the convention.
+  const std::string script =
+      "mount -t tmpfs -o mode=0755 tmpfs /run/lock || exit 125; "
+      "if [ -d /var/lock ] && [ ! -L /var/lock ]; then "
+      "mount -t tmpfs -o mode=0755 tmpfs /var/lock || exit 125; fi; "
+      "printf '%10d\\n' " +
+      std::to_string(::getpid()) + " > /run/lock/" + name + " && exec " + setpriv +
+      " --reuid=65534 --regid=65534 --clear-groups -- \"$0\" \"$@\"";
+  ProcessOptions options = rig.testerOptions();
+  options.wrapper = {unshare, "-m", "/bin/sh", "-c", script};
+  ChildProcess tester(options);
+  tester.answer(Answers::withChecksums().lines());
+  const auto end = tester.waitExit(kQuickEnd);
+  ASSERT_TRUE(end) << tester.output();
+  ASSERT_NE(end->code(), 125) << "the lock folder could not be made";
+  EXPECT_EQ(end->code(), 1) << tester.output() << tester.errors();
+  EXPECT_TRUE(has(tester.output(), "Serial port busy (held by cadence_tests, process " +
+                                       std::to_string(::getpid()) + ")"))
+      << tester.output();
+  EXPECT_EQ(readFile(rig.dataFile()), "earlier results\r\n");
+  EXPECT_TRUE(rig.commandLog().empty());
+  EXPECT_FALSE(exists("/tmp/" + name)) << "a lock placed past the one that holds the port";
 }
 
 // A second cadencemeter on the port of a run under way, whenever it comes (in a window or
