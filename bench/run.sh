@@ -34,7 +34,7 @@
 # closing the port and first-call costs fall out.
 #
 # Builds what it needs (and installs valgrind and strace as test.sh installs its tools),
-# starts the simulators and always ends them. Takes about two and a half minutes. Prints the
+# starts the simulators and always ends them. Takes about three and a half minutes. Prints the
 # table, the details, and last one line of JSON with every figure (also written to
 # build/bench.json). Exit status 1 when a measurement could not be made; missed targets
 # show in the table. Environment: BENCH_ROUNDS (overhead rounds, default 50),
