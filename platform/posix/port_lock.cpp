@@ -155,7 +155,7 @@ Outcome tryTake(const std::string& directory, const std::string& path, UniqueFd&
     }
     return Outcome::Busy;
   }
-  if (struct stat info; ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (struct stat info{}; ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
     why = notALockFile(path, info.st_mode);  // a FIFO or a device opens here
     return Outcome::Busy;
   }
