@@ -243,6 +243,8 @@ TEST(FaultE2eTest, AnOrdinaryUsersRunReadsTheLockItCannotWriteAndEmptiesNothing)
   writeFile(rig.dataFile(), "earlier results\r\n");
   ASSERT_EQ(::chmod(rig.dataFile().c_str(), 0666), 0);
   const std::string name = PortLock::fileName(std::filesystem::canonical(rig.port()).string());
+  // A run killed on this pseudo-terminal earlier may have left its lock in /tmp.
+  std::filesystem::remove("/tmp/" + name);
   // The holder is this test, a live process that keeps the convention.
   const std::string script =
       "mount -t tmpfs -o mode=0755 tmpfs /run/lock || exit 125; "
