@@ -68,7 +68,7 @@ TEST(FatalErrorTest, ADataFileThatRunsOutOfSpaceEndsTheRunWithoutSummaryOrConfig
 // console: its control bytes show as '?'.
 TEST(FatalErrorTest, ControlBytesInTheMessageShowAsQuestionMarks) {
   FakePlatform p;
-  reportFatalError(p.run, PlatformError("Device unavailable", "com2\x1b[2J:9600\x07"));
+  reportFatalError(p.run, FatalError("Device unavailable", "com2\x1b[2J:9600\x07"));
   EXPECT_EQ(p.console.transcript, "\nDevice unavailable in com2?[2J:9600?\n");
 }
 
