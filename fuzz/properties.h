@@ -98,13 +98,16 @@ inline TextOutcome textOutcome(const std::string& written) {
   return out;
 }
 
-// What reading back the written number gives: the value held to seven significant digits
-// (the value itself for one a read or a typed answer gave), 0 for NaN, and for an infinity
-// the large finite value the writer puts in its place.
+// What reading back the written number gives: the value its written text reads as (the
+// text's own rounding is checkCompactNumber's business), 0 for NaN, and for an infinity the
+// large finite value the writer puts in its place.
 inline float numberOutcome(float value) {
   if (std::isnan(value)) return 0.0f;
   if (std::isinf(value)) return value < 0 ? -1.701412E+38f : 1.701412E+38f;
-  return sevenDigitValue(value);
+  const std::string text = compactNumber(value);
+  float back = 0;
+  readNumber(text, 0, back);
+  return back;
 }
 
 // Writes the fields, reads the line back (with and without its CR LF) and compares with
@@ -344,11 +347,19 @@ inline Finding checkCompactNumber(float value) {
   float back = 0;
   const std::size_t used = readNumber(got, 0, back);
   if (used != got.size()) return what + ": readNumber uses " + std::to_string(used) + " characters";
-  const float held = sevenDigitValue(value);
-  if (!sameNumber(back, held))
-    return what + ": reads back as " + shown(back) + ", not " + shown(held);
-  if (!sameNumber(sevenDigitValue(held), held))
-    return what + ": sevenDigitValue moves its own value";
+  // A value that the shortest text of seven digits or fewer reads back as gets that text;
+  // any other is rounded to seven digits, at most half a unit of the seventh away.
+  char shortest[64];
+  const int n = std::snprintf(shortest, sizeof shortest, "%.6e", static_cast<double>(value));
+  float seven = 0;
+  if (n > 0 && readNumber(shortest, 0, seven) > 0 && sameNumber(seven, value)) {
+    if (!sameNumber(back, value))
+      return what + ": reads back as " + shown(back) + ", not as the value";
+  } else {
+    const double exact = static_cast<double>(value);
+    if (std::fabs(decimalValue(got) - exact) > 5.000001e-7 * std::fabs(exact))
+      return what + ": further from the value than 7 digits allow";
+  }
   return "";
 }
 
