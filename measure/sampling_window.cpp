@@ -24,18 +24,19 @@ void runSamplingWindow(Run& run) {
   // the exchange's time) and the key check before each send.
   //
   // The loop's call chain, for the usual reply (one read that is the whole reply):
-  //   PortChannel::exchange             channels/port_channel.h:60, inline
-  //     actOnKeys                       channels/port_channel.h:95, the latched presses only
+  //   PortChannel::exchange             channels/port_channel.h:66, inline
+  //     actOnKeys                       channels/port_channel.h:105, the latched presses only
   //     PosixSerialPort::writeWaitRead  platform/posix/posix_serial_port.cpp:284, virtual
   //       writeBytes, waitFor, readBytes  the same file, 213, 240, 267: write, epoll_pwait
   //                                     (port and keyboard, signals let in), read
-  //     takeUsualReply                  channels/port_channel.h:125
-  //       ReplyField::usualReply        channels/reply_field.h:46, one 16-byte compare (60)
+  //     takeUsualReply                  channels/port_channel.h:137
+  //       ReplyField::usualReply        channels/reply_field.h:52, one 16-byte compare (68)
   //   PosixClock::read                  platform/posix/posix_clock.cpp:34, virtual
   //     StopFreeTime::reading           platform/posix/posix_clock.h:40
   //   LatencyHistogram::Laps::lap       state/latency_histogram.h:63
   // Anything else (a reply in pieces, more than one field, a key that woke the wait) goes
-  // to PortChannel::finishExchange, channels/port_channel.cpp:112.
+  // to PortChannel::finishExchange, channels/port_channel.cpp:130; so does a read that
+  // holds a 0xFF, where the port marks receive errors (ReplyField::feed decodes them).
   //
   // Budget, from bench/run.sh: at most 250 user instructions per exchange ("user
   // instructions / exchange, window", for replies of 10, 4 and 13 bytes) and 3.00 system
@@ -44,6 +45,7 @@ void runSamplingWindow(Run& run) {
   // What it relies on, and the tests that guard it:
   //   - the usual reply is the field readField() would give: ReplyFieldTest.
   //     TheUsualReplyIsWhatAFreshFieldMakesOfTheBytes, TheEndByteIsFoundAlikeInWordsAndInAVector,
+  //     TheUsualReplyIsNeverAReadWithAMark,
   //     PortChannelTest.AnExchangeGivesEachReplyAsReadFieldWould;
   //   - a wait that watched the keyboard spares the next key check its poll, and presses
   //     are still acted on before the next command: PortChannelKeysTest.

@@ -29,6 +29,8 @@ class ExchangeLog {
               std::string_view reply);
   /// Writes the line of a break sent on the line.
   void recordBreak(std::int64_t sinceStartNs, unsigned baud);
+  /// A line of its own for something done to the line (UNPLUG: the adapter pulled).
+  void recordEvent(std::int64_t sinceStartNs, unsigned baud, const char* what);
 
  private:
   void appendEscaped(std::string_view text);
