@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -242,6 +243,8 @@ const Fault kFaults[] = {
     {"usb-unplug", "ttyUSB0", "UNPLUG", ""},
 };
 
+void PrintTo(const Fault& fault, std::ostream* out) { *out << fault.name; }
+
 struct FaultCheck : ::testing::TestWithParam<Fault> {
   void SetUp() override {
     ASSERT_NE(runDir(), "") << "CADENCE_VM_RUN names no run directory";
@@ -317,8 +320,9 @@ TEST_P(FaultCheck, NothingGoesToTheSummaryOrTheConfiguration) {
 
 // The pulled adapter ends the run at once: within 0.1 s of the kernel's USB disconnect, on
 // the kernel log's own clock (the guest's /init writes its line there as the program ends).
-TEST_P(FaultCheck, APulledAdapterEndsTheRunWithinATenthOfASecond) {
-  if (std::string(GetParam().event) != "UNPLUG") GTEST_SKIP() << "no adapter pulled";
+TEST(UnplugCheck, APulledAdapterEndsTheRunWithinATenthOfASecond) {
+  ASSERT_NE(runDir(), "") << "CADENCE_VM_RUN names no run directory";
+  const std::string out = runDir() + "/usb-unplug/out";
   double disconnect = -1, ended = -1;
   for (const std::string& line : readLines(out + "/dmesg.txt")) {
     const std::size_t close = line.find(']');
