@@ -180,6 +180,10 @@ struct ReplyReading {
   std::string partial;  // what takePartial gives at the end
   bool startedAtEnd = false;
   std::string fault;  // a broken feed contract
+  // A receive error marked in the bytes (the reading stops there): its kind and the
+  // position just past its marker.
+  ReplyField::LineError lineError = ReplyField::LineError::None;
+  std::size_t lineErrorEnd = 0;
 };
 
 // Feeds `bytes` in calls whose sizes `nextSize` picks (0: an empty call), taking every field
@@ -199,6 +203,15 @@ ReplyReading readReply(const std::string& bytes, NextSize nextSize) {
         return out;
       }
       used += n;
+      if (field.lineError() != ReplyField::LineError::None) {
+        if (field.feed(bytes.data() + at + used, size - used) != 0) {
+          out.fault = "a field that met a receive error consumed more bytes";
+          return out;
+        }
+        out.lineError = field.lineError();
+        out.lineErrorEnd = at + used;
+        return out;
+      }
       if (field.complete()) {
         if (!field.started()) {
           out.fault = "a complete field is not started";
@@ -683,6 +696,11 @@ inline Finding checkReplyField(const std::string& input) {
     const char* how;
   } others[] = {{&single, "one byte at a time"}, {&split, "in the pieces the header picks"}};
   for (const auto& other : others) {
+    if (other.reading->lineError != whole.lineError ||
+        other.reading->lineErrorEnd != whole.lineErrorEnd) {
+      return what + ": fed at once a receive error ends at " + std::to_string(whole.lineErrorEnd) +
+             ", fed " + other.how + " at " + std::to_string(other.reading->lineErrorEnd);
+    }
     if (other.reading->fields != whole.fields || other.reading->partial != whole.partial ||
         other.reading->startedAtEnd != whole.startedAtEnd) {
       return what + ": fed at once gives " + detail::shown(whole.fields) + " + " +
