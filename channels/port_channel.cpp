@@ -92,6 +92,15 @@ void PortChannel::lineFailure() const {
                       deviceName_);
 }
 
+void PortChannel::checkUnreadForErrors() {
+  // Fields are taken into a text of their own: reply() stays the last exchange's.
+  std::string rest;
+  while (buffered()) {
+    feedField();
+    if (field_.complete()) field_.take(rest);
+  }
+}
+
 void PortChannel::waitForInput() { awaitReply(false); }
 
 bool PortChannel::awaitReply(bool takeUsual) {

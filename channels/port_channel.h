@@ -83,6 +83,10 @@ class PortChannel {
     if (received.wake == SerialPort::Wake::Key) actOnKeys();
     return finishExchange();
   }
+  /// Looks through what the reads brought beyond the last reply (bytes that stay unread
+  /// when a sampling window ends) for a receive error the port marked, and throws its
+  /// PlatformError as readField() would; what it looks through is dropped. Once a window.
+  void checkUnreadForErrors();
   /// The reply of the last exchange(); valid until the next call of the channel.
   std::string_view reply() const { return reply_; }
   /// How many replies so far were cut: by the reply timeout, or at ReplyField::kMaxLength

@@ -91,6 +91,8 @@ void runSamplingWindow(Run& run) {
   const float elapsed = static_cast<float>(clock.now() - zero);
   // The reply of the last exchange, still in the channel.
   s.sampleReply.assign(port.reply());
+  // A receive error in what the last read brought beyond that reply is one of the window's.
+  port.checkUnreadForErrors();
   // Converted once: the nearest single-precision number, as the run state holds counts.
   s.sampleCount = static_cast<float>(exchanges);
   s.samplesPerSec = s.sampleCount / elapsed;
