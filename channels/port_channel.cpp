@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "channels/deadline.h"
-#include "channels/line_settings.h"
 #include "console/key_events.h"
+#include "platform/deadline.h"
 #include "platform/errors.h"
+#include "platform/line_settings.h"
 #include "platform/platform_settings.h"
 #include "platform/serial_port.h"
 
@@ -30,8 +30,8 @@ void PortChannel::check(const std::string& portText) {
   const LineSettings settings = parsePortText(portText, platform_);
   try {
     device_.claim(settings.device);
-  } catch (const PlatformError& e) {
-    throw PlatformError(e.what(), settings.deviceSetting + " (" + settings.device + ")");
+  } catch (const FatalError& e) {
+    throw FatalError(e.what(), settings.deviceSetting + " (" + settings.device + ")");
   }
 }
 
@@ -86,7 +86,7 @@ void PortChannel::feedField() {
 }
 
 void PortChannel::lineFailure() const {
-  throw PlatformError(field_.lineError() == ReplyField::LineError::Break
+  throw FatalError(field_.lineError() == ReplyField::LineError::Break
                           ? "Break received on the serial line"
                           : "Framing or parity error on the serial line",
                       deviceName_);

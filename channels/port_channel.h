@@ -32,7 +32,7 @@ class PortChannel {
   /// Opens the device named by a port text such as "com2:9600,n,8,1,rs,ds,cs,cd".
   void open(const std::string& portText);
   /// Checks that the device of a port text is there and free, before anything of the run
-  /// is written, and takes it for the run (SerialPort::claim()); throws PlatformError
+  /// is written, and takes it for the run (SerialPort::claim()); throws FatalError
   /// naming the setting and its device ("N7_COM2 (/dev/ttyUSB0)").
   void check(const std::string& portText);
   /// Closes the port and lets go of the device the check took; at the run's end.
@@ -56,7 +56,7 @@ class PortChannel {
   /// Reads one reply field into `field`, waiting at most the reply timeout for it to
   /// complete. Returns false on a timeout; `field` then holds what had arrived. A key
   /// press that wakes the wait is acted on at once. A receive error that the port marked
-  /// in the bytes (a break, a framing or parity error) throws PlatformError naming it and
+  /// in the bytes (a break, a framing or parity error) throws FatalError naming it and
   /// the device, as waitForInput() and exchange() do.
   bool readField(std::string& field);
   /// One exchange of a sampling window: send() of the command, waitForInput() and
@@ -85,7 +85,7 @@ class PortChannel {
   }
   /// Looks through what the reads brought beyond the last reply (bytes that stay unread
   /// when a sampling window ends) for a receive error the port marked, and throws its
-  /// PlatformError as readField() would; what it looks through is dropped. Once a window.
+  /// FatalError as readField() would; what it looks through is dropped. Once a window.
   void checkUnreadForErrors();
   /// The reply of the last exchange(); valid until the next call of the channel.
   std::string_view reply() const { return reply_; }
@@ -128,7 +128,7 @@ class PortChannel {
     return false;
   }
   void feedField();
-  /// Throws the PlatformError of a receive error the field met.
+  /// Throws the FatalError of a receive error the field met.
   [[noreturn, gnu::noinline]] void lineFailure() const;
   /// The rest of an exchange() whose reply was not taken at once; out of line, so that
   /// the usual exchange keeps few registers.

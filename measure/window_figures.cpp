@@ -26,7 +26,7 @@ void endWindowFigures(Run& run, double elapsedSeconds, std::uint64_t cutReplies)
   if (r.lineErrorsBefore && r.lineErrorsAfter) {
     const std::uint64_t lost = lineErrorChange(*r.lineErrorsBefore, *r.lineErrorsAfter).overrun;
     if (lost > 0)
-      throw PlatformError("Receive overrun on the serial line (" + std::to_string(lost) +
+      throw FatalError("Receive overrun on the serial line (" + std::to_string(lost) +
                               (lost == 1 ? " byte" : " bytes") + " lost)",
                           run.ModulePort.device());
   }

@@ -11,7 +11,7 @@ namespace cadence {
 class OutputFile {
  public:
   virtual ~OutputFile() = default;
-  /// Throws PlatformError ("Disk full", ...) when the bytes cannot be written; some of
+  /// Throws FatalError ("Disk full", ...) when the bytes cannot be written; some of
   /// them may have reached the file then, as on a disk that filled up half-way.
   virtual void write(std::string_view bytes) = 0;
   /// Flushes and forces what was written to the disk.
@@ -21,7 +21,7 @@ class OutputFile {
   /// The length of the file, bytes not yet flushed included.
   virtual std::uint64_t length() = 0;
   /// Drops every byte past `length`, flushed or not: what a failed write left of itself
-  /// goes. Throws PlatformError when the file cannot be cut.
+  /// goes. Throws FatalError when the file cannot be cut.
   virtual void cutBack(std::uint64_t length) = 0;
 };
 
@@ -63,10 +63,10 @@ class SharedTable {
  public:
   virtual ~SharedTable() = default;
   /// Empties the table and writes `header` into it, unless another run has the table open:
-  /// then nothing changes and the answer is false. Throws PlatformError.
+  /// then nothing changes and the answer is false. Throws FatalError.
   virtual bool startAnew(std::string_view header) = 0;
   /// Adds `rows` at the end, `header` before them when the table is empty. A write that
-  /// fails takes back what it wrote of itself. Throws PlatformError.
+  /// fails takes back what it wrote of itself. Throws FatalError.
   virtual void append(std::string_view header, std::string_view rows) = 0;
 };
 
@@ -82,14 +82,14 @@ class Files {
   /// nothing to add to the name the program uses.
   virtual std::string whereIs(FileRoot root, const std::string& path) = 0;
   /// Opens a file for writing; nothing outside the root's directory opens. Throws
-  /// PlatformError.
+  /// FatalError.
   virtual std::unique_ptr<OutputFile> open(const FileLocation& file, OpenMode mode,
                                            FileLock lock) = 0;
   /// Reads a whole file; a name not found as given is matched case-insensitively in its
-  /// directory. Throws PlatformError ("File not found", ...).
+  /// directory. Throws FatalError ("File not found", ...).
   virtual std::string readAll(const FileLocation& file) = 0;
   /// Opens (making it when missing) a table that runs share; nothing outside the root's
-  /// directory opens. Throws PlatformError.
+  /// directory opens. Throws FatalError.
   virtual std::unique_ptr<SharedTable> openTable(const FileLocation& file) = 0;
 };
 

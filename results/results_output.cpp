@@ -31,7 +31,7 @@ void softly(Run& run, bool& failed, Write write) {
   if (failed) return;
   try {
     write();
-  } catch (const PlatformError& error) {
+  } catch (const FatalError& error) {
     failed = true;
     run.state.results.failures.push_back(std::string(error.what()) + " in " + error.place());
   } catch (const std::exception& error) {
@@ -44,8 +44,8 @@ void softly(Run& run, bool& failed, Write write) {
 std::optional<std::string> readBack(Run& run, const std::string& name) {
   try {
     return run.drives.readResult(name);
-  } catch (const PlatformError& error) {
-    throw PlatformError(std::string("not read: ") + error.what(), error.place());
+  } catch (const FatalError& error) {
+    throw FatalError(std::string("not read: ") + error.what(), error.place());
   }
 }
 
@@ -56,7 +56,7 @@ std::string freeReportName(Run& run, const std::string& runStart) {
   try {
     for (std::size_t n = 2; n < 100 && run.drives.readResult(name); ++n)
       name = reportFileName(baseName(run), runStart, n);
-  } catch (const PlatformError&) {
+  } catch (const FatalError&) {
     // A name that cannot be read is taken; writing it tells what is wrong with it.
   }
   return name;

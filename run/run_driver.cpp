@@ -51,7 +51,7 @@ void runPass(Run& run) {
     changeBaudRate(run);
     writeBaudHeader(run);
     if (!selectCatalogue(s))
-      throw PlatformError("Unknown module type " + s.settings.moduleType, "the command catalogue");
+      throw FatalError("Unknown module type " + s.settings.moduleType, "the command catalogue");
     const float commandBound = s.commandCount;
     for (s.commandIndex = 1; s.commandIndex <= commandBound; s.commandIndex += 1) {
       keys.service();
@@ -101,7 +101,7 @@ int runProgram(Run& run, const std::string& commandLine) {
     run.abandonAllChannels();
     endResults(run, moduleFailed ? "module failure" : "cancelled");
     return end.exitStatus;
-  } catch (const PlatformError& error) {
+  } catch (const FatalError& error) {
     const int status = reportFatalError(run, error);
     endResults(run, std::string("fatal: ") + error.what() + " in " + error.place());
     return status;

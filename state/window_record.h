@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/adapter_facts.h"
 #include "platform/line_diagnostics.h"
 
 namespace cadence {

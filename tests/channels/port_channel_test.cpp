@@ -51,7 +51,7 @@ TEST_F(PortChannelTest, OpenUsesThePortTextsDeviceAndRate) {
   EXPECT_EQ(p.serial.sent[0].baud, 19200u);
   EXPECT_EQ(p.serial.sent[1].device, "/dev/test-com1");
   EXPECT_EQ(p.serial.sent[1].baud, 300u);
-  EXPECT_THROW(port.open("com3:9600,n,8,1,rs,ds,cs,cd"), PlatformError);
+  EXPECT_THROW(port.open("com3:9600,n,8,1,rs,ds,cs,cd"), FatalError);
 }
 
 TEST_F(PortChannelTest, SendEndsEachCommandWithOneCarriageReturn) {
@@ -211,9 +211,9 @@ TEST_F(PortChannelTest, AnExchangeGivesEachReplyAsReadFieldWould) {
 }
 
 // A receive error that the port marked in a reply ends the exchange, the reply read and
-// the wait for a reply with a PlatformError that names the error and the device; a doubled
+// the wait for a reply with a FatalError that names the error and the device; a doubled
 // 0xFF is one data byte of the reply.
-TEST_F(PortChannelTest, AMarkedReceiveErrorInAReplyIsAPlatformErrorNamingItAndTheDevice) {
+TEST_F(PortChannelTest, AMarkedReceiveErrorInAReplyIsAFatalErrorNamingItAndTheDevice) {
   struct Case {
     std::string reply;
     const char* error;  // empty: a reply
@@ -252,7 +252,7 @@ TEST_F(PortChannelTest, AMarkedReceiveErrorInAReplyIsAPlatformErrorNamingItAndTh
         }
         EXPECT_STREQ(c.error, "") << "no error";
         EXPECT_EQ(field, c.text);
-      } catch (const PlatformError& error) {
+      } catch (const FatalError& error) {
         EXPECT_STREQ(error.what(), c.error);
         EXPECT_EQ(error.place(), "/dev/test-com2");
       }

@@ -88,7 +88,7 @@ std::optional<std::string> politeModule(const std::string& command, unsigned) {
 }
 
 void FakeSerialPort::open(const LineSettings& settings) {
-  if (failOpen) throw PlatformError(*failOpen, settings.device);
+  if (failOpen) throw FatalError(*failOpen, settings.device);
   settings_ = settings;
   facts.baudReadBack = settings.baud;  // a driver that takes every rate it is given
   open_ = true;
@@ -136,7 +136,7 @@ SerialPort::Woken FakeSerialPort::wait(double timeout) {
 
 std::size_t FakeSerialPort::read(char* buffer, std::size_t size) {
   if (hangUpAfter && sent.size() > *hangUpAfter)
-    throw PlatformError("Device I/O error (line hung up)", settings_.device);
+    throw FatalError("Device I/O error (line hung up)", settings_.device);
   if (incoming_.empty() || clock_.time < replyAt_) return 0;
   const std::size_t n = std::min(size, incoming_.size());
   incoming_.copy(buffer, n);
@@ -158,7 +158,7 @@ class FakeOutputFile : public OutputFile {
       // A disk that fills up takes what fits and fails on the rest.
       content += bytes.substr(0, *files_.spaceLeft);
       files_.spaceLeft = 0;
-      throw PlatformError("Disk full", place_);
+      throw FatalError("Disk full", place_);
     }
     if (files_.spaceLeft) *files_.spaceLeft -= bytes.size();
     content += bytes;
@@ -217,7 +217,7 @@ class FakeSharedTable : public SharedTable {
     try {
       file->write(before == 0 ? std::string(header) + std::string(rows) : std::string(rows));
       file->close();
-    } catch (const PlatformError&) {
+    } catch (const FatalError&) {
       file->cutBack(before);
       throw;
     }
@@ -236,9 +236,9 @@ std::unique_ptr<OutputFile> FakeFiles::open(const FileLocation& file, OpenMode m
   const std::string name = nameOf(file);
   opens.push_back(name);
   if (auto failure = failOpen.find(name); failure != failOpen.end())
-    throw PlatformError(failure->second, file.place);
+    throw FatalError(failure->second, file.place);
   if (lock != FileLock::None && heldElsewhere.count(name))
-    throw PlatformError("File in use by another program", file.place);
+    throw FatalError("File in use by another program", file.place);
   if (mode == OpenMode::Create) files[name].clear();
   if (mode == OpenMode::Append) files[name];
   locks.emplace_back(name, lock);
@@ -249,16 +249,16 @@ std::unique_ptr<SharedTable> FakeFiles::openTable(const FileLocation& file) {
   const std::string name = nameOf(file);
   opens.push_back(name);
   if (auto failure = failOpen.find(name); failure != failOpen.end())
-    throw PlatformError(failure->second, file.place);
+    throw FatalError(failure->second, file.place);
   files[name];
   return std::make_unique<FakeSharedTable>(*this, name, file.place);
 }
 
 std::string FakeFiles::readAll(const FileLocation& file) {
   if (const auto failure = failRead.find(nameOf(file)); failure != failRead.end())
-    throw PlatformError(failure->second, file.place);
+    throw FatalError(failure->second, file.place);
   auto found = files.find(nameOf(file));
-  if (found == files.end()) throw PlatformError("File not found", file.place);
+  if (found == files.end()) throw FatalError("File not found", file.place);
   return found->second;
 }
 

@@ -121,7 +121,7 @@ TEST_F(SamplingWindowTest, AMarkedBreakAfterTheLastReplyIsAnErrorOfTheWindow) {
   try {
     runSamplingWindow(p.run);
     ADD_FAILURE() << "the window ended without the break";
-  } catch (const PlatformError& error) {
+  } catch (const FatalError& error) {
     EXPECT_STREQ(error.what(), "Break received on the serial line");
   }
   // A doubled 0xFF there is data, not an error.
