@@ -87,9 +87,9 @@ void PortChannel::feedField() {
 
 void PortChannel::lineFailure() const {
   throw FatalError(field_.lineError() == ReplyField::LineError::Break
-                          ? "Break received on the serial line"
-                          : "Framing or parity error on the serial line",
-                      deviceName_);
+                       ? "Break received on the serial line"
+                       : "Framing or parity error on the serial line",
+                   deviceName_);
 }
 
 void PortChannel::checkUnreadForErrors() {

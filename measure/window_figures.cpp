@@ -27,8 +27,8 @@ void endWindowFigures(Run& run, double elapsedSeconds, std::uint64_t cutReplies)
     const std::uint64_t lost = lineErrorChange(*r.lineErrorsBefore, *r.lineErrorsAfter).overrun;
     if (lost > 0)
       throw FatalError("Receive overrun on the serial line (" + std::to_string(lost) +
-                              (lost == 1 ? " byte" : " bytes") + " lost)",
-                          run.ModulePort.device());
+                           (lost == 1 ? " byte" : " bytes") + " lost)",
+                       run.ModulePort.device());
   }
 }
 
