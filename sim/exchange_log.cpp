@@ -71,4 +71,13 @@ void ExchangeLog::recordEvent(std::int64_t sinceStartNs, unsigned baud, const ch
   writeLine();
 }
 
+void ExchangeLog::recordLate(std::int64_t sinceStartNs, unsigned baud, std::int64_t lateNs) {
+  if (!fd_.valid()) return;
+  startLine(sinceStartNs, baud);
+  char late[32];
+  const int n = std::snprintf(late, sizeof late, "LATE %.3f", static_cast<double>(lateNs) / 1e6);
+  line_.append(late, static_cast<std::size_t>(n));
+  writeLine();
+}
+
 }  // namespace n7sim

@@ -66,6 +66,14 @@ TEST(FatalErrorTest, ADataFileThatRunsOutOfSpaceEndsTheRunWithoutSummaryOrConfig
   }
 }
 
+// A place from outside (a port text read from the configuration file) cannot steer the
+// console: its control bytes show as '?'.
+TEST(FatalErrorTest, ControlBytesInTheMessageShowAsQuestionMarks) {
+  FakePlatform p;
+  reportFatalError(p.run, FatalError("Device unavailable", "com2\x1b[2J:9600\x07"));
+  EXPECT_EQ(p.console.transcript, "\nDevice unavailable in com2?[2J:9600?\n");
+}
+
 TEST(FatalErrorTest, ASerialLineThatFailsDuringAWindowEndsTheRun) {
   FakePlatform p;
   p.serial.hangUpAfter = 12;

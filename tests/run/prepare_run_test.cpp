@@ -204,6 +204,17 @@ TEST_F(PrepareRunTest, APresetFileWithoutModuleTypeLeadsToTheDialogAndStillSaysP
   EXPECT_EQ(p.console.row(2), "Using Pre-Set configurations");
 }
 
+// A module type read from the configuration file with control bytes in it (a window title
+// and a clear screen) is shown with them as '?', whatever the console does with bytes.
+TEST_F(PrepareRunTest, ControlBytesOfAPresetModuleTypeShowAsQuestionMarks) {
+  p.files.files["n7cdm.cfg"] = "\"\x1b]0;owned\x07\x1b[2J50\",\"1\",\"c\",\"O\",60,7\r\n";
+  p.console.answers = dialogAnswers("13", "60", "2", "n");
+  readConfiguration(p.run, "P");
+  const std::string& shown = p.console.transcript;
+  EXPECT_NE(shown.find("Module type N7?]0;owned??[2J50 is not known"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find_first_of("\x1b\x07"), std::string::npos) << shown;
+}
+
 TEST_F(PrepareRunTest, AnUnknownModuleTypeIsRefusedWithANoticeAndTheDialogAgain) {
   std::deque<std::string> answers = dialogAnswers("99", "60", "7", "n");
   for (const std::string& line : dialogAnswers("12", "60", "7", "n")) answers.push_back(line);
