@@ -60,8 +60,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cadencemeter: %s\n", failure.c_str());
   }
   // A results file that failed is told after everything else, on the restored terminal.
-  for (const std::string& note :
-       {cadence::resultsNoteLine(run), cadence::resultsFailureLine(run)}) {
+  for (const std::string& note : {cadence::driveFailureLine(run), cadence::resultsNoteLine(run),
+                                  cadence::resultsFailureLine(run)}) {
     if (note.empty()) continue;
     platform.terminal().restore();
     std::fprintf(stderr, "cadencemeter: %s\n", note.c_str());

@@ -57,7 +57,8 @@ CREATE TABLE IF NOT EXISTS runs (
   rx_trigger_bytes INTEGER,
   rx_trigger_note TEXT,
   error_counters TEXT,
-  ending TEXT
+  ending TEXT,
+  drive_failures TEXT
 );
 
 -- A run killed before its end leaves no runs table: an empty one stands in for it.
@@ -68,7 +69,7 @@ CREATE TABLE IF NOT EXISTS window_rows (run_start, pass, baud, baud_read_back, c
 CREATE TABLE IF NOT EXISTS run_rows (run_start, program_version, module_type, settings,
   port_device, real_path, first_window_baud_read_back, driver, latency_timer_before_ms,
   latency_timer_ms, low_latency, low_latency_note, rx_trigger_before_bytes, rx_trigger_bytes,
-  rx_trigger_note, error_counters, ending);
+  rx_trigger_note, error_counters, ending, drive_failures);
 
 -- A header row that two runs both wrote shows up as a row of column names; it is left out.
 INSERT OR IGNORE INTO windows
@@ -118,7 +119,8 @@ SELECT
   CAST(NULLIF(rx_trigger_bytes, '') AS INTEGER),
   NULLIF(rx_trigger_note, ''),
   error_counters,
-  ending
+  ending,
+  NULLIF(drive_failures, '')
 FROM run_rows
 WHERE run_start <> 'run_start';
 

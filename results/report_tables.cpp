@@ -6,6 +6,7 @@
 #include "measure/window_figures.h"
 #include "results/report_markup.h"
 #include "results/report_style.h"
+#include "results/results_table.h"
 #include "results/results_text.h"
 
 namespace cadence {
@@ -239,6 +240,8 @@ std::string factsTable(const RunFacts& f) {
                  a.keepsErrorCounters ? "kept by the driver" : "not kept by the driver");
   out += factRow("Run started", orDash(f.runStart));
   out += factRow("Run ended", orDash(f.ending));
+  if (!f.driveFailures.empty())
+    out += factRow("Data file not opened", escapeMarkup(joinedDriveFailures(f)));
   out += factRow("Program version", orDash(f.programVersion));
   return out + "</table>\n";
 }

@@ -166,6 +166,12 @@ std::string resultsFailureLine(const Run& run) {
   return line;
 }
 
+std::string driveFailureLine(const Run& run) {
+  const RunFacts& facts = run.state.results.record.facts;
+  if (facts.driveFailures.empty()) return "";
+  return "data file not opened: " + joinedDriveFailures(facts);
+}
+
 std::string resultsNoteLine(const Run& run) {
   const std::vector<std::string>& notes = run.state.results.notes;
   std::string line;

@@ -40,6 +40,10 @@ void endResults(Run& run, const std::string& ending);
 /// One line naming each results file that failed and why; empty when none did.
 std::string resultsFailureLine(const Run& run);
 
+/// One line naming why the data file failed to open, each time the drive notice came up
+/// (a reason repeated in a row told once); empty when it never failed.
+std::string driveFailureLine(const Run& run);
+
 /// One line of what else the end tells of the results files (a window table that another
 /// run was writing, so mode O did not start it anew); empty when there is nothing.
 std::string resultsNoteLine(const Run& run);

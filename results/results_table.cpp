@@ -115,11 +115,17 @@ std::string windowTableRow(const WindowRecord& w) {
               windowMark(w)});
 }
 
+std::string joinedDriveFailures(const RunFacts& r) {
+  std::string text;
+  for (const std::string& why : r.driveFailures) text += (text.empty() ? "" : "; ") + why;
+  return text;
+}
+
 std::string runsTableHeader() {
   return row({"run_start", "program_version", "module_type", "settings", "port_device", "real_path",
               "first_window_baud_read_back", "driver", "latency_timer_before_ms",
               "latency_timer_ms", "low_latency", "low_latency_note", "rx_trigger_before_bytes",
-              "rx_trigger_bytes", "rx_trigger_note", "error_counters", "ending"});
+              "rx_trigger_bytes", "rx_trigger_note", "error_counters", "ending", "drive_failures"});
 }
 
 std::string runsTableRow(const RunFacts& r) {
@@ -130,7 +136,7 @@ std::string runsTableRow(const RunFacts& r) {
               lowLatencyWord(a), refusalNote(a.lowLatencyRefusal, a.lowLatencyRestoreFailure),
               optionalCount(a.receiveTriggerOwnBytes), optionalCount(a.receiveTriggerBytes),
               refusalNote(a.receiveTriggerRefusal, a.receiveTriggerRestoreFailure),
-              a.keepsErrorCounters ? "yes" : "no", r.ending});
+              a.keepsErrorCounters ? "yes" : "no", r.ending, joinedDriveFailures(r)});
 }
 
 }  // namespace cadence

@@ -61,9 +61,13 @@ void ExchangeLog::record(std::int64_t sinceStartNs, unsigned baud, std::string_v
 }
 
 void ExchangeLog::recordBreak(std::int64_t sinceStartNs, unsigned baud) {
+  recordEvent(sinceStartNs, baud, "BREAK");
+}
+
+void ExchangeLog::recordEvent(std::int64_t sinceStartNs, unsigned baud, const char* what) {
   if (!fd_.valid()) return;
   startLine(sinceStartNs, baud);
-  line_.append("BREAK");
+  line_.append(what);
   writeLine();
 }
 

@@ -32,6 +32,8 @@ class ExchangeLog {
               std::string_view reply);
   /// Writes the line of a break sent on the line.
   void recordBreak(std::int64_t sinceStartNs, unsigned baud);
+  /// A line of its own for something done to the line (UNPLUG: the adapter pulled).
+  void recordEvent(std::int64_t sinceStartNs, unsigned baud, const char* what);
   /// Writes the line of a reply written `lateNs` past its due time.
   void recordLate(std::int64_t sinceStartNs, unsigned baud, std::int64_t lateNs);
 

@@ -126,6 +126,7 @@ void LineServer::handleCommand(std::string_view command, std::int64_t firstByteN
   const bool lastCommand = options_.hangupAfter && commandCount_ == *options_.hangupAfter;
   if (log_) log_->record(completeNs - startNs_, baud, command, replies, reply_);
   sendBreakIfDue(completeNs, baud, replies);
+  unplugIfDue(completeNs, baud, replies);
   if (!replies && !lastCommand) return;
 
   if (queueCount_ == kQueueSize) {
@@ -175,6 +176,21 @@ void LineServer::sendBreakIfDue(std::int64_t commandNs, unsigned baud, bool repl
     return;
   }
   if (log_) log_->recordBreak(commandNs - startNs_, baud);  // in step with the command's line
+}
+
+// As a break: the adapter goes while the tester waits for the reply to this command.
+void LineServer::unplugIfDue(std::int64_t commandNs, unsigned baud, bool replies) {
+  if (firstCommandNs_ < 0) firstCommandNs_ = commandNs;
+  if (!replies || unplugged_ || !options_.unplugAtSeconds ||
+      commandNs - firstCommandNs_ < static_cast<std::int64_t>(*options_.unplugAtSeconds * 1e9))
+    return;
+  unplugged_ = true;
+  const std::string failure = sendMonitorUnplug(options_.unplugMonitor, kMonitorTimeoutSeconds);
+  if (!failure.empty()) {
+    std::fprintf(stderr, "n7sim: adapter not pulled: %s\n", failure.c_str());
+    return;
+  }
+  if (log_) log_->recordEvent(commandNs - startNs_, baud, "UNPLUG");
 }
 
 void LineServer::sendDue(std::int64_t nowNs) {

@@ -66,6 +66,7 @@ class LineServer {
   void hangUp();
   void pauseAfterLineError();
   void sendBreakIfDue(std::int64_t commandNs, unsigned baud, bool replies);
+  void unplugIfDue(std::int64_t commandNs, unsigned baud, bool replies);
 
   const Options& options_;
   PseudoTerminal& line_;
@@ -100,6 +101,7 @@ class LineServer {
   bool hungUp_ = false;
   std::int64_t firstCommandNs_ = -1;  // for --break-at
   std::size_t breaksSent_ = 0;
+  bool unplugged_ = false;
 };
 
 }  // namespace n7sim

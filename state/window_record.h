@@ -56,6 +56,9 @@ struct RunFacts {
   std::string settings;  ///< the run settings as one text
   AdapterFacts adapter;
   std::string ending;  ///< "completed", "cancelled", "module failure", "interrupted", "fatal: ..."
+  /// Why the data file failed to open, for each failure the run recovered from on drive C:
+  /// ("Disk not ready in a:n7cadenc.dat"), a repeat of the same reason kept once.
+  std::vector<std::string> driveFailures;
 };
 
 /// All windows of one run, in the order they ran.

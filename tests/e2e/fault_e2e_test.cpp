@@ -308,18 +308,36 @@ TEST(FaultE2eTest, ASecondRunOnThePortIsBusyAtOnceAndTheFirstGoesOn) {
   EXPECT_EQ(shownResultLines(first->output()).size(), 5u);
 }
 
-// A FIFO where the data file goes: the drive notice says what the file is, not that a
-// drive has no disk, and waits for F10 (a signal here) as for any data file that fails.
-TEST(FaultE2eTest, AFifoAsTheDataFileIsNamedForWhatItIs) {
+// A FIFO where the data file goes: the drive notice keeps its four lines and waits for F10
+// (a signal here) as for any data file that fails; the end names the file for what it is,
+// not as a drive without a disk, on stderr.
+TEST(FaultE2eTest, AFifoAsTheDataFileIsNamedForWhatItIsAtTheEnd) {
   Rig rig({"--type", "50", "--instant"});
   ASSERT_EQ(::mkfifo(rig.dataFile().c_str(), 0644), 0);
   auto tester = startRun(rig, Answers::withChecksums());
-  const std::string why = "   Not a regular file (a FIFO) in c:n7cadenc.dat";
-  EXPECT_TRUE(tester->waitForOutput(why, kQuickEnd)) << tester->output();
+  ASSERT_TRUE(tester->waitForOutput("F10 to QUIT\n", kQuickEnd)) << tester->output();
   const auto end = tester->stop(SIGTERM, kQuickEnd);
   ASSERT_TRUE(end) << tester->output();
   EXPECT_EQ(end->code(), 0) << tester->output();
-  EXPECT_FALSE(has(tester->output(), "Disk not ready")) << tester->output();
+  const std::string& out = tester->output();
+  const std::size_t notice = out.find("Error in Drive A: ----  defaulting to C: n7cadenc.dat\n");
+  ASSERT_NE(notice, std::string::npos) << out;
+  const std::size_t wait = out.find("WAIT!", notice);
+  ASSERT_NE(wait, std::string::npos) << out;
+  // Between the notice's first line and WAIT!: line ends and the blanks before WAIT! only.
+  EXPECT_EQ(
+      out.substr(notice, wait - notice)
+          .find_first_not_of(
+              " \n", std::string("Error in Drive A: ----  defaulting to C: n7cadenc.dat\n").size()),
+      std::string::npos)
+      << out;
+  EXPECT_FALSE(has(out, "Not a regular file")) << out;
+  EXPECT_FALSE(has(out, "Disk not ready")) << out;
+  const std::string& errors = tester->errors();
+  EXPECT_TRUE(errors.starts_with(
+      "cadencemeter: data file not opened: Not a regular file (a FIFO) in c:n7cadenc.dat"))
+      << errors;
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
   EXPECT_TRUE(rig.commandLog().empty());
 }
 

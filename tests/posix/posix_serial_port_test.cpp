@@ -92,6 +92,9 @@ void expectRawWithoutFlowControl(const termios& mode, speed_t speed) {
   EXPECT_EQ(mode.c_cflag & (CLOCAL | CREAD | HUPCL), CLOCAL | CREAD | HUPCL);
   EXPECT_EQ(mode.c_cflag & CRTSCTS, 0u);
   EXPECT_EQ(mode.c_iflag & (IXON | IXOFF | IXANY | ICRNL | INLCR | ISTRIP), 0u);
+  // Receive errors marked in the data: breaks and bad bytes neither ignored nor a signal.
+  EXPECT_EQ(mode.c_iflag & (INPCK | PARMRK), INPCK | PARMRK);
+  EXPECT_EQ(mode.c_iflag & (IGNBRK | BRKINT | IGNPAR), 0u);
   EXPECT_EQ(mode.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
   EXPECT_EQ(mode.c_oflag & OPOST, 0u);
   EXPECT_EQ(mode.c_cc[VMIN], 0);
@@ -105,7 +108,7 @@ TEST_P(PosixSerialSettings, StoresTheFrameIntoTheMode) {
   const LineCase& c = GetParam();
   termios mode{};
   mode.c_cflag = CRTSCTS | CS5;
-  mode.c_iflag = IXON | IXOFF | ICRNL;
+  mode.c_iflag = IXON | IXOFF | ICRNL | IGNBRK | BRKINT | IGNPAR;
   mode.c_lflag = ICANON | ECHO;
   ASSERT_TRUE(storeLineSettings(withFrame(settings(), c), mode));
   EXPECT_EQ(mode.c_cflag & (CSIZE | PARENB | PARODD | CSTOPB), c.frame);
@@ -156,6 +159,25 @@ TEST_F(PosixSerialTest, CarriesBytesBothWays) {
   EXPECT_EQ(got, "!00\r");
   // Nothing more waits: a read gives 0 bytes and is no hang-up.
   EXPECT_EQ(port.read(buffer, sizeof buffer), 0u);
+}
+
+// The line discipline marks receive errors in the data, so a received 0xFF comes doubled
+// (a pseudo-terminal carries no break or bad byte to mark; the test bed shows those).
+TEST_F(PosixSerialTest, AReceived0xFFComesDoubledAsTheErrorMarkingHasIt) {
+  port.open(settings());
+  line.send(
+      "!0\xFF"
+      "1\r");
+  std::string got;
+  char buffer[64];
+  const auto start = Clock::now();
+  while (got.size() < 6 && secondsSince(start) < 2.0) {
+    if (port.wait(0.1).wake == SerialPort::Wake::Input)
+      got.append(buffer, port.read(buffer, sizeof buffer));
+  }
+  EXPECT_EQ(got,
+            "!0\xFF\xFF"
+            "1\r");
 }
 
 TEST_F(PosixSerialTest, WriteWaitReadSendsThenReadsWhatCame) {

@@ -158,17 +158,19 @@ TEST(ResultsTableTest, ARunRowCarriesTheAdapterFacts) {
   run.adapter.baudReadBack = 9600;
   run.adapter.keepsErrorCounters = true;
   run.ending = "cancelled (F10)";
+  run.driveFailures = {"Disk not ready in a:n7cadenc.dat", "Disk full in c:n7cadenc.dat"};
   const std::string text = runsTableHeader() + runsTableRow(run);
   EXPECT_EQ(
       text,
       "run_start,program_version,module_type,settings,port_device,real_path,"
       "first_window_baud_read_back,driver,latency_timer_before_ms,latency_timer_ms,low_latency,"
       "low_latency_note,rx_trigger_before_bytes,rx_trigger_bytes,rx_trigger_note,"
-      "error_counters,ending\r\n"
+      "error_counters,ending,drive_failures\r\n"
       "2026-12-24T06:10:51+01:00,1.0.0,4017,\"COM2, rates 300-38400, window 10 s\","
       "/dev/serial/by-id/usb-adapter-if00,/tmp/fixture-devices/ttyUSB0,9600,ftdi_sio,16,16,"
       "refused,Operation not permitted; not restored at close: Input/output error,8,8,"
-      "the driver refused it (Permission denied),yes,cancelled (F10)\r\n");
+      "the driver refused it (Permission denied),yes,cancelled (F10),"
+      "Disk not ready in a:n7cadenc.dat; Disk full in c:n7cadenc.dat\r\n");
 
   // A UART whose trigger the port lowered and gave back, and a USB adapter whose driver
   // lowered its timer with low-latency mode.
@@ -179,12 +181,12 @@ TEST(ResultsTableTest, ARunRowCarriesTheAdapterFacts) {
   uart.adapter.latencyTimerOwnMs = 16;
   uart.adapter.latencyTimerMs = 1;
   EXPECT_EQ(runsTableRow(uart),
-            ",,,,,,,,16,1,,,8,1,not restored at close: Device or resource busy,no,\r\n");
+            ",,,,,,,,16,1,,,8,1,not restored at close: Device or resource busy,no,,\r\n");
 
   RunFacts pty;
   pty.adapter.device = "/dev/pts/3";
   pty.ending = "completed";
-  EXPECT_EQ(runsTableRow(pty), ",,,,/dev/pts/3,,,,,,,,,,,no,completed\r\n");
+  EXPECT_EQ(runsTableRow(pty), ",,,,/dev/pts/3,,,,,,,,,,,no,completed,\r\n");
 }
 
 }  // namespace

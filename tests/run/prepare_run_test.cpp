@@ -94,6 +94,14 @@ TEST_F(PrepareRunTest, AfterTheDialogTheScreenShowsTheDurationOnRowThreeAndTheSt
   EXPECT_EQ(p.console.cursorColumn(), 1);
 }
 
+// The typed seconds are the nearest single-precision value: 3600.0002 is 3600.000244, above
+// the limit, so the run takes 2 seconds and shows them.
+TEST_F(PrepareRunTest, SecondsJustAboveTheLimitAreAboveIt) {
+  prepareWith(dialogAnswers("11", "3600.0002", "7", "n"));
+  EXPECT_EQ(settings.windowSeconds, 2);
+  EXPECT_EQ(p.console.row(3), "Duration of sampling each command is  2  seconds per baud");
+}
+
 TEST_F(PrepareRunTest, APresetRunSaysSoOnRowTwoAndShowsTheDurationOnRowFour) {
   p.files.files["n7cdm.cfg"] = "\"11\",\"2\",\"c\",\"O\",60,7\r\n";
   readConfiguration(p.run, "P");

@@ -372,6 +372,21 @@ TEST_F(N7simTest, ABreakGoesToTheMonitorBeforeTheFirstReplyPastItsTime) {
   }
 }
 
+TEST_F(N7simTest, TheAdapterIsPulledThroughTheMonitorOnceBeforeTheFirstReplyPastItsTime) {
+  FakeMonitor monitor(dir.file("monitor.sock"));
+  auto sim = start({"--instant", "--unplug-at", "0.3", "--unplug-monitor",
+                    dir.file("monitor.sock") + ":adapter"});
+  PortClient port(sim->port(), 19200);
+  EXPECT_EQ(port.exchange("$002"), "!00000600\r");
+  std::this_thread::sleep_for(milliseconds(400));
+  EXPECT_EQ(port.exchange("#00"), ">+01.234\r");
+  EXPECT_EQ(port.exchange("$002"), "!00000600\r");
+  EXPECT_EQ(monitor.commands(), std::vector<std::string>{"device_del adapter"});
+  const std::vector<std::string> lines = readLines(logPath);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[2].substr(lines[2].find('\t') + 1), "19200\tUNPLUG") << lines[2];
+}
+
 // Each exchange of "$002" takes 5 command and 10 reply characters of 10 bit times, and no
 // exchange ends sooner than that after its command was sent: the line time counts from the
 // command's arrival, however soon after the last reply it came. A loaded machine, and the
@@ -517,7 +532,8 @@ TEST(N7simOptionsTest, HelpVersionAndUsageErrors) {
     for (const char* option :
          {"--link", "--type", "--instant", "--turnaround", "--jitter", "--seed", "--log",
           "--refuse-config", "--refuse-format", "--silent-after", "--hangup-after", "--crlf",
-          "--comma", "--noise", "--break-at", "--break-monitor", "--version"})
+          "--comma", "--noise", "--break-at", "--break-monitor", "--unplug-at", "--unplug-monitor",
+          "--version"})
       EXPECT_NE(text.find(option), std::string::npos) << option;
   }
   {
@@ -550,6 +566,9 @@ TEST(N7simOptionsTest, HelpVersionAndUsageErrors) {
       {"--break-monitor", "mon.sock"},
       {"--break-monitor", "mon.sock:"},
       {"--break-monitor", ":line"},
+      {"--unplug-at", "2"},
+      {"--unplug-at", "later", "--unplug-monitor", "mon.sock:adapter"},
+      {"--unplug-monitor", "mon.sock"},
   };
   for (const auto& args : bad) {
     SCOPED_TRACE(::testing::PrintToString(args));
