@@ -3,7 +3,6 @@
 // port is opened and the driver's line error counters. Plain values, so that the port
 // can hand them up and the results table and the report can be tested on fixed ones.
 
-#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,6 +26,9 @@ LineErrorCounts lineErrorChange(const LineErrorCounts& before, const LineErrorCo
 struct AdapterFacts {
   std::string device;    ///< the device as configured (N7_COMn)
   std::string realPath;  ///< symlinks resolved (/dev/serial/by-id/... -> /dev/ttyUSB0)
+  /// The stable name of the device: the /dev/serial/by-id/ link that leads to it (it
+  /// carries the adapter's serial number); empty where the system has none.
+  std::string byIdLink;
   std::string driver;    ///< kernel driver name (ftdi_sio, pl2303, ...), empty if unknown
   std::optional<int> latencyTimerMs;     ///< USB adapters: the latency timer during the run
   std::optional<int> latencyTimerOwnMs;  ///< the timer before the port asked for anything
@@ -50,11 +52,5 @@ struct AdapterFacts {
   unsigned baudReadBack = 0;  ///< the rate the driver reported after the last open
   bool keepsErrorCounters = false;
 };
-
-/// Empty when the receive FIFO trigger is unknown or no longer than `replyCharacters`, the
-/// shortest reply of the run with its end character; otherwise a few sentences saying that
-/// such replies wait for the UART's receive timeout, which counts as turnaround, and how
-/// to lower the trigger (the adapter's receiveTriggerFix).
-std::string receiveTriggerAdvice(const AdapterFacts& facts, std::size_t replyCharacters);
 
 }  // namespace cadence

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
-#include <map>
+#include <set>
+#include <string_view>
 
 #include "results/report_markup.h"
 #include "results/report_style.h"
@@ -23,27 +25,6 @@ std::string reportFileName(const std::string& table, const std::string& runStart
 }
 
 std::string indexFileName(const std::string& table) { return table + ".html"; }
-
-std::vector<IndexEntry> historyEntries(const std::string& table,
-                                       const std::vector<RunRecord>& history) {
-  std::vector<IndexEntry> entries;
-  std::vector<std::pair<std::int64_t, std::size_t>> order;
-  std::int64_t last = std::numeric_limits<std::int64_t>::min();
-  for (std::size_t i = 0; i < history.size(); ++i) {
-    const RunRecord& run = history[i];
-    entries.push_back(
-        {run.facts, reportFileName(table, run.facts.runStart), compareWithHistory(history, run)});
-    // A start that does not read keeps its place after the run before it.
-    if (const auto start = runStartSeconds(run.facts.runStart)) last = *start;
-    order.push_back({last, i});
-  }
-  std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
-    return a.first != b.first ? a.first > b.first : a.second > b.second;
-  });
-  std::vector<IndexEntry> sorted;
-  for (const auto& [start, i] : order) sorted.push_back(std::move(entries[i]));
-  return sorted;
-}
 
 namespace {
 
@@ -69,24 +50,18 @@ std::string signedPercent(double percent) {
 
 // The run's change against the runs before it, in a few words: the median change of the
 // windows compared, how many lay outside the noise, and the largest fall among those.
-std::string changeSummary(const std::vector<WindowChange>& changes) {
-  std::vector<double> percents;
-  std::size_t flagged = 0;
-  for (const WindowChange& change : changes) {
-    if (!change.changePercent) continue;
-    percents.push_back(*change.changePercent);
-    flagged += change.flagged;
-  }
-  if (percents.empty()) return "<td class=\"change none\">no earlier run</td>";
-  std::sort(percents.begin(), percents.end());
-  const std::size_t n = percents.size();
-  const double median = n % 2 ? percents[n / 2] : (percents[n / 2 - 1] + percents[n / 2]) / 2;
-  std::string text = "median " + signedPercent(median) + ", " + std::to_string(flagged) + " of " +
-                     std::to_string(n) + " window" + (n == 1 ? "" : "s") + " beyond the noise";
-  const std::optional<double> fall = largestFlaggedFall(changes);
+std::string changeSummary(const std::optional<ChangeSummary>& change) {
+  if (!change) return "<td class=\"change none\">not recorded</td>";
+  if (change->compared == 0 || !change->medianPercent)
+    return "<td class=\"change none\">no earlier run</td>";
+  const std::size_t n = change->compared;
+  std::string text = "median " + signedPercent(*change->medianPercent) + ", " +
+                     std::to_string(change->flagged) + " of " + std::to_string(n) + " window" +
+                     (n == 1 ? "" : "s") + " beyond the noise";
+  const std::optional<double> fall = change->largestFallPercent;
   if (fall) text += "; largest fall " + signedPercent(-*fall);
-  return std::string("<td class=\"change") + (flagged ? " flagged" : "") + (fall ? " fall" : "") +
-         "\">" + text + "</td>";
+  return std::string("<td class=\"change") + (change->flagged ? " flagged" : "") +
+         (fall ? " fall" : "") + "\">" + text + "</td>";
 }
 
 std::string endingText(const RunFacts& facts, bool current) {
@@ -98,37 +73,149 @@ std::string endingText(const RunFacts& facts, bool current) {
 
 std::string indexRow(const IndexEntry& e) {
   return "<tr><td class=\"start\">" + orDash(e.facts.runStart) + "</td><td>" +
-         orDash(e.facts.moduleType) + "</td><td class=\"settings\">" + orDash(e.facts.settings) +
+         orDash(e.facts.host) + "</td><td>" + orDash(e.facts.moduleType) + "</td><td class=\"settings\">" + orDash(e.facts.settings) +
          "</td><td>" + endingText(e.facts, e.current) + "</td><td><a href=\"" +
          escapeMarkup(linkTo(e.report)) + "\">" + escapeMarkup(e.report) + "</a></td>" +
-         changeSummary(e.changes) + "</tr>\n";
+         changeSummary(e.change) + "</tr>\n";
 }
 
+namespace {
+
+std::string indexHead(const std::string& table, std::size_t runs) {
+  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+         // Nothing in the page may fetch or run anything; links lead only to the reports.
+         "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src "
+         "'unsafe-inline'\">\n"
+         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+         "<meta name=\"color-scheme\" content=\"light dark\">\n<title>cadencemeter: runs of " +
+         escapeMarkup(table) + "</title>\n<style>\n" + reportStyle() +
+         "</style>\n</head>\n<body>\n<header><h1>Runs of " + escapeMarkup(table) +
+         "</h1>\n<p class=\"sub\">" + std::to_string(runs) + " run" + (runs == 1 ? "" : "s") +
+         ", newest first. Each has its own report; the change is against the last comparable "
+         "run of each window.</p></header>\n"
+         "<div class=\"scroll\"><table class=\"runs\" id=\"runs\">\n<thead><tr><th>Started</th>"
+         "<th>Host</th><th>Module type</th><th>Settings</th><th>Ending</th><th>Report</th>"
+         "<th>Change</th></tr></thead>\n<tbody>\n";
+}
+
+std::string indexFoot() {
+  return "</tbody>\n</table></div>\n"
+         "<p class=\"note\">A run appears here once it has measured a window or ended. A change "
+         "is counted beyond the noise where it lies outside the spread the two windows&#39; own "
+         "counts and exchange times allow; it is worked out when the run ends.</p>\n"
+         "</body>\n</html>\n";
+}
+
+// The few texts of a run that its row shows, packed into one text so that a table of
+// many thousand runs costs a few hundred bytes a run while the page is written.
+constexpr char kSeparator = '\x1f';
+
+void pack(std::string& arena, const IndexEntry& e) {
+  const auto put = [&](const std::string& text) { (arena += text) += kSeparator; };
+  const auto number = [&](const std::optional<double>& value) {
+    put(value ? std::to_string(*value) : std::string());
+  };
+  put(e.facts.runStart);
+  put(e.facts.host);
+  put(e.facts.moduleType);
+  put(e.facts.settings);
+  put(e.facts.ending);
+  put(e.report);
+  put(e.change ? "1" : "");
+  if (e.change) {
+    put(std::to_string(e.change->compared));
+    put(std::to_string(e.change->flagged));
+    number(e.change->medianPercent);
+    number(e.change->largestFallPercent);
+  }
+}
+
+IndexEntry unpack(std::string_view packed) {
+  std::vector<std::string_view> parts;
+  for (std::size_t at = 0; at < packed.size();) {
+    const std::size_t end = packed.find(kSeparator, at);
+    parts.push_back(packed.substr(at, end - at));
+    at = end + 1;
+  }
+  IndexEntry e;
+  e.facts.runStart = parts[0];
+  e.facts.host = parts[1];
+  e.facts.moduleType = parts[2];
+  e.facts.settings = parts[3];
+  e.facts.ending = parts[4];
+  e.report = parts[5];
+  if (!parts[6].empty()) {
+    const auto number = [&](std::string_view text) -> std::optional<double> {
+      if (text.empty()) return std::nullopt;
+      return std::stod(std::string(text));
+    };
+    ChangeSummary change;
+    change.compared = std::stoul(std::string(parts[7]));
+    change.flagged = std::stoul(std::string(parts[8]));
+    change.medianPercent = number(parts[9]);
+    change.largestFallPercent = number(parts[10]);
+    e.change = change;
+  }
+  return e;
+}
+
+}  // namespace
+
 std::string renderIndex(const std::string& table, const std::vector<std::string>& rows) {
-  std::string out =
-      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-      // Nothing in the page may fetch or run anything; links lead only to the reports.
-      "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src "
-      "'unsafe-inline'\">\n"
-      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-      "<meta name=\"color-scheme\" content=\"light dark\">\n<title>cadencemeter: runs of " +
-      escapeMarkup(table) + "</title>\n<style>\n" + reportStyle() +
-      "</style>\n</head>\n<body>\n<header><h1>Runs of " + escapeMarkup(table) +
-      "</h1>\n<p class=\"sub\">" + std::to_string(rows.size()) + " run" +
-      (rows.size() == 1 ? "" : "s") +
-      ", newest first. Each has its own report; the change is against the last comparable run "
-      "of each window.</p></header>\n";
-  out +=
-      "<div class=\"scroll\"><table class=\"runs\" id=\"runs\">\n<thead><tr><th>Started</th>"
-      "<th>Module type</th><th>Settings</th><th>Ending</th><th>Report</th><th>Change</th></tr>"
-      "</thead>\n<tbody>\n";
+  std::string out = indexHead(table, rows.size());
   for (const std::string& row : rows) out += row;
-  out += "</tbody>\n</table></div>\n";
-  out +=
-      "<p class=\"note\">A run appears here once it has measured a window or ended. A change "
-      "is counted beyond the noise where it lies outside the spread the two windows&#39; own "
-      "counts and exchange times allow.</p>\n";
-  return out + "</body>\n</html>\n";
+  return out + indexFoot();
+}
+
+void writeIndex(OutputFile& out, const std::string& table, InputFile* runsTable,
+                const std::vector<RunFacts>& unended, const IndexEntry& current,
+                std::vector<std::string>& problems) {
+  struct Place {
+    std::int64_t start;   // milliseconds; a start that does not read keeps the one before
+    std::size_t at, end;  // its packed texts in the arena
+  };
+  std::vector<Place> places;
+  std::string arena;
+  std::int64_t last = std::numeric_limits<std::int64_t>::min();
+  const auto add = [&](const IndexEntry& e) {
+    if (const auto start = runStartMilliseconds(e.facts.runStart)) last = *start;
+    const std::size_t at = arena.size();
+    pack(arena, e);
+    places.push_back({last, at, arena.size()});
+  };
+  std::set<std::pair<std::string, std::string>> recorded;
+  if (runsTable) {
+    readRunsTable(
+        *runsTable,
+        [&](RunFacts&& facts) {
+          if (sameRun(facts, current.facts)) return;
+          IndexEntry e;
+          e.report = facts.report.empty() ? reportFileName(table, facts.runStart) : facts.report;
+          e.change = facts.change;
+          e.facts = std::move(facts);
+          if (!unended.empty()) recorded.emplace(e.facts.host, e.facts.runStart);
+          add(e);
+        },
+        problems);
+  }
+  for (const RunFacts& facts : unended) {
+    if (sameRun(facts, current.facts) || recorded.contains({facts.host, facts.runStart})) continue;
+    IndexEntry e;
+    e.facts = facts;
+    e.report = reportFileName(table, facts.runStart);
+    add(e);
+  }
+  add(current);
+  std::stable_sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
+    return a.start != b.start ? a.start > b.start : a.at > b.at;
+  });
+  out.write(indexHead(table, places.size()));
+  for (const Place& p : places) {
+    IndexEntry e = unpack(std::string_view(arena).substr(p.at, p.end - p.at));
+    e.current = current.current && sameRun(e.facts, current.facts);
+    out.write(indexRow(e));
+  }
+  out.write(indexFoot());
 }
 
 }  // namespace cadence

@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "state/run_results.h"
+#include "state/window_tally.h"
 
 namespace cadence {
 
@@ -89,8 +89,8 @@ struct RunState {
   /// The pass under way has its summary block already: a cancel then writes no second one.
   bool passSummaryWritten = false;
 
-  /// Beside the rates: exchange times, line errors and the record the results files show.
-  RunResults results;
+  /// Beside the rate of the window under way: its exchange times and line figures.
+  WindowTally tally;
 
   float& rateCell(int baudStep, int command) {
     return RateTable[static_cast<std::size_t>(kRateTableColumns * baudStep + command)];

@@ -1,4 +1,5 @@
 #include "platform/posix/adapter_facts.h"
+#include "results/trigger_advice.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
