@@ -23,16 +23,23 @@ bool CsvReader::fill() {
   if (ended_) return false;
   buffer_.erase(0, at_);
   at_ = 0;
-  const std::size_t kept = buffer_.size();
-  buffer_.resize(kept + kPiece);
-  const std::size_t n = input_.read(buffer_.data() + kept, kPiece);
-  buffer_.resize(kept + n);
-  if (!started_) {
-    started_ = true;
-    if (std::string_view(buffer_).starts_with(kByteOrderMark)) buffer_.erase(0, kByteOrderMark.size());
+  std::size_t n = 0;
+  // Until a byte is in, the mark passed over, or the file ends.
+  while (buffer_.empty() || !started_) {
+    const std::size_t kept = buffer_.size();
+    buffer_.resize(kept + kPiece);
+    n = input_.read(buffer_.data() + kept, kPiece);
+    buffer_.resize(kept + n);
+    if (n == 0) ended_ = true;
+    // The mark is looked for once the first three bytes are in, however they came.
+    if (!started_ && (ended_ || buffer_.size() >= kByteOrderMark.size())) {
+      started_ = true;
+      if (std::string_view(buffer_).starts_with(kByteOrderMark))
+        buffer_.erase(0, kByteOrderMark.size());
+    }
+    if (ended_) break;
   }
-  if (n == 0) ended_ = true;
-  return n > 0;
+  return !buffer_.empty();
 }
 
 bool CsvReader::next(CsvRecord& record) {

@@ -76,8 +76,11 @@ void RunResults::claimReportName() {
       run_.drives.openResult(reportName_, OpenMode::CreateNew)->close();
       return;
     } catch (const PlatformError& error) {
-      // Any other failure is the report's, told when it is written.
-      if (std::string(error.what()) != "File already exists") return;
+      if (std::string(error.what()) == "File already exists") continue;
+      // Any other failure is the report's: it is not tried again.
+      reportFailed_ = true;
+      failures_.push_back(std::string(error.what()) + " in " + error.place());
+      return;
     }
   }
 }

@@ -164,7 +164,10 @@ class FakeOutputFile : public OutputFile {
     content += bytes;
     if (files_.onWrite) files_.onWrite(path_);
   }
-  void sync() override { files_.syncs.push_back(path_); }
+  void sync() override {
+    files_.syncs.push_back(path_);
+    if (files_.onSync) files_.onSync(path_);
+  }
   void close() override {
     sync();
     if (replace_) files_.files[path_] = pending_;

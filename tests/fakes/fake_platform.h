@@ -208,6 +208,7 @@ class FakeFiles : public Files {
   std::optional<std::size_t> spaceLeft;
   std::vector<std::string> syncs;                        ///< names, at every sync
   std::function<void(const std::string& name)> onWrite;  ///< runs after each write
+  std::function<void(const std::string& name)> onSync;   ///< runs at each sync and close
   std::vector<std::string> temporarySweeps;  ///< each removal of abandoned temporaries asked
   std::map<std::string, int> openTables;  ///< tables this run has open, and how often
 };

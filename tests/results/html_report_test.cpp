@@ -334,6 +334,13 @@ TEST(HtmlReportStructure, RateTicksStayApart) {
   const std::vector<double> many = tickYs(renderReport(wide));
   EXPECT_GT(few.size(), 3u);
   EXPECT_EQ(many.size(), 9u);  // 0.001 to 100000
+  // The axis spans the rates and limits shown (53 to 284 a second here), not whole decades.
+  const std::string axis =
+      between(section(renderReport(narrow), "plain"), "<g class=\"axis rate-axis\">", "</g>");
+  EXPECT_NE(axis.find("text-anchor=\"end\">50</text>"), std::string::npos) << axis;
+  EXPECT_NE(axis.find("text-anchor=\"end\">300</text>"), std::string::npos) << axis;
+  EXPECT_EQ(axis.find("text-anchor=\"end\">10</text>"), std::string::npos) << axis;
+  EXPECT_EQ(axis.find("text-anchor=\"end\">1000</text>"), std::string::npos) << axis;
   for (const auto& ys : {few, many})
     for (std::size_t i = 1; i < ys.size(); ++i) EXPECT_GE(ys[i - 1] - ys[i], 16.0);
 }

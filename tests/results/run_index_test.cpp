@@ -43,7 +43,7 @@ class PageFile : public OutputFile {
   std::string text;
 };
 
-struct RunIndexTest : ::testing::Test {
+struct RunIndexPageTest : ::testing::Test {
   // The runs table as three runs left it: one measured (its change kept in its row), one
   // that ended before its first window, and one that ended while the current run ran
   // (it started after it). A killed run (no row) is known from the window table.
@@ -51,7 +51,7 @@ struct RunIndexTest : ::testing::Test {
   std::vector<RunFacts> unended;
   IndexEntry current;
 
-  RunIndexTest() {
+  RunIndexPageTest() {
     RunFacts measured = reportFacts();
     measured.runStart = "2026-12-22T09:00:00.000+01:00";
     measured.host = "bench-a";
@@ -89,7 +89,7 @@ struct RunIndexTest : ::testing::Test {
   }
 };
 
-TEST_F(RunIndexTest, EveryRunNewestFirstWithTheChangeItsRowKeeps) {
+TEST_F(RunIndexPageTest, EveryRunNewestFirstWithTheChangeItsRowKeeps) {
   const std::string text = page();
   std::vector<std::string> starts;
   for (std::size_t at = 0; (at = text.find("<td class=\"start\">", at)) != std::string::npos;) {
@@ -103,15 +103,15 @@ TEST_F(RunIndexTest, EveryRunNewestFirstWithTheChangeItsRowKeeps) {
                         "2026-12-23T09:00:00.000+01:00", "2026-12-23T02:30:00.000-05:00",
                         "2026-12-22T09:00:00.000+01:00"}));
   EXPECT_EQ(count(text, "<td class=\"start\">2026-12-22T09:00:00.000+01:00"), 1);
-  EXPECT_NE(text.find("median \u22124.2\u2009%, 3 of 8 windows beyond the noise; largest fall "
-                      "\u221212.5\u2009%"),
+  EXPECT_NE(text.find("median -4.2\u2009%, 3 of 8 windows beyond the noise; largest fall "
+                      "-12.5\u2009%"),
             std::string::npos)
       << text;
   EXPECT_NE(text.find("5 runs, newest first"), std::string::npos);
   EXPECT_NE(text.find("<td>bench-b</td>"), std::string::npos);
 }
 
-TEST_F(RunIndexTest, ThePageLinksEachReportAndNothingOutside) {
+TEST_F(RunIndexPageTest, ThePageLinksEachReportAndNothingOutside) {
   const std::string text = page();
   for (const char* report :
        {"n7cadenc-2026-12-22T090000.000+0100-2.html", "n7cadenc-2026-12-23T023000.000-0500.html",

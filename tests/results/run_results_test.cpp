@@ -156,9 +156,12 @@ TEST(ResultsModeTest, EveryModeAddsRowsUnderOneHeader) {
 }
 
 TEST_F(ResultsOutputTest, TheReportAndTheIndexAreWrittenAtTheEndOfEachPassAndOfTheRun) {
+  // The rows of the window table when each page is written whole (at its close).
   std::vector<std::size_t> rowsAtReport, rowsAtIndex;
   p.results.onWrite = [&](const std::string& name) {
     if (name == kReport) rowsAtReport.push_back(table().size() - 1);
+  };
+  p.results.onSync = [&](const std::string& name) {
     if (name == kIndex) rowsAtIndex.push_back(table().size() - 1);
   };
   ASSERT_EQ(runWith(dialogAnswers("11", "2", "1", "n")), 0);
@@ -381,11 +384,12 @@ TEST(ResultsFolderTest, AFailingFolderCostsNoMeasurementAndIsToldInOneLine) {
     EXPECT_EQ(line.find('\n'), std::string::npos) << line;
     EXPECT_EQ(count(line, "n7cadenc-windows.csv"), 1) << c.what << ": " << line;
     EXPECT_EQ(count(line, "n7cadenc-runs.csv"), 1) << c.what << ": " << line;
-    // A file that failed is not tried again.
-    for (const char* name : {kIndex, kReport}) {
+    // A file that failed is not tried again. The report's name is claimed by making it
+    // first, which a full disk allows.
+    for (const char* name : {kIndex, kReport})
       EXPECT_EQ(count(line, name), 1) << c.what << ": " << line;
-      EXPECT_EQ(std::count(f.results.opens.begin(), f.results.opens.end(), name), 1) << c.what;
-    }
+    EXPECT_EQ(std::count(f.results.opens.begin(), f.results.opens.end(), kIndex), 1) << c.what;
+    EXPECT_LE(std::count(f.results.opens.begin(), f.results.opens.end(), kReport), 2) << c.what;
     const std::string& table = f.results.files["n7cadenc-windows.csv"];
     EXPECT_TRUE(table.empty() || table.ends_with("\r\n")) << c.what;
   }
@@ -473,9 +477,12 @@ TEST(ResultsTablesTest, RowsBeginOnALineOfTheirOwnAndAMarkedTableKeepsItsHistory
 }
 
 TEST_F(ResultsOutputTest, ATableRemovedDuringTheRunIsNamedAtTheEnd) {
+  bool removed = false;
   p.results.onWrite = [&](const std::string& name) {
-    if (name == "n7cadenc-windows.csv" && count(p.results.files[name], "\r\n") == 3)
+    if (!removed && name == "n7cadenc-windows.csv" && count(p.results.files[name], "\r\n") == 3) {
       p.results.files.erase(name);
+      removed = true;
+    }
   };
   ASSERT_EQ(runWith(dialogAnswers("11", "2", "1", "y")), 0);
   const std::string note = noteLine(lines);

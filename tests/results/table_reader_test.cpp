@@ -173,7 +173,7 @@ TEST(TableReaderTest, RowsThatCannotBeReadAreNamedByLineAndTheRestKept) {
   const std::vector<std::string> expected = {
       "window table line 4: rate_per_s is not a number: \"fast\"",
       "window table line 5: pass is \"both\"",
-      "window table line 7: 3 fields, the header has " +
+      "window table line 7: 4 fields, the header has " +
           std::to_string(fieldsOf(windowTableHeader()).size()),
       "runs table line 2: run_start is empty",
   };
