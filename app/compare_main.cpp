@@ -91,10 +91,10 @@ Options parseOptions(int argc, char** argv) {
   Options options;
   opterr = 0;  // the messages are ours
   for (;;) {
-    const int previous = optind;
     const int c = getopt_long(argc, argv, ":e:l:m:h", kLong, nullptr);
     if (c == -1) break;
-    const std::string given = previous < argc ? argv[previous] : "";
+    // The option just read (getopt_long moves the tables behind the options).
+    const std::string given = argv[optind - 1];
     switch (c) {
       case 'h': std::cout << kUsage; std::exit(kPassed);
       case kVersion:

@@ -73,7 +73,10 @@ void RunResults::claimReportName() {
   for (std::size_t n = 1; n <= kReportNames; ++n) {
     reportName_ = reportFileName(baseName(), record_.facts.runStart, n);
     try {
-      run_.drives.openResult(reportName_, OpenMode::CreateNew)->close();
+      // The page of a run under way, so that the name never leads nowhere.
+      auto file = run_.drives.openResult(reportName_, OpenMode::CreateNew);
+      file->write(renderReport(record_, {}));
+      file->close();
       return;
     } catch (const PlatformError& error) {
       if (std::string(error.what()) == "File already exists") continue;
