@@ -373,8 +373,10 @@ void printChanges(const std::vector<cadence::WindowChange>& changes) {
                        padded(fixed(c.rate, 3), 11, true) + ' ' +
                        padded(c.changePercent ? fixed(*c.changePercent, 1) + "%" : "-", 8, true) +
                        ' ' + padded(c.earlierRate ? fixed(c.noise, 3) : "-", 8, true) + "  " +
-                       padded(flag, 6, false) + "  " + (c.earlierRate ? c.earlierRunStart : "none");
-    if (!c.mark.empty()) line += " (" + c.mark + ")";
+                       padded(flag, 6, false) + "  " +
+                       (c.mark.empty() ? "" : "(this: " + c.mark + ") ") +
+                       (c.earlierMarked ? "(earlier: marked) " : "") +
+                       (c.earlierRate ? c.earlierRunStart : "none");
     std::cout << line << '\n';
   }
 }
@@ -453,11 +455,13 @@ int main(int argc, char** argv) {
   }
   printChanges(changes);
 
-  std::size_t compared = 0, flagged = 0, newlyMarked = 0;
+  // Windows set beside a real figure of the module on both sides.
+  std::size_t compared = 0, flagged = 0, newlyMarked = 0, real = 0;
   for (const auto& c : changes) {
     compared += c.earlierRate.has_value();
     flagged += c.flagged;
     newlyMarked += c.newlyMarked;
+    real += c.earlierRate && c.mark.empty() && !c.earlierMarked;
   }
   std::cout << compared << " of " << changes.size() << " windows compared, " << flagged
             << " flagged\n";
@@ -476,6 +480,10 @@ int main(int argc, char** argv) {
              (earlierWindows == 0 ? "no window" : "none of the later run's windows"),
          kNotVouched);
   }
+  if (real == 0 && newlyMarked == 0)
+    fail("no window compared: every window compared has a marked rate (replies cut, above "
+         "the line limit) on one side or both, no figure of the module",
+         kNotVouched);
   int status = kPassed;
   if (newlyMarked > 0) {
     std::cout << "regression: " << newlyMarked << " window" << (newlyMarked == 1 ? "" : "s")

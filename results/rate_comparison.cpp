@@ -41,7 +41,8 @@ WindowChange change(const WindowRecord& window, const WindowRecord* earlier,
   // A window whose rate is no real figure of the module (replies cut, above the line) is
   // set beside the other, but never flagged: its change says nothing of the module.
   const bool real = c.mark.empty() && windowMark(*earlier).empty();
-  c.newlyMarked = !c.mark.empty() && windowMark(*earlier).empty();
+  c.earlierMarked = !windowMark(*earlier).empty();
+  c.newlyMarked = !c.mark.empty() && !c.earlierMarked;
   c.flagged =
       real && std::isfinite(c.noise) && std::abs(c.rate - *c.earlierRate) > kFlagSigmas * c.noise;
   return c;

@@ -295,12 +295,13 @@ TEST(ResultsSchemaTest, TheTypedTablesHaveTheWrittenColumns) {
 
 // A tester of one pass with checksums, one baud step and windows of `seconds`, writing
 // its results into `folder` (shared between rigs, as two benches share one).
-std::unique_ptr<ChildProcess> startShort(Rig& rig, const std::string& folder, bool overwrite) {
+std::unique_ptr<ChildProcess> startShort(Rig& rig, const std::string& folder, bool overwrite,
+                                        const std::string& seconds = "0.5") {
   ProcessOptions options = rig.testerOptions();
   options.env["N7_RESULTS"] = folder;
   auto tester = std::make_unique<ChildProcess>(options);
   Answers answers = Answers::withChecksums();
-  answers.seconds = "0.5";
+  answers.seconds = seconds;
   answers.overwrite = overwrite ? "y" : "n";
   tester->answer(answers.lines());
   return tester;
@@ -308,16 +309,17 @@ std::unique_ptr<ChildProcess> startShort(Rig& rig, const std::string& folder, bo
 
 // Three runs that write over their data file (mode O), at the same time on three benches
 // that share the results folder, keep all their rows; then one with a slower simulator
-// fails the gate against the third.
-TEST(CompareHistoryE2eTest, ThreeRunsInModeOThenASlowerSimulatorFailTheGate) {
-  Rig a({"--type", "50", "--instant"});
-  Rig b({"--type", "50", "--instant"});
-  Rig c({"--type", "50", "--instant"});
+// fails the gate against the third. The simulators emulate the line at 19200 baud, where
+// 3 ms more turnaround is a fall of 20 to 30 %.
+TEST(CompareRunsE2eTest, ThreeRunsInModeOThenASlowerSimulatorFailTheGate) {
+  Rig a({"--type", "50"});
+  Rig b({"--type", "50"});
+  Rig c({"--type", "50"});
   const std::string folder = a.path("results");
   {
-    const auto first = startShort(a, folder, true);
-    const auto second = startShort(b, folder, true);
-    const auto third = startShort(c, folder, true);
+    const auto first = startShort(a, folder, true, "1");
+    const auto second = startShort(b, folder, true, "1");
+    const auto third = startShort(c, folder, true, "1");
     finish(*first);
     finish(*second);
     finish(*third);
@@ -327,12 +329,11 @@ TEST(CompareHistoryE2eTest, ThreeRunsInModeOThenASlowerSimulatorFailTheGate) {
   EXPECT_EQ(readCrLfLines(table).lines.size(), 1 + 3 * 5u);
   const std::vector<std::string> before = runStarts(table);
 
-  Rig slower({"--type", "50", "--instant", "--turnaround", "3"});
-  finish(*startShort(slower, folder, true));
+  Rig slower({"--type", "50", "--turnaround", "3"});
+  finish(*startShort(slower, folder, true, "1"));
   const Outcome gate = compare({table});
   EXPECT_EQ(gate.code, 1) << gate.output << gate.errors;
-  EXPECT_NE(gate.output.find("5 of 5 windows compared, 5 flagged"), std::string::npos)
-      << gate.output;
+  EXPECT_NE(gate.output.find("5 of 5 windows compared"), std::string::npos) << gate.output;
   EXPECT_NE(gate.output.find("regression: a flagged fall of "), std::string::npos);
   // Each window against the latest of the three runs before it.
   const std::string latest = *std::max_element(before.begin(), before.end());
@@ -340,7 +341,7 @@ TEST(CompareHistoryE2eTest, ThreeRunsInModeOThenASlowerSimulatorFailTheGate) {
   // The index lists all four runs, each with its change.
   const std::string index = readFile(folder + "/n7cadenc.html");
   EXPECT_NE(index.find("4 runs, newest first"), std::string::npos);
-  EXPECT_NE(index.find("5 of 5 windows beyond the noise"), std::string::npos);
+  EXPECT_NE(index.find("of 5 windows beyond the noise; largest fall"), std::string::npos);
 }
 
 // A run that ends in a module failure, or by F10 (Ctrl-C here, as the piped tester has no

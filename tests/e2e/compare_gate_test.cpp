@@ -157,7 +157,7 @@ TEST(CompareGateTest, AWindowNewlyMarkedFailsTheGate) {
   EXPECT_EQ(outcome.code, 1) << outcome.output << outcome.errors;
   EXPECT_NE(outcome.output.find("regression: 3 windows newly marked"), std::string::npos)
       << outcome.output;
-  EXPECT_NE(outcome.output.find("marked  2026-12-24T06:10:51.000+01:00 (replies cut)"),
+  EXPECT_NE(outcome.output.find("marked  (this: replies cut) 2026-12-24T06:10:51.000+01:00"),
             std::string::npos)
       << outcome.output;
 }
