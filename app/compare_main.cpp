@@ -82,12 +82,10 @@ struct Options {
 
 Options parseOptions(int argc, char** argv) {
   enum { kVersion = 256 };
-  static const option kLong[] = {{"earlier", required_argument, nullptr, 'e'},
-                                 {"later", required_argument, nullptr, 'l'},
-                                 {"max-fall", required_argument, nullptr, 'm'},
-                                 {"help", no_argument, nullptr, 'h'},
-                                 {"version", no_argument, nullptr, kVersion},
-                                 {nullptr, 0, nullptr, 0}};
+  static const option kLong[] = {
+      {"earlier", required_argument, nullptr, 'e'},  {"later", required_argument, nullptr, 'l'},
+      {"max-fall", required_argument, nullptr, 'm'}, {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, kVersion},   {nullptr, 0, nullptr, 0}};
   Options options;
   opterr = 0;  // the messages are ours
   for (;;) {
@@ -97,9 +95,7 @@ Options parseOptions(int argc, char** argv) {
     const std::string given = argv[optind - 1];
     switch (c) {
       case 'h': std::cout << kUsage; std::exit(kPassed);
-      case kVersion:
-        std::cout << kProgram << ' ' << CADENCE_VERSION << '\n';
-        std::exit(kPassed);
+      case kVersion: std::cout << kProgram << ' ' << CADENCE_VERSION << '\n'; std::exit(kPassed);
       case 'e': options.earlier = optarg; break;
       case 'l': options.later = optarg; break;
       case 'm': {
@@ -264,8 +260,7 @@ cadence::RunFacts chosenRun(const TableRuns& table, const std::string& start,
       measured.push_back(facts);
   }
   if (measured.empty()) {
-    if (any)
-      fail("the run started at " + start + " has no windows in " + table.path);
+    if (any) fail("the run started at " + start + " has no windows in " + table.path);
     fail("no run started at " + start + " in " + table.path);
   }
   if (measured.size() > 1) fail("more than one run (on other hosts) started at " + start);
@@ -283,8 +278,8 @@ struct Windows {
   std::vector<cadence::RunRecord> history;
 };
 
-Windows readWindows(TableFile& files, const TableRuns& table,
-                    std::vector<cadence::RunFacts> runs, const cadence::RunFacts* historyOf) {
+Windows readWindows(TableFile& files, const TableRuns& table, std::vector<cadence::RunFacts> runs,
+                    const cadence::RunFacts* historyOf) {
   Windows result;
   for (cadence::RunFacts& facts : runs) result.runs.push_back({std::move(facts), {}});
   struct Latest {
@@ -306,8 +301,7 @@ Windows readWindows(TableFile& files, const TableRuns& table,
           if (!historyOf) return;
           const auto found = table.runs.find(cadence::runKey(w.host, w.runStart));
           if (found == table.runs.end() || !found->second.dated ||
-              found->second.startMs >= laterMs ||
-              found->second.moduleType != historyOf->moduleType)
+              found->second.startMs >= laterMs || found->second.moduleType != historyOf->moduleType)
             return;
           auto [at, added] = latest.try_emplace({w.checksumPass, w.baud, w.command},
                                                 Latest{found->second.startMs, {}});
@@ -362,21 +356,20 @@ void printChanges(const std::vector<cadence::WindowChange>& changes) {
             << padded("this/s", 11, true) << ' ' << padded("change", 8, true) << ' '
             << padded("noise/s", 8, true) << "  " << padded("flag", 6, false) << "  earlier run\n";
   for (const auto& c : changes) {
-    const std::string flag = c.newlyMarked ? "marked"
-                             : !c.flagged  ? ""
+    const std::string flag = c.newlyMarked     ? "marked"
+                             : !c.flagged      ? ""
                              : c.flaggedFall() ? "fall"
                                                : "rise";
-    std::string line = padded(c.checksumPass ? "checksum" : "plain", 8, false) + ' ' +
-                       padded(std::to_string(c.baud), 5, true) + "  " +
-                       padded(c.label, labelWidth, false) + ' ' +
-                       padded(c.earlierRate ? fixed(*c.earlierRate, 3) : "-", 11, true) + ' ' +
-                       padded(fixed(c.rate, 3), 11, true) + ' ' +
-                       padded(c.changePercent ? fixed(*c.changePercent, 1) + "%" : "-", 8, true) +
-                       ' ' + padded(c.earlierRate ? fixed(c.noise, 3) : "-", 8, true) + "  " +
-                       padded(flag, 6, false) + "  " +
-                       (c.mark.empty() ? "" : "(this: " + c.mark + ") ") +
-                       (c.earlierMarked ? "(earlier: marked) " : "") +
-                       (c.earlierRate ? c.earlierRunStart : "none");
+    std::string line =
+        padded(c.checksumPass ? "checksum" : "plain", 8, false) + ' ' +
+        padded(std::to_string(c.baud), 5, true) + "  " + padded(c.label, labelWidth, false) + ' ' +
+        padded(c.earlierRate ? fixed(*c.earlierRate, 3) : "-", 11, true) + ' ' +
+        padded(fixed(c.rate, 3), 11, true) + ' ' +
+        padded(c.changePercent ? fixed(*c.changePercent, 1) + "%" : "-", 8, true) + ' ' +
+        padded(c.earlierRate ? fixed(c.noise, 3) : "-", 8, true) + "  " + padded(flag, 6, false) +
+        "  " + (c.mark.empty() ? "" : "(this: " + c.mark + ") ") +
+        (c.earlierMarked ? "(earlier: marked) " : "") +
+        (c.earlierRate ? c.earlierRunStart : "none");
     std::cout << line << '\n';
   }
 }
@@ -402,10 +395,10 @@ int main(int argc, char** argv) {
   // First reading: the runs of each table, and the ones chosen.
   cadence::RunFacts latestFirst, latestSecond;
   std::vector<cadence::RunFacts> namedFirst, namedSecond;
-  const TableRuns first =
-      findRuns(files, options.tables.front(),
-               twoTables ? std::vector{options.earlier} : std::vector{options.earlier, options.later},
-               latestFirst, namedFirst);
+  const TableRuns first = findRuns(
+      files, options.tables.front(),
+      twoTables ? std::vector{options.earlier} : std::vector{options.earlier, options.later},
+      latestFirst, namedFirst);
   TableRuns second;
   cadence::RunFacts earlier, later;
   bool history = false;
@@ -481,9 +474,10 @@ int main(int argc, char** argv) {
          kNotVouched);
   }
   if (real == 0 && newlyMarked == 0)
-    fail("no window compared: every window compared has a marked rate (replies cut, above "
-         "the line limit) on one side or both, no figure of the module",
-         kNotVouched);
+    fail(
+        "no window compared: every window compared has a marked rate (replies cut, above "
+        "the line limit) on one side or both, no figure of the module",
+        kNotVouched);
   int status = kPassed;
   if (newlyMarked > 0) {
     std::cout << "regression: " << newlyMarked << " window" << (newlyMarked == 1 ? "" : "s")

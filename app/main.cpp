@@ -52,8 +52,7 @@ int main(int argc, char** argv) {
   cadence::PosixPlatform platform(std::move(settings));
   cadence::Run run(platform.services());
   std::vector<std::string> resultsLines;
-  const int status =
-      cadence::runProgram(run, cadence::commandLineText(argc, argv), resultsLines);
+  const int status = cadence::runProgram(run, cadence::commandLineText(argc, argv), resultsLines);
   // A console that failed (a full disk under stdout) is told where it can still be read.
   if (const std::string& failure = platform.terminal().outputFailure(); !failure.empty()) {
     platform.terminal().restore();

@@ -40,8 +40,8 @@ class InputFile {
 enum class OpenMode {
   Create,     ///< create, or empty an existing file
   CreateNew,  ///< create a file that is not there yet; "File already exists" when it is
-  Append,   ///< write at the end, create when missing
-  Replace,  ///< write a new file beside the old one and rename it over the old one on close
+  Append,     ///< write at the end, create when missing
+  Replace,    ///< write a new file beside the old one and rename it over the old one on close
 };
 
 /// How an open file is kept from other programs that write the same file.

@@ -29,7 +29,7 @@ struct AdapterFacts {
   /// The stable name of the device: the /dev/serial/by-id/ link that leads to it (it
   /// carries the adapter's serial number); empty where the system has none.
   std::string byIdLink;
-  std::string driver;    ///< kernel driver name (ftdi_sio, pl2303, ...), empty if unknown
+  std::string driver;  ///< kernel driver name (ftdi_sio, pl2303, ...), empty if unknown
   std::optional<int> latencyTimerMs;     ///< USB adapters: the latency timer during the run
   std::optional<int> latencyTimerOwnMs;  ///< the timer before the port asked for anything
   std::string latencyTimerPath;          ///< the sysfs file it was read from, when it was

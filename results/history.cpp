@@ -1,29 +1,36 @@
 #include "results/history.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
 #include <tuple>
-#include <unordered_map>
 
 #include "results/table_reader.h"
 
 namespace cadence {
 
-
 History readHistory(InputFile* windows, InputFile* runs, const RunFacts& current) {
   History history;
-  // The runs of the runs table: whether each is of the current module type.
-  std::unordered_map<std::uint64_t, bool> sameType;
+  // The runs of the runs table, and those of them of the current module type, by their
+  // keys (sorted, for look-ups): a number a run, whatever the tables' size.
+  std::vector<std::uint64_t> recorded, ofType;
   if (runs) {
     readRunsTable(
         *runs,
         [&](RunFacts&& facts) {
-          sameType[runKey(facts.host, facts.runStart)] = facts.moduleType == current.moduleType;
+          const std::uint64_t key = runKey(facts.host, facts.runStart);
+          recorded.push_back(key);
+          if (facts.moduleType == current.moduleType) ofType.push_back(key);
         },
         history.problems);
   }
+  std::sort(recorded.begin(), recorded.end());
+  std::sort(ofType.begin(), ofType.end());
+  const auto holds = [](const std::vector<std::uint64_t>& keys, std::uint64_t key) {
+    return std::binary_search(keys.begin(), keys.end(), key);
+  };
   if (!windows) return history;
   const std::optional<std::int64_t> now = runStartMilliseconds(current.runStart);
   // Of each kind of window, the latest of an earlier run of the type: its start and place.
@@ -40,8 +47,7 @@ History readHistory(InputFile* windows, InputFile* runs, const RunFacts& current
       [&](WindowRecord&& w) {
         ++place;
         const std::uint64_t key = runKey(w.host, w.runStart);
-        const auto type = sameType.find(key);
-        if (type == sameType.end()) {
+        if (!holds(recorded, key)) {
           if (unended.insert(key).second) {
             RunFacts facts;
             facts.runStart = w.runStart;
@@ -51,7 +57,7 @@ History readHistory(InputFile* windows, InputFile* runs, const RunFacts& current
           return;
         }
         const std::optional<std::int64_t> start = runStartMilliseconds(w.runStart);
-        if (!type->second || !now || !start || *start >= *now || sameRun(w, current)) return;
+        if (!holds(ofType, key) || !now || !start || *start >= *now || sameRun(w, current)) return;
         auto [at, added] = latest.try_emplace({w.checksumPass, w.baud, w.command},
                                               Latest{*start, place, WindowRecord{}});
         if (!added && at->second.start > *start) return;

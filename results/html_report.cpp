@@ -86,8 +86,7 @@ std::string renderReport(const RunRecord& record, const std::vector<WindowChange
       reportStyle() + "</style>\n</head>\n<body>\n";
   out += "<header><h1>Exchange rates of module type " + escapeMarkup(module) +
          "</h1>\n<p class=\"sub\">Run started " + orDash(f.runStart) + " on " + orDash(f.host) +
-         " \u00b7 " +
-         orDash(f.ending) + " \u00b7 port " + orDash(f.adapter.device) + "</p>\n" +
+         " \u00b7 " + orDash(f.ending) + " \u00b7 port " + orDash(f.adapter.device) + "</p>\n" +
          comparedWith(changes) + "</header>\n";
   out += latencyNotice(f.adapter);
   out += triggerNotice(record);

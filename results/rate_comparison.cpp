@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "results/window_mark.h"
 #include "results/table_reader.h"
+#include "results/window_mark.h"
 #include "state/latency_histogram.h"
 
 namespace cadence {
@@ -58,7 +58,8 @@ struct Dated {
 std::vector<Dated> latestFirst(const std::vector<RunRecord>& history) {
   std::vector<Dated> dated;
   for (std::size_t i = 0; i < history.size(); ++i)
-    if (const auto start = runStartMilliseconds(history[i].facts.runStart)) dated.push_back({*start, i});
+    if (const auto start = runStartMilliseconds(history[i].facts.runStart))
+      dated.push_back({*start, i});
   std::sort(dated.begin(), dated.end(), [](const Dated& a, const Dated& b) {
     return a.start != b.start ? a.start > b.start : a.place > b.place;
   });
@@ -156,8 +157,7 @@ ChangeSummary summarise(const std::vector<WindowChange>& changes) {
   if (!percents.empty()) {
     std::sort(percents.begin(), percents.end());
     const std::size_t n = percents.size();
-    summary.medianPercent =
-        n % 2 ? percents[n / 2] : (percents[n / 2 - 1] + percents[n / 2]) / 2;
+    summary.medianPercent = n % 2 ? percents[n / 2] : (percents[n / 2 - 1] + percents[n / 2]) / 2;
   }
   summary.largestFallPercent = largestFlaggedFall(changes);
   return summary;

@@ -52,7 +52,7 @@ struct WindowChange {
   /// This window is marked (its rate is no figure of the module: replies cut, above the
   /// line limit) where the earlier one was not: the module behaves otherwise now.
   bool newlyMarked = false;
-  std::string mark;  ///< this window's mark (windowMark()), empty for a real figure
+  std::string mark;            ///< this window's mark (windowMark()), empty for a real figure
   bool earlierMarked = false;  ///< the earlier window's rate is no figure of the module
 
   bool flaggedFall() const { return flagged && rate < *earlierRate; }

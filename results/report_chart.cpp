@@ -141,8 +141,7 @@ std::vector<Tick> rateTicks(double low, double high) {
     const int m = static_cast<int>(std::round(v / std::pow(10.0, exponent)));
     const double y = std::log(v / low) * pixelsPerLog;
     const bool end = i == 0 || i + 1 == values.size();
-    bool labelled =
-        (end || few || m == 1 || (halves && (m == 2 || m == 5))) && y - lastLabel >= 18;
+    bool labelled = (end || few || m == 1 || (halves && (m == 2 || m == 5))) && y - lastLabel >= 18;
     // The top end is always labelled: the label below it gives way where they would touch.
     if (i + 1 == values.size() && !labelled) {
       for (auto it = ticks.rbegin(); it != ticks.rend(); ++it)

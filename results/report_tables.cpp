@@ -3,10 +3,10 @@
 #include <cmath>
 #include <map>
 
-#include "results/window_mark.h"
 #include "results/report_markup.h"
 #include "results/report_style.h"
 #include "results/results_text.h"
+#include "results/window_mark.h"
 
 namespace cadence {
 
@@ -223,9 +223,9 @@ std::string factsTable(const RunFacts& f) {
       factRow("Port", a.device.empty() ? "\u2013" : "<code>" + escapeMarkup(a.device) + "</code>");
   out += factRow("Real path",
                  a.realPath.empty() ? "\u2013" : "<code>" + escapeMarkup(a.realPath) + "</code>");
-  out += factRow("Stable name",
-                 a.byIdLink.empty() ? "\u2013 (no /dev/serial/by-id/ link)"
-                                    : "<code>" + escapeMarkup(a.byIdLink) + "</code>");
+  out +=
+      factRow("Stable name", a.byIdLink.empty() ? "\u2013 (the system gives the device none)"
+                                                : "<code>" + escapeMarkup(a.byIdLink) + "</code>");
   out += factRow("Driver", a.driver.empty() ? "unknown" : escapeMarkup(a.driver));
   out += factRow("Latency timer",
                  duringAndBefore(a.latencyTimerMs, a.latencyTimerOwnMs, " ms", " ms"));

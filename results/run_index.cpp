@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <map>
+#include <optional>
 #include <set>
 #include <string_view>
 
@@ -73,10 +75,10 @@ std::string endingText(const RunFacts& facts, bool current) {
 
 std::string indexRow(const IndexEntry& e) {
   return "<tr><td class=\"start\">" + orDash(e.facts.runStart) + "</td><td>" +
-         orDash(e.facts.host) + "</td><td>" + orDash(e.facts.moduleType) + "</td><td class=\"settings\">" + orDash(e.facts.settings) +
-         "</td><td>" + endingText(e.facts, e.current) + "</td><td><a href=\"" +
-         escapeMarkup(linkTo(e.report)) + "\">" + escapeMarkup(e.report) + "</a></td>" +
-         changeSummary(e.change) + "</tr>\n";
+         orDash(e.facts.host) + "</td><td>" + orDash(e.facts.moduleType) +
+         "</td><td class=\"settings\">" + orDash(e.facts.settings) + "</td><td>" +
+         endingText(e.facts, e.current) + "</td><td><a href=\"" + escapeMarkup(linkTo(e.report)) +
+         "\">" + escapeMarkup(e.report) + "</a></td>" + changeSummary(e.change) + "</tr>\n";
 }
 
 namespace {
@@ -106,58 +108,91 @@ std::string indexFoot() {
          "</body>\n</html>\n";
 }
 
-// The few texts of a run that its row shows, packed into one text so that a table of
-// many thousand runs costs a few hundred bytes a run while the page is written.
-constexpr char kSeparator = '\x1f';
+// What the page keeps of each run while it is written: its start as text, and the texts
+// that many runs share (host, module type, settings, ending) as numbers into one list of
+// each text once, so that a table of many thousand runs costs some 80 bytes a run.
+class Shelf {
+ public:
+  void add(const IndexEntry& e, const std::string& table) {
+    Slim slim;
+    if (const auto start = runStartMilliseconds(e.facts.runStart)) last_ = *start;
+    slim.start = last_;
+    slim.place = slims_.size();
+    slim.runStart = keep(e.facts.runStart);
+    // A report named by its start is not kept: its name follows from the start.
+    slim.report = e.report == reportFileName(table, e.facts.runStart) ? kNone : keep(e.report);
+    slim.host = shared(e.facts.host);
+    slim.type = shared(e.facts.moduleType);
+    slim.settings = shared(e.facts.settings);
+    slim.ending = shared(e.facts.ending);
+    if (e.change) {
+      slim.hasChange = true;
+      slim.compared = static_cast<std::uint32_t>(e.change->compared);
+      slim.flagged = static_cast<std::uint32_t>(e.change->flagged);
+      slim.median = e.change->medianPercent;
+      slim.fall = e.change->largestFallPercent;
+    }
+    slims_.push_back(slim);
+  }
 
-void pack(std::string& arena, const IndexEntry& e) {
-  const auto put = [&](const std::string& text) { (arena += text) += kSeparator; };
-  const auto number = [&](const std::optional<double>& value) {
-    put(value ? std::to_string(*value) : std::string());
+  /// Newest first by start, ties the later first.
+  void sort() {
+    std::sort(slims_.begin(), slims_.end(), [](const Slim& a, const Slim& b) {
+      return a.start != b.start ? a.start > b.start : a.place > b.place;
+    });
+  }
+
+  std::size_t size() const { return slims_.size(); }
+
+  IndexEntry entry(std::size_t i, const std::string& table) const {
+    const Slim& slim = slims_[i];
+    IndexEntry e;
+    e.facts.runStart = text(slim.runStart);
+    e.facts.host = texts_[slim.host];
+    e.facts.moduleType = texts_[slim.type];
+    e.facts.settings = texts_[slim.settings];
+    e.facts.ending = texts_[slim.ending];
+    e.report =
+        slim.report.at == kNone.at ? reportFileName(table, e.facts.runStart) : text(slim.report);
+    if (slim.hasChange)
+      e.change = ChangeSummary{slim.compared, slim.flagged, slim.median, slim.fall};
+    return e;
+  }
+
+ private:
+  struct Span {
+    std::uint32_t at = 0, size = 0;
   };
-  put(e.facts.runStart);
-  put(e.facts.host);
-  put(e.facts.moduleType);
-  put(e.facts.settings);
-  put(e.facts.ending);
-  put(e.report);
-  put(e.change ? "1" : "");
-  if (e.change) {
-    put(std::to_string(e.change->compared));
-    put(std::to_string(e.change->flagged));
-    number(e.change->medianPercent);
-    number(e.change->largestFallPercent);
-  }
-}
+  static constexpr Span kNone{0xFFFFFFFFu, 0};
+  struct Slim {
+    std::int64_t start = 0;
+    std::uint32_t place = 0;
+    Span runStart, report;
+    std::uint32_t host = 0, type = 0, settings = 0, ending = 0;
+    bool hasChange = false;
+    std::uint32_t compared = 0, flagged = 0;
+    std::optional<double> median, fall;
+  };
 
-IndexEntry unpack(std::string_view packed) {
-  std::vector<std::string_view> parts;
-  for (std::size_t at = 0; at < packed.size();) {
-    const std::size_t end = packed.find(kSeparator, at);
-    parts.push_back(packed.substr(at, end - at));
-    at = end + 1;
+  Span keep(const std::string& text) {
+    const Span span{static_cast<std::uint32_t>(arena_.size()),
+                    static_cast<std::uint32_t>(text.size())};
+    arena_ += text;
+    return span;
   }
-  IndexEntry e;
-  e.facts.runStart = parts[0];
-  e.facts.host = parts[1];
-  e.facts.moduleType = parts[2];
-  e.facts.settings = parts[3];
-  e.facts.ending = parts[4];
-  e.report = parts[5];
-  if (!parts[6].empty()) {
-    const auto number = [&](std::string_view text) -> std::optional<double> {
-      if (text.empty()) return std::nullopt;
-      return std::stod(std::string(text));
-    };
-    ChangeSummary change;
-    change.compared = std::stoul(std::string(parts[7]));
-    change.flagged = std::stoul(std::string(parts[8]));
-    change.medianPercent = number(parts[9]);
-    change.largestFallPercent = number(parts[10]);
-    e.change = change;
+  std::string text(Span span) const { return arena_.substr(span.at, span.size); }
+  std::uint32_t shared(const std::string& text) {
+    const auto [at, added] = ids_.try_emplace(text, static_cast<std::uint32_t>(texts_.size()));
+    if (added) texts_.push_back(text);
+    return at->second;
   }
-  return e;
-}
+
+  std::vector<Slim> slims_;
+  std::string arena_;
+  std::map<std::string, std::uint32_t> ids_;
+  std::vector<std::string> texts_;
+  std::int64_t last_ = std::numeric_limits<std::int64_t>::min();
+};
 
 }  // namespace
 
@@ -170,19 +205,7 @@ std::string renderIndex(const std::string& table, const std::vector<std::string>
 void writeIndex(OutputFile& out, const std::string& table, InputFile* runsTable,
                 const std::vector<RunFacts>& unended, const IndexEntry& current,
                 std::vector<std::string>& problems) {
-  struct Place {
-    std::int64_t start;   // milliseconds; a start that does not read keeps the one before
-    std::size_t at, end;  // its packed texts in the arena
-  };
-  std::vector<Place> places;
-  std::string arena;
-  std::int64_t last = std::numeric_limits<std::int64_t>::min();
-  const auto add = [&](const IndexEntry& e) {
-    if (const auto start = runStartMilliseconds(e.facts.runStart)) last = *start;
-    const std::size_t at = arena.size();
-    pack(arena, e);
-    places.push_back({last, at, arena.size()});
-  };
+  Shelf shelf;
   std::set<std::pair<std::string, std::string>> recorded;
   if (runsTable) {
     readRunsTable(
@@ -194,7 +217,7 @@ void writeIndex(OutputFile& out, const std::string& table, InputFile* runsTable,
           e.change = facts.change;
           e.facts = std::move(facts);
           if (!unended.empty()) recorded.emplace(e.facts.host, e.facts.runStart);
-          add(e);
+          shelf.add(e, table);
         },
         problems);
   }
@@ -203,15 +226,13 @@ void writeIndex(OutputFile& out, const std::string& table, InputFile* runsTable,
     IndexEntry e;
     e.facts = facts;
     e.report = reportFileName(table, facts.runStart);
-    add(e);
+    shelf.add(e, table);
   }
-  add(current);
-  std::stable_sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
-    return a.start != b.start ? a.start > b.start : a.at > b.at;
-  });
-  out.write(indexHead(table, places.size()));
-  for (const Place& p : places) {
-    IndexEntry e = unpack(std::string_view(arena).substr(p.at, p.end - p.at));
+  shelf.add(current, table);
+  shelf.sort();
+  out.write(indexHead(table, shelf.size()));
+  for (std::size_t i = 0; i < shelf.size(); ++i) {
+    IndexEntry e = shelf.entry(i, table);
     e.current = current.current && sameRun(e.facts, current.facts);
     out.write(indexRow(e));
   }

@@ -27,10 +27,10 @@ std::string indexFileName(const std::string& table);
 
 /// One run as the index lists it.
 struct IndexEntry {
-  RunFacts facts;                      ///< the start and, where the runs table has them, the rest
-  std::string report;                  ///< its report's file name
+  RunFacts facts;                       ///< the start and, where the runs table has them, the rest
+  std::string report;                   ///< its report's file name
   std::optional<ChangeSummary> change;  ///< against the runs before it; empty: not known
-  bool current = false;                ///< the run that writes the index: still under way
+  bool current = false;                 ///< the run that writes the index: still under way
 };
 
 /// The row of the index table for one run.

@@ -16,9 +16,9 @@ namespace cadence {
 /// A run's change against the runs before it, in a few figures: worked out once, when
 /// the run ends, and kept in its row of the runs table.
 struct ChangeSummary {
-  std::size_t compared = 0;  ///< windows set beside an earlier window
-  std::size_t flagged = 0;   ///< of them, changes beyond the noise
-  std::optional<double> medianPercent;      ///< the median change of those compared
+  std::size_t compared = 0;                  ///< windows set beside an earlier window
+  std::size_t flagged = 0;                   ///< of them, changes beyond the noise
+  std::optional<double> medianPercent;       ///< the median change of those compared
   std::optional<double> largestFallPercent;  ///< the largest flagged fall (12.5: a fall of 12.5 %)
 };
 

@@ -121,9 +121,10 @@ void RunResults::begin() {
     windowTable_->takeMoment(
         [&] { facts.runStart = iso8601Milliseconds(run_.services.wallClock.now()); });
     if (windowTable_->movedAside())
-      notes_.push_back(windows + " had another shape (another version's columns, or edited): "
-                       "moved aside whole to " + windowsAside +
-                       ", and a new one begun");
+      notes_.push_back(windows +
+                       " had another shape (another version's columns, or edited): "
+                       "moved aside whole to " +
+                       windowsAside + ", and a new one begun");
   });
   claimReportName();
 }
@@ -136,8 +137,7 @@ void RunResults::recordWindow() {
   if (record_.windows.empty() && run_.state.tally.firstAdapter)
     record_.facts.adapter = *run_.state.tally.firstAdapter;
   record_.windows.push_back(std::move(window));
-  softly(windowTableFailed_,
-         [&] { windowTable_->append(windowTableRow(record_.windows.back())); });
+  softly(windowTableFailed_, [&] { windowTable_->append(windowTableRow(record_.windows.back())); });
 }
 
 void RunResults::writeReport() {
@@ -176,9 +176,10 @@ void RunResults::end(const std::string& ending) {
   softly(runsTableFailed_, [&] {
     auto table = run_.drives.openResultTable(runs, runsTableHeader(), runsAside);
     if (table->movedAside())
-      notes_.push_back(runs + " had another shape (another version's columns, or edited): "
-                       "moved aside whole to " + runsAside +
-                       ", and a new one begun");
+      notes_.push_back(runs +
+                       " had another shape (another version's columns, or edited): "
+                       "moved aside whole to " +
+                       runsAside + ", and a new one begun");
     table->append(runsTableRow(facts));
   });
   if (windowTable_ && !windowTableFailed_ && windowTable_->wasRemoved())

@@ -146,7 +146,8 @@ class TableRows {
       }
       return true;
     }
-    if (reader_.unterminated()) problems_.push_back(table_ + ": the text ends inside a quoted field");
+    if (reader_.unterminated())
+      problems_.push_back(table_ + ": the text ends inside a quoted field");
     return false;
   }
 

@@ -15,7 +15,7 @@ struct WindowTally {
   LatencyHistogram exchangeTimes;
   std::optional<LineErrorCounts> lineErrorsBefore;
   std::optional<LineErrorCounts> lineErrorsAfter;
-  double elapsedSeconds = 0;  ///< the time the window ran, on the window clock
+  double elapsedSeconds = 0;     ///< the time the window ran, on the window clock
   std::uint64_t cutReplies = 0;  ///< replies of the window cut short (see PortChannel)
   /// The adapter's facts as the port gave them at the run's first window.
   std::optional<AdapterFacts> firstAdapter;

@@ -65,7 +65,8 @@ AdapterFacts readAdapterFacts(const std::string& device, const std::string& sysf
   // The links are named after the adapter's maker, model and serial number; the first
   // in name order that leads to the device is taken.
   std::vector<std::string> links;
-  for (fs::directory_iterator at(byIdFolder, error), end; !error && at != end; at.increment(error)) {
+  for (fs::directory_iterator at(byIdFolder, error), end; !error && at != end;
+       at.increment(error)) {
     std::error_code unresolved;
     if (at->is_symlink(unresolved) && fs::canonical(at->path(), unresolved) == real && !unresolved)
       links.push_back(at->path().string());

@@ -268,8 +268,8 @@ class PosixSharedTable : public SharedTable {
         return;
       }
       if (firstLineIsHeader()) return;
-      if (::renameat2(directory_, rest_.c_str(), directory_, asideRest.c_str(),
-                      RENAME_NOREPLACE) != 0)
+      if (::renameat2(directory_, rest_.c_str(), directory_, asideRest.c_str(), RENAME_NOREPLACE) !=
+          0)
         fileFailure(errno, place_);
       moved_ = true;
     }
@@ -577,8 +577,8 @@ void PosixFiles::removeAbandonedTemporaries(FileRoot root, std::string_view pref
         !name.substr(0, name.size() - kTemporaryEnd).ends_with(suffix) ||
         name[name.size() - kTemporaryEnd] != '.')
       continue;
-    UniqueFd fd(::openat(::dirfd(dir), entry->d_name,
-                         O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    UniqueFd fd(
+        ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     struct stat info;
     if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
         now - info.st_mtime < kAbandonedAfterSeconds)

@@ -296,7 +296,7 @@ TEST(ResultsSchemaTest, TheTypedTablesHaveTheWrittenColumns) {
 // A tester of one pass with checksums, one baud step and windows of `seconds`, writing
 // its results into `folder` (shared between rigs, as two benches share one).
 std::unique_ptr<ChildProcess> startShort(Rig& rig, const std::string& folder, bool overwrite,
-                                        const std::string& seconds = "0.5") {
+                                         const std::string& seconds = "0.5") {
   ProcessOptions options = rig.testerOptions();
   options.env["N7_RESULTS"] = folder;
   auto tester = std::make_unique<ChildProcess>(options);

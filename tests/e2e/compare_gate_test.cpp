@@ -46,7 +46,7 @@ struct GateRun {
 };
 
 GateRun run(const std::string& start, double rate, const std::string& ending = "completed",
-        const std::string& type = "50", const std::string& host = "bench-1") {
+            const std::string& type = "50", const std::string& host = "bench-1") {
   GateRun r;
   r.facts.runStart = start;
   r.facts.host = host;
@@ -166,9 +166,10 @@ TEST(CompareGateTest, OptionsInTheUsualForms) {
   TempDir dir;
   const std::string table = tables(dir, "t", {run(kFirst, 100), run(kSecond, 80)});
   EXPECT_EQ(compare({table}).code, 1);  // a fall of 20 %
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--max-fall=50", table}, {"--max-fall", "50", table},
-        {"-m50", table}, {table, "-m", "50"}})
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--max-fall=50", table},
+                                               {"--max-fall", "50", table},
+                                               {"-m50", table},
+                                               {table, "-m", "50"}})
     EXPECT_EQ(compare(args).code, 0) << args[0];
   for (const char* help : {"-h", "--help"}) {
     const Outcome outcome = compare({help});

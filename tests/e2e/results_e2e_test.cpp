@@ -167,8 +167,8 @@ TEST(ResultsE2eTest, UnsetTheProgramWritesOnlyItsOwnFilesAndUnusableItEndsAtStar
   // The tables, the run's own report (named by its start) and the index.
   const std::vector<std::string> made = entriesOf(rig.path("new/results"));
   ASSERT_EQ(made.size(), 4u);
-  EXPECT_TRUE(
-      std::regex_match(made[0], std::regex(R"(n7cadenc-\d{4}-\d\d-\d\dT\d{6}\.\d{3}[+-]\d{4}\.html)")))
+  EXPECT_TRUE(std::regex_match(
+      made[0], std::regex(R"(n7cadenc-\d{4}-\d\d-\d\dT\d{6}\.\d{3}[+-]\d{4}\.html)")))
       << made[0];
   EXPECT_EQ(
       std::vector<std::string>(made.begin() + 1, made.end()),

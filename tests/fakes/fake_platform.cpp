@@ -203,7 +203,10 @@ std::string nameOf(const FileLocation& file) {
 class FakeSharedTable : public SharedTable {
  public:
   FakeSharedTable(FakeFiles& files, std::string name, std::string place, std::string header)
-      : files_(files), name_(std::move(name)), place_(std::move(place)), header_(std::move(header)) {
+      : files_(files),
+        name_(std::move(name)),
+        place_(std::move(place)),
+        header_(std::move(header)) {
     ++files_.openTables[name_];
   }
   ~FakeSharedTable() override { --files_.openTables[name_]; }
@@ -274,8 +277,7 @@ std::unique_ptr<OutputFile> FakeFiles::open(const FileLocation& file, OpenMode m
   return std::make_unique<FakeOutputFile>(*this, name, file.place, mode == OpenMode::Replace);
 }
 
-std::unique_ptr<SharedTable> FakeFiles::openTable(const FileLocation& file,
-                                                  std::string_view header,
+std::unique_ptr<SharedTable> FakeFiles::openTable(const FileLocation& file, std::string_view header,
                                                   const FileLocation& aside) {
   const std::string name = nameOf(file);
   opens.push_back(name);

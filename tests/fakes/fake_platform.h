@@ -210,7 +210,7 @@ class FakeFiles : public Files {
   std::function<void(const std::string& name)> onWrite;  ///< runs after each write
   std::function<void(const std::string& name)> onSync;   ///< runs at each sync and close
   std::vector<std::string> temporarySweeps;  ///< each removal of abandoned temporaries asked
-  std::map<std::string, int> openTables;  ///< tables this run has open, and how often
+  std::map<std::string, int> openTables;     ///< tables this run has open, and how often
 };
 
 /// The fake platform's file system: the results folder is a disk of its own, every other

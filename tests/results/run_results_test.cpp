@@ -11,8 +11,8 @@
 
 #include "fakes/fake_platform.h"
 #include "results/results_table.h"
-#include "run/run_driver.h"
 #include "results/table_reader.h"
+#include "run/run_driver.h"
 #include "support/text.h"
 
 namespace cadence::testing {
@@ -165,8 +165,9 @@ TEST_F(ResultsOutputTest, TheReportAndTheIndexAreWrittenAtTheEndOfEachPassAndOfT
     if (name == kIndex) rowsAtIndex.push_back(table().size() - 1);
   };
   ASSERT_EQ(runWith(dialogAnswers("11", "2", "1", "n")), 0);
-  EXPECT_EQ(rowsAtReport, (std::vector<std::size_t>{7, 14, 14}));
-  EXPECT_EQ(rowsAtIndex, rowsAtReport);
+  // The report is first made at the start, as the page of a run under way.
+  EXPECT_EQ(rowsAtReport, (std::vector<std::size_t>{0, 7, 14, 14}));
+  EXPECT_EQ(rowsAtIndex, (std::vector<std::size_t>{7, 14, 14}));
   EXPECT_EQ(p.results.opens.back(), kIndex);
   EXPECT_NE(file(kReport).find("completed"), std::string::npos);
   EXPECT_NE(file(kIndex).find("<a href=\"" + std::string(kReport) + "\">"), std::string::npos);
@@ -254,8 +255,8 @@ TEST(ResultsHistoryTest, TwoRunsThatStartInOneMillisecondStayApart) {
   const std::string& runs = folder.results.files.at("n7cadenc-runs.csv");
   EXPECT_EQ(count(runs, "," + second + ","), 1) << runs;
   EXPECT_EQ(count(runs, "2026-12-24T06:10:51.000+01:00,bench-2,"), 1) << runs;
-  const ResultsTables tables = readResultsTables(folder.results.files.at("n7cadenc-windows.csv"),
-                                                 runs);
+  const ResultsTables tables =
+      readResultsTables(folder.results.files.at("n7cadenc-windows.csv"), runs);
   ASSERT_EQ(tables.runs.size(), 2u);
   EXPECT_EQ(tables.runs[0].windows.size(), 7u);
   EXPECT_EQ(tables.runs[1].windows.size(), 7u);
@@ -440,8 +441,9 @@ TEST(ResultsTablesTest, ATableOfAnotherShapeIsMovedAsideAndANewOneBegun) {
       "run_start,pass,baud,command_sent,exchanges,elapsed_s,rate_per_s\r\n"
       "2026-12-20T06:10:51+01:00,checksum,19200,$000B4,40,2.000,20\r\n";
   folder.results.files["n7cadenc-windows.csv"] = oldTable;
-  folder.results.files["n7cadenc-runs.csv"] = "run_start,module_type,ending\r\n"
-                                               "2026-12-20T06:10:51+01:00,11,completed\r\n";
+  folder.results.files["n7cadenc-runs.csv"] =
+      "run_start,module_type,ending\r\n"
+      "2026-12-20T06:10:51+01:00,11,completed\r\n";
   folder.run("y");
   const auto& files = folder.results.files;
   const std::string aside = "n7cadenc-windows.other-shape-2026-12-24T061051.000+0100.csv";

@@ -257,7 +257,8 @@ TEST(TableReaderTest, TablesReadAsStreamsInPiecesOfAnySize) {
   Trickle failing(windows, 4096, 3222);
   std::vector<std::string> problems;
   std::size_t taken = 0;
-  EXPECT_THROW(readWindowTable(failing, [&](WindowRecord&&) { ++taken; }, problems),
+  EXPECT_THROW(readWindowTable(
+                   failing, [&](WindowRecord&&) { ++taken; }, problems),
                PlatformError);
 }
 
@@ -296,8 +297,7 @@ TEST(TableReaderTest, ReplyTextsRunStartsAndTableNamesReadBack) {
       {"2026-12-24T06:10:51Z", std::nullopt},
       {"", std::nullopt},
   };
-  for (const Start& s : starts)
-    EXPECT_EQ(runStartMilliseconds(s.text), s.milliseconds) << s.text;
+  for (const Start& s : starts) EXPECT_EQ(runStartMilliseconds(s.text), s.milliseconds) << s.text;
 
   // The runs table is found beside a window table by the names the writer gives them.
   for (const std::string name : {"n7cadenc", "x-runs", "a.b", "x"})

@@ -150,12 +150,12 @@ TEST_F(PosixFilesTest, OpenFailuresCarryTheStandardMessage) {
   ::mkfifo((dir / "pipe.dat").c_str(), 0644);
   const std::string fifo = "Not a regular file (a FIFO) @ c:pipe.dat (" + (dir / "pipe.dat") + ")";
   EXPECT_EQ(messageOf([&] { files->open("c:pipe.dat", OpenMode::Create, FileLock::None); }), fifo);
-  EXPECT_EQ(
-      messageOf([&] {
-        posix->openTable({FileRoot::DriveC, "pipe.dat", "c:pipe.dat (" + (dir / "pipe.dat") + ")"},
-                         "h\r\n", {FileRoot::DriveC, "pipe.old", ""});
-      }),
-      fifo);
+  EXPECT_EQ(messageOf([&] {
+              posix->openTable(
+                  {FileRoot::DriveC, "pipe.dat", "c:pipe.dat (" + (dir / "pipe.dat") + ")"},
+                  "h\r\n", {FileRoot::DriveC, "pipe.old", ""});
+            }),
+            fifo);
   {
     // With a reader the open goes through, and the file is refused all the same.
     UniqueFd reader(::open((dir / "pipe.dat").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
@@ -167,9 +167,13 @@ TEST_F(PosixFilesTest, OpenFailuresCarryTheStandardMessage) {
             "Not a regular file (a FIFO) @ c:pipe.dat");
   // A stream read refuses a FIFO and a directory at once, and finds nothing by another
   // letter case.
-  EXPECT_EQ(messageOf([&] { posix->openRead({FileRoot::DriveC, "pipe.dat", "pipe"}); }),
+  EXPECT_EQ(messageOf([&] {
+              posix->openRead({FileRoot::DriveC, "pipe.dat", "pipe"});
+            }),
             "Not a regular file (a FIFO) @ pipe");
-  EXPECT_EQ(messageOf([&] { posix->openRead({FileRoot::DriveC, "run.dat", "dir"}); }),
+  EXPECT_EQ(messageOf([&] {
+              posix->openRead({FileRoot::DriveC, "run.dat", "dir"});
+            }),
             "Is a directory, not a file @ dir");
   writeFile(dir / "lower.csv", "x");
   EXPECT_FALSE(posix->openRead({FileRoot::DriveC, "LOWER.csv", "upper"}));
