@@ -199,6 +199,8 @@ TEST(CompareGateTest, WhatCannotBeReadWholeOrFoundIsStatus2) {
   const std::string badRuns = tables(dir, "badruns", {run(kFirst, 100), run(kSecond, 100)});
   ::unlink((dir / runsTableName("badruns")).c_str());
   ::mkdir((dir / runsTableName("badruns")).c_str(), 0755);
+  const std::string emptyRuns = tables(dir, "emptyruns", {run(kFirst, 100), run(kSecond, 100)});
+  writeFile(dir / runsTableName("emptyruns"), "");
   struct Case {
     std::vector<std::string> args;
     std::string says;
@@ -213,6 +215,7 @@ TEST(CompareGateTest, WhatCannotBeReadWholeOrFoundIsStatus2) {
       {{folder}, "cannot read " + folder + ": Is a directory"},
       {{fifo}, "cannot read " + fifo + ": Not a regular file (a FIFO)"},
       {{badRuns}, "cannot read " + (dir / runsTableName("badruns")) + ": Is a directory"},
+      {{emptyRuns}, dir / runsTableName("emptyruns") + ": runs table: no header row"},
       {{"--later", "2026-01-01T00:00:00+00:00", good}, "no run started at 2026-01-01"},
       {{"--earlier", "2026-12-24T06:30:00.000+01:00", withFailed},
        "the run started at 2026-12-24T06:30:00.000+01:00 has no windows in"},

@@ -545,6 +545,56 @@ TEST(PosixSharedTableTest, ATableKeepsItsShapeAndItsLines) {
   }
 }
 
+// Runs that take their start under the table's lock never take the same millisecond of
+// the system clock, however close together they come.
+TEST(PosixSharedTableTest, MomentsTakenUnderTheLockAreApartByAMillisecond) {
+  TempDir dir;
+  const std::string folder = dir / "results";
+  ASSERT_EQ(makeResultsFolder(folder), "");
+  constexpr int kRuns = 6;
+  int start[2];
+  ASSERT_EQ(::pipe(start), 0);
+  std::vector<pid_t> children;
+  for (int i = 0; i < kRuns; ++i) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(start[1]);
+      char go;
+      if (::read(start[0], &go, 1) != 0) ::_exit(3);
+      try {
+        PlatformSettings settings;
+        settings.resultsFolder = folder;
+        PosixFiles files(settings);
+        auto table = Drives(files).openResultTable("t-windows.csv", "h\r\n", "t.aside.csv");
+        for (int round = 0; round < 5; ++round) {
+          timespec taken{};
+          table->takeMoment([&] { ::clock_gettime(CLOCK_REALTIME, &taken); });
+          table->append(std::to_string(taken.tv_sec * 1000 + taken.tv_nsec / 1000000) + "\r\n");
+        }
+      } catch (...) {
+        ::_exit(2);
+      }
+      ::_exit(0);
+    }
+    children.push_back(child);
+  }
+  ::close(start[0]);
+  ::close(start[1]);
+  for (const pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  std::vector<std::string> moments;
+  const std::string text = readFile(folder + "/t-windows.csv");
+  for (std::size_t at = 3, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
+    moments.push_back(text.substr(at, end - at));
+  ASSERT_EQ(moments.size(), kRuns * 5u);
+  std::sort(moments.begin(), moments.end());
+  EXPECT_EQ(std::adjacent_find(moments.begin(), moments.end()), moments.end());
+}
+
 // A page's temporary that a killed writer left is removed; one whose writer still holds it,
 // and files of other names, stay.
 TEST(PosixSharedTableTest, AbandonedTemporariesOfPagesGo) {
