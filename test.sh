@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds cadencemeter and runs the whole test suite: the layering and format checks, then
-# the tests once in a normal build and once with AddressSanitizer and
+# Builds cadencemeter and runs the whole test suite: the layering, hot-path map and format
+# checks, then the tests once in a normal build and once with AddressSanitizer and
 # UndefinedBehaviorSanitizer. The builds are the presets of CMakePresets.json.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -11,6 +11,8 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 echo "== layering"
 scripts/check_layering.sh
+echo "== hot path map"
+scripts/check_hot_path.sh
 echo "== format"
 scripts/check_format.sh
 

@@ -22,7 +22,7 @@
 
 #include "platform/errors.h"
 #include "platform/platform_settings.h"
-#include "platform/posix/posix_files.h"
+#include "posix/posix_files.h"
 #include "results/rate_comparison.h"
 #include "results/table_names.h"
 #include "results/table_reader.h"
@@ -129,7 +129,7 @@ class TableFile {
       auto input = files_.openRead({cadence::FileRoot::Current, path, path});
       if (!input && !optional) fail("cannot read " + path + ": no such file");
       return input;
-    } catch (const cadence::PlatformError& error) {
+    } catch (const cadence::FatalError& error) {
       fail("cannot read " + path + ": " + error.what());
     }
   }
@@ -141,7 +141,7 @@ class TableFile {
     std::vector<std::string> problems;
     try {
       read(problems);
-    } catch (const cadence::PlatformError& error) {
+    } catch (const cadence::FatalError& error) {
       fail("cannot read " + path + ": " + error.what() + " (part-way through)");
     }
     for (const std::string& problem : problems)

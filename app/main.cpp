@@ -9,7 +9,7 @@
 
 #include "formats/command_line.h"
 #include "platform/platform_settings.h"
-#include "platform/posix/posix_services.h"
+#include "posix/posix_services.h"
 #include "run/run_driver.h"
 #include "state/run.h"
 

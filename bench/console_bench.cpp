@@ -35,7 +35,7 @@
 #include "bench/bench_support.h"
 #include "formats/local_time.h"
 #include "platform/platform_settings.h"
-#include "platform/posix/posix_files.h"
+#include "posix/posix_files.h"
 #include "results/history.h"
 #include "results/results_table.h"
 #include "results/run_index.h"

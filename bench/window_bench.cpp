@@ -49,7 +49,7 @@
 #include "link/port_text.h"
 #include "measure/sampling_window.h"
 #include "platform/errors.h"
-#include "platform/posix/posix_services.h"
+#include "posix/posix_services.h"
 #include "run/run_driver.h"
 #include "state/run.h"
 
@@ -555,7 +555,7 @@ int main(int argc, char** argv) {
     } else {
       return usage();
     }
-  } catch (const cadence::PlatformError& failure) {
+  } catch (const cadence::FatalError& failure) {
     std::fprintf(stderr, "window_bench: %s (%s)\n", failure.what(), failure.place().c_str());
     return 1;
   } catch (const cadence::Interrupted&) {

@@ -50,7 +50,7 @@ template <class Step>
 void FileChannel::guarded(Step step) {
   try {
     step();
-  } catch (const PlatformError&) {
+  } catch (const FatalError&) {
     abandon();
     throw;
   }
@@ -72,7 +72,7 @@ void FileChannel::lineEnd() {
 void FileChannel::boundary() { keys_.service(); }
 
 void FileChannel::write(std::string_view bytes) {
-  if (!file_) throw PlatformError("Bad file number", path_);
+  if (!file_) throw FatalError("Bad file number", path_);
   guarded([this, bytes] { file_->write(bytes); });
 }
 

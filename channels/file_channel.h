@@ -29,7 +29,7 @@ class FileChannel : private TextSink, public TextWriter {
  public:
   FileChannel(Drives& files, KeyEvents& keys, ChannelOptions options = {});
 
-  /// Opens the file; throws PlatformError. An open channel is abandoned first.
+  /// Opens the file; throws FatalError. An open channel is abandoned first.
   void open(const std::string& path, OpenMode mode);
   /// Flushes, syncs and closes; closing a closed channel does nothing. A channel that
   /// syncs its lines is cut back to its last line end first: it never keeps half a line.

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "channels/deadline.h"
-#include "channels/line_settings.h"
 #include "console/key_events.h"
+#include "platform/deadline.h"
 #include "platform/errors.h"
+#include "platform/line_settings.h"
 #include "platform/platform_settings.h"
 #include "platform/serial_port.h"
 
@@ -29,8 +29,8 @@ void PortChannel::check(const std::string& portText) {
   const LineSettings settings = parsePortText(portText, platform_);
   try {
     device_.claim(settings.device);
-  } catch (const PlatformError& e) {
-    throw PlatformError(e.what(), settings.deviceSetting + " (" + settings.device + ")");
+  } catch (const FatalError& e) {
+    throw FatalError(e.what(), settings.deviceSetting + " (" + settings.device + ")");
   }
 }
 

@@ -32,7 +32,7 @@ class PortChannel {
   /// Opens the device named by a port text such as "com2:9600,n,8,1,rs,ds,cs,cd".
   void open(const std::string& portText);
   /// Checks that the device of a port text is there and free, before anything of the run
-  /// is written, and takes it for the run (SerialPort::claim()); throws PlatformError
+  /// is written, and takes it for the run (SerialPort::claim()); throws FatalError
   /// naming the setting and its device ("N7_COM2 (/dev/ttyUSB0)").
   void check(const std::string& portText);
   /// Closes the port and lets go of the device the check took; at the run's end.

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "channels/deadline.h"
+#include "platform/deadline.h"
 
 namespace cadence {
 

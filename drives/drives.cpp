@@ -27,6 +27,19 @@ bool plainName(const std::string& name) {
 
 }  // namespace
 
+std::string nameInAnyCase(const std::string& typed, const std::vector<std::string>& names) {
+  const auto lower = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
+  for (const std::string& name : names) {
+    if (name.size() != typed.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; same && i < name.size(); ++i) same = lower(name[i]) == lower(typed[i]);
+    if (same) return name;
+  }
+  return "";
+}
+
 bool leavesItsDirectory(const std::string& path) {
   if (!path.empty() && path.front() == '/') return true;
   std::size_t at = 0;
@@ -44,7 +57,7 @@ FileLocation Drives::locate(const std::string& name, bool writing) {
   const std::string shown = printable(name);
   where.place = shown;
   for (const char c : name)
-    if (isControl(c)) throw PlatformError("Bad file name", shown);
+    if (isControl(c)) throw FatalError("Bad file name", shown);
   const auto colon = name.find(':');
   if (colon == std::string::npos) {
     // No drive: the current directory, the name used as given.
@@ -54,16 +67,16 @@ FileLocation Drives::locate(const std::string& name, bool writing) {
     const char drive = name[0];
     const bool letter = (drive >= 'a' && drive <= 'z') || (drive >= 'A' && drive <= 'Z');
     if (colon != 1 || !letter || name.find(':', 2) != std::string::npos)
-      throw PlatformError("Bad file name", shown);
+      throw FatalError("Bad file name", shown);
     if (drive == 'a' || drive == 'A') {
       where.root = FileRoot::DriveA;
     } else if (drive == 'c' || drive == 'C') {
       where.root = FileRoot::DriveC;
     } else {
       // Only A: and C: exist on this bench; any other drive letter is a drive without a disk.
-      throw PlatformError("Disk not ready", shown);
+      throw FatalError("Disk not ready", shown);
     }
-    if (!files_.hasDirectory(where.root)) throw PlatformError("Disk not ready", shown);
+    if (!files_.hasDirectory(where.root)) throw FatalError("Disk not ready", shown);
     std::string path = name.substr(2);
     for (char& c : path)
       if (c == '\\') c = '/';
@@ -77,7 +90,7 @@ FileLocation Drives::locate(const std::string& name, bool writing) {
     }
   }
   // Nothing is written outside the drive's directory (or the current directory).
-  if (writing && leavesItsDirectory(where.path)) throw PlatformError("Path not found", where.place);
+  if (writing && leavesItsDirectory(where.path)) throw FatalError("Path not found", where.place);
   return where;
 }
 
@@ -90,13 +103,13 @@ std::string Drives::readAll(const std::string& name) { return files_.readAll(loc
 FileLocation Drives::result(const std::string& name) {
   FileLocation where{FileRoot::Results, name, files_.whereIs(FileRoot::Results, name)};
   if (where.place.empty()) where.place = name;
-  if (!plainName(name)) throw PlatformError("Bad file name", where.place);
+  if (!plainName(name)) throw FatalError("Bad file name", where.place);
   return where;
 }
 
 std::unique_ptr<OutputFile> Drives::openResult(const std::string& name, OpenMode mode) {
   const FileLocation where = result(name);
-  if (!files_.hasDirectory(FileRoot::Results)) throw PlatformError("Disk not ready", where.place);
+  if (!files_.hasDirectory(FileRoot::Results)) throw FatalError("Disk not ready", where.place);
   return files_.open(where, mode, FileLock::None);
 }
 
@@ -105,7 +118,7 @@ std::unique_ptr<SharedTable> Drives::openResultTable(const std::string& name,
                                                      const std::string& aside) {
   const FileLocation where = result(name);
   const FileLocation asideWhere = result(aside);
-  if (!files_.hasDirectory(FileRoot::Results)) throw PlatformError("Disk not ready", where.place);
+  if (!files_.hasDirectory(FileRoot::Results)) throw FatalError("Disk not ready", where.place);
   return files_.openTable(where, header, asideWhere);
 }
 

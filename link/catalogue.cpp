@@ -113,7 +113,7 @@ bool knownModuleType(const std::string& moduleType) {
 std::string readCatalogueItem(RunState& s) {
   CataloguePosition& at = s.cataloguePosition;
   if (at.line >= static_cast<int>(kLines.size()))
-    throw PlatformError("Out of DATA", "the command catalogue");
+    throw FatalError("Out of DATA", "the command catalogue");
   const std::string_view line = kLines[static_cast<std::size_t>(at.line)];
   const std::size_t comma = line.find(',', at.offset);
   const std::size_t end = comma == std::string_view::npos ? line.size() : comma;

@@ -27,7 +27,7 @@ inline constexpr std::string_view kModuleTypes[] = {"11", "12", "13", "21", "50"
 
 bool knownModuleType(const std::string& moduleType);
 
-/// Returns the next item as text and advances the read position. Throws PlatformError
+/// Returns the next item as text and advances the read position. Throws FatalError
 /// ("Out of DATA") past the last line.
 std::string readCatalogueItem(RunState& s);
 /// Returns the next item as a number (its decimal value).

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "channels/line_settings.h"
+#include "platform/line_settings.h"
 
 namespace cadence {
 

@@ -12,13 +12,6 @@ namespace {
 
 constexpr const char* kColumnLine = "Samples/Sec     Cmd type       Cmd sent ---- Reply";
 
-// Writes the same pieces to the console and then to the data file.
-template <class Piece>
-void both(Run& run, Piece piece) {
-  piece(static_cast<TextWriter&>(run.screen));
-  piece(static_cast<TextWriter&>(run.DataFile));
-}
-
 void headingLine(TextWriter& out, const RunState& s) {
   out.toColumn(8);
   out.print("Testing N7");

@@ -23,19 +23,23 @@ void runSamplingWindow(Run& run) {
   // exchange, the count, one clock reading (its difference to the one before counted as
   // the exchange's time) and the key check before each send.
   //
-  // The loop's call chain, for the usual reply (one read that is the whole reply):
-  //   PortChannel::exchange             channels/port_channel.h:60, inline
-  //     actOnKeys                       channels/port_channel.h:95, the latched presses only
-  //     PosixSerialPort::writeWaitRead  platform/posix/posix_serial_port.cpp:284, virtual
-  //       writeBytes, waitFor, readBytes  the same file, 213, 240, 267: write, epoll_pwait
-  //                                     (port and keyboard, signals let in), read
-  //     takeUsualReply                  channels/port_channel.h:125
-  //       ReplyField::usualReply        channels/reply_field.h:46, one 16-byte compare (60)
-  //   PosixClock::read                  platform/posix/posix_clock.cpp:34, virtual
-  //     StopFreeTime::reading           platform/posix/posix_clock.h:40
-  //   LatencyHistogram::Laps::lap       state/latency_histogram.h:63
+  // The loop's call chain for the usual reply (one read that is the whole reply), named
+  // by function and file (scripts/check_hot_path.sh checks that each is still there):
+  //   PortChannel::exchange             channels/port_channel.h, inline
+  //     PortChannel::actOnKeys          channels/port_channel.h, the latched presses only
+  //     PosixSerialPort::writeWaitRead  posix/posix_serial_port.cpp, virtual
+  //       PosixSerialPort::writeBytes   posix/posix_serial_port.cpp, write
+  //       PosixSerialPort::waitFor      posix/posix_serial_port.cpp, epoll_pwait (port and
+  //                                     keyboard, signals let in)
+  //       PosixSerialPort::readBytes    posix/posix_serial_port.cpp, read
+  //     PortChannel::takeUsualReply     channels/port_channel.h
+  //       ReplyField::usualReply        channels/reply_field.h, one 16-byte compare
+  //   PosixClock::read                  posix/posix_clock.cpp, virtual
+  //     StopFreeTime::reading           posix/posix_clock.h
+  //   LatencyHistogram::Laps::lap       state/latency_histogram.h
   // Anything else (a reply in pieces, more than one field, a key that woke the wait) goes
-  // to PortChannel::finishExchange, channels/port_channel.cpp:112.
+  // to the out-of-line rest:
+  //   PortChannel::finishExchange       channels/port_channel.cpp
   //
   // Budget, from bench/run.sh: at most 250 user instructions per exchange ("user
   // instructions / exchange, window", for replies of 10, 4 and 13 bytes) and 3.00 system

@@ -1,5 +1,7 @@
 #pragma once
-// Failures of the machine under the run: files, disks, the serial device, the terminal.
+// The failures that end a run: those of the machine under it (files, disks, the serial
+// device, the terminal) and those of what it was given to run (a configuration that names an
+// unknown module type, a fixture file that runs out of data, ...).
 
 #include <stdexcept>
 #include <string>
@@ -7,10 +9,10 @@
 namespace cadence {
 
 /// A failure that ends the run through the fatal error report: a standard message
-/// ("Disk full", "File not found", ...) and the place where it happened.
-class PlatformError : public std::runtime_error {
+/// ("Disk full", "File not found", "Out of DATA", ...) and the place where it happened.
+class FatalError : public std::runtime_error {
  public:
-  PlatformError(const std::string& message, std::string place)
+  FatalError(const std::string& message, std::string place)
       : std::runtime_error(message), place_(std::move(place)) {}
   const std::string& place() const { return place_; }
 

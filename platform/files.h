@@ -13,7 +13,7 @@ namespace cadence {
 class OutputFile {
  public:
   virtual ~OutputFile() = default;
-  /// Throws PlatformError ("Disk full", ...) when the bytes cannot be written; some of
+  /// Throws FatalError ("Disk full", ...) when the bytes cannot be written; some of
   /// them may have reached the file then, as on a disk that filled up half-way.
   virtual void write(std::string_view bytes) = 0;
   /// Flushes and forces what was written to the disk.
@@ -23,7 +23,7 @@ class OutputFile {
   /// The length of the file, bytes not yet flushed included.
   virtual std::uint64_t length() = 0;
   /// Drops every byte past `length`, flushed or not: what a failed write left of itself
-  /// goes. Throws PlatformError when the file cannot be cut.
+  /// goes. Throws FatalError when the file cannot be cut.
   virtual void cutBack(std::uint64_t length) = 0;
 };
 
@@ -32,7 +32,7 @@ class InputFile {
  public:
   virtual ~InputFile() = default;
   /// Reads up to `size` bytes into `buffer`; 0 at the end of the file. Throws
-  /// PlatformError when the file cannot be read on, so a reader never takes part of a
+  /// FatalError when the file cannot be read on, so a reader never takes part of a
   /// file for the whole.
   virtual std::size_t read(char* buffer, std::size_t size) = 0;
 };
@@ -78,7 +78,7 @@ class SharedTable {
   /// Adds `rows` at the end, on a line of their own (a line end first when the last line
   /// has none). A table that was removed since it was opened is begun anew at its name,
   /// header first. A write that fails takes back what it wrote of itself. Throws
-  /// PlatformError.
+  /// FatalError.
   virtual void append(std::string_view rows) = 0;
   /// Runs `take` under the table's lock, and holds the lock until the system clock has
   /// passed into its next millisecond: two runs that take a time this way never take the
@@ -102,20 +102,20 @@ class Files {
   /// nothing to add to the name the program uses.
   virtual std::string whereIs(FileRoot root, const std::string& path) = 0;
   /// Opens a file for writing; nothing outside the root's directory opens. Throws
-  /// PlatformError.
+  /// FatalError.
   virtual std::unique_ptr<OutputFile> open(const FileLocation& file, OpenMode mode,
                                            FileLock lock) = 0;
   /// Reads a whole file; a name not found as given is matched case-insensitively in its
-  /// directory. Throws PlatformError ("File not found", ...).
+  /// directory. Throws FatalError ("File not found", ...).
   virtual std::string readAll(const FileLocation& file) = 0;
   /// Opens a file by its exact name to be read as a stream; null when there is no such
-  /// file. A path that is no regular file (a directory, a FIFO) throws PlatformError,
+  /// file. A path that is no regular file (a directory, a FIFO) throws FatalError,
   /// as does any other failure.
   virtual std::unique_ptr<InputFile> openRead(const FileLocation& file) = 0;
   /// Opens (making it when missing) a table that runs share; nothing outside the root's
   /// directory opens. A new or empty table gets `header`; a table whose first line is
   /// another header (a byte-order mark before it is passed over) is renamed to `aside`
-  /// (never over a file there) and a new one begun. Throws PlatformError.
+  /// (never over a file there) and a new one begun. Throws FatalError.
   virtual std::unique_ptr<SharedTable> openTable(const FileLocation& file, std::string_view header,
                                                  const FileLocation& aside) = 0;
   /// Removes the temporary files that a Replace of a file of the root whose name begins

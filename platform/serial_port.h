@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/adapter_facts.h"
 #include "platform/line_diagnostics.h"
 
 namespace cadence {
@@ -20,17 +21,17 @@ class SerialPort {
   /// Checks that the device is there and is a terminal device that nobody else holds, and
   /// takes it for the run: the device is resolved once (every later open of this name
   /// opens that device, and fails when it is another by now), and it stays held between
-  /// the opens until release(). Throws PlatformError naming the device ("Device
+  /// the opens until release(). Throws FatalError naming the device ("Device
   /// unavailable", "Serial port busy (...)", ...); nothing is held then.
   virtual void claim(const std::string& device) = 0;
   /// Lets the device go that claim() took; the port is closed first. Never throws.
   virtual void release() {}
-  /// Opens the device exclusively at the settings; throws PlatformError.
+  /// Opens the device exclusively at the settings; throws FatalError.
   virtual void open(const LineSettings& settings) = 0;
   /// Drains queued output (bounded), drops DTR and RTS, discards unread input.
   virtual void close() = 0;
   virtual bool isOpen() const = 0;
-  /// Writes every byte; throws PlatformError when the device fails.
+  /// Writes every byte; throws FatalError when the device fails.
   virtual void write(std::string_view bytes) = 0;
   /// How a wait ended, and what it looked at besides the port.
   struct Woken {
@@ -43,7 +44,7 @@ class SerialPort {
   /// Waits until input is waiting, keyboard input arrived (it is pumped into the key
   /// events) or the timeout passed; a negative or infinite timeout waits without limit.
   virtual Woken wait(double timeoutSeconds) = 0;
-  /// Reads what is waiting without blocking; 0 when nothing is. Throws PlatformError
+  /// Reads what is waiting without blocking; 0 when nothing is. Throws FatalError
   /// when the device fails or hangs up.
   virtual std::size_t read(char* buffer, std::size_t size) = 0;
   /// What writeWaitRead() did: how the wait woke and what it watched (as Woken), and the

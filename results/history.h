@@ -24,7 +24,7 @@ struct History {
 
 /// The history of `current` (its start, host and module type) in the window table read
 /// from `windows` and the runs table read from `runs` (either null: no such table). A
-/// read that fails throws PlatformError.
+/// read that fails throws FatalError.
 History readHistory(InputFile* windows, InputFile* runs, const RunFacts& current);
 
 }  // namespace cadence

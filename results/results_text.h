@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/line_diagnostics.h"
+#include "platform/adapter_facts.h"
 
 namespace cadence {
 

@@ -58,7 +58,7 @@ void RunResults::softly(bool& failed, Write write) {
   if (failed) return;
   try {
     write();
-  } catch (const PlatformError& error) {
+  } catch (const FatalError& error) {
     failed = true;
     failures_.push_back(std::string(error.what()) + " in " + error.place());
   } catch (const std::exception& error) {
@@ -78,7 +78,7 @@ void RunResults::claimReportName() {
       file->write(renderReport(record_, {}));
       file->close();
       return;
-    } catch (const PlatformError& error) {
+    } catch (const FatalError& error) {
       if (std::string(error.what()) == "File already exists") continue;
       // Any other failure is the report's: it is not tried again.
       reportFailed_ = true;
@@ -108,8 +108,8 @@ void RunResults::begin() {
       std::unique_ptr<InputFile> windows = run_.drives.readResult(windowTableName(baseName()));
       std::unique_ptr<InputFile> runs = run_.drives.readResult(runsTableName(baseName()));
       history_ = readHistory(windows.get(), runs.get(), facts);
-    } catch (const PlatformError& error) {
-      throw PlatformError(std::string("not read: ") + error.what(), error.place());
+    } catch (const FatalError& error) {
+      throw FatalError(std::string("not read: ") + error.what(), error.place());
     }
   });
   const std::string windows = windowTableName(baseName());

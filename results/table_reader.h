@@ -32,7 +32,7 @@ std::optional<std::int64_t> runStartMilliseconds(std::string_view text);
 /// table. Rows that cannot be read are left out and named in `problems` by line; a
 /// repeated header row is passed over. A table without the columns the comparison needs
 /// (run_start, pass, baud, command_sent, exchanges, elapsed_s, rate_per_s) gives no
-/// windows, and says which is missing. A read that fails throws PlatformError.
+/// windows, and says which is missing. A read that fails throws FatalError.
 void readWindowTable(InputFile& input, const std::function<void(WindowRecord&&)>& take,
                      std::vector<std::string>& problems);
 

@@ -29,7 +29,7 @@ void readConfiguration(Run& run, const std::string& commandLine) {
   const std::string name = configurationFileName(commandLine);
   const std::string text = run.drives.readAll(name);
   RunSettings fields;
-  if (!parseConfiguration(text, fields)) throw PlatformError("Input past end of file", name);
+  if (!parseConfiguration(text, fields)) throw FatalError("Input past end of file", name);
   s.settings.moduleType = capped(fields.moduleType);
   s.settings.portName = capped(fields.portName);
   s.settings.dataDrive = capped(fields.dataDrive);

@@ -7,7 +7,7 @@
 
 namespace cadence {
 
-int reportFatalError(Run& run, const PlatformError& error) {
+int reportFatalError(Run& run, const FatalError& error) {
   run.services.keys.disarmAll();
   Screen& screen = run.screen;
   try {

@@ -3,9 +3,9 @@
 namespace cadence {
 
 class Run;
-class PlatformError;
+class FatalError;
 
 /// Reports a failure that ends the program and returns the exit status (1).
-int reportFatalError(Run& run, const PlatformError& error);
+int reportFatalError(Run& run, const FatalError& error);
 
 }  // namespace cadence

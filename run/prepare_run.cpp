@@ -48,7 +48,7 @@ void openDataFile(Run& run) {
       KeyHold f10(run.services.keys, FunctionKey::F10);
       run.DataFile.open(settings.dataDrive + settings.dataFileName + ".dat", mode);
       return;
-    } catch (const PlatformError& error) {
+    } catch (const FatalError& error) {
       recoverDataDrive(run, std::string(error.what()) + " in " + error.place());
     }
   }

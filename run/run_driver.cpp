@@ -51,7 +51,7 @@ void runPass(Run& run, RunResults& results) {
     changeBaudRate(run);
     writeBaudHeader(run);
     if (!selectCatalogue(s))
-      throw PlatformError("Unknown module type " + s.settings.moduleType, "the command catalogue");
+      throw FatalError("Unknown module type " + s.settings.moduleType, "the command catalogue");
     const float commandBound = s.commandCount;
     for (s.commandIndex = 1; s.commandIndex <= commandBound; s.commandIndex += 1) {
       keys.service();
@@ -113,7 +113,7 @@ int runAndRecord(Run& run, const std::string& commandLine, RunResults& results) 
     run.abandonAllChannels();
     results.end(moduleFailed ? "module failure" : "cancelled");
     return end.exitStatus;
-  } catch (const PlatformError& error) {
+  } catch (const FatalError& error) {
     const int status = reportFatalError(run, error);
     results.end(std::string("fatal: ") + error.what() + " in " + error.place());
     return status;

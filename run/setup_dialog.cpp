@@ -16,7 +16,7 @@ void ask(Run& run, const char* prompt, Parse parse) {
   for (;;) {
     screen.print(std::string(prompt) + "? ");
     std::string line;
-    if (!screen.readLine(line)) throw PlatformError("Input past end of file", "the setup dialog");
+    if (!screen.readLine(line)) throw FatalError("Input past end of file", "the setup dialog");
     if (parse(line)) return;
     screen.print("Redo from start");
     screen.endLine();

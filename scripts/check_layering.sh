@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Keeps the floors apart: the portable core (every floor but platform/posix/, and the files
-# directly in platform/) includes no system header, and each floor includes only its own
-# floor and the ones below it (app -> run -> results -> measure -> link -> state -> the
-# runtime rooms console/, channels/, formats/ and drives/ -> platform). Only app/ names the
-# POSIX adapters in platform/posix/, and they stand on platform/ and the runtime rooms alone.
+# Keeps the floors apart: the portable core (every floor but posix/) includes no system
+# header, and each floor includes only its own floor and the ones below it (app -> posix ->
+# run -> results -> measure -> link -> state -> the runtime rooms console/, channels/,
+# formats/ and drives/ -> platform). The POSIX adapters in posix/ stand above every
+# portable room and below app/ alone, which assembles them. A forward declaration
+# (`class X;`, `struct X;`) of a type that a floor above defines counts as an include of it.
 # Prints every breach; exit 1 if any.
 # A check that cannot run (no git, not a git work tree, no files listed) says why and exits 2,
 # so that it never passes in silence.
@@ -20,9 +21,9 @@ list() {
   git ls-files "$@" || cannot_run "git ls-files failed (is $(pwd) a git work tree?)"
 }
 portable=(app run results measure link state console channels formats drives)
-core_files=$(list "${portable[@]/%//*}" 'platform/*.h' 'platform/*.cpp')
-floor_files=$(list "${portable[@]/%//*}" 'platform/*')
-[ -n "$core_files" ] && [ -n "$floor_files" ] || cannot_run "git lists no source files"
+core_files=$(list "${portable[@]/%//*}" 'platform/*')
+floor_files=$(list "${portable[@]/%//*}" 'platform/*' 'posix/*')
+[ -n "$floor_files" ] || cannot_run "git lists no source files"
 
 status=0
 breach() {
@@ -32,20 +33,18 @@ breach() {
 
 system_headers='^[[:space:]]*#[[:space:]]*include[[:space:]]*<(unistd\.h|termios\.h|poll\.h|fcntl\.h|signal\.h|sys/[^>]*|dirent\.h|pthread\.h|time\.h|csignal)>'
 for file in $core_files; do
-  case "$file" in platform/*/*) continue ;; esac
   while IFS= read -r line; do
     breach "$file includes a system header: $line"
   done < <(grep -En "$system_headers" "$file" || true)
 done
 
-# Linux facts live in platform/posix/ alone: the portable code names no errno constant
+# Linux facts live in posix/ alone: the portable code names no errno constant
 # (ENOENT, EDQUOT, ...) and no path under /dev/, /sys/ or /etc/. Comments and, for the
 # errno names, the texts in quotes are not looked at.
 code_only() {
   sed -E -e 's://.*$::' -e 's:/\*.*\*/::g' "$1"
 }
 for file in $core_files; do
-  case "$file" in platform/*/*) continue ;; esac
   while IFS= read -r line; do
     breach "$file names an errno constant: $line"
   done < <(code_only "$file" | sed -E -e "s/'(\\\\.|[^'\\\\])'//g" \
@@ -66,24 +65,43 @@ rank() {
     measure) echo 4 ;;
     results) echo 5 ;;
     run) echo 6 ;;
-    app) echo 7 ;;
+    posix) echo 7 ;;
+    app) echo 8 ;;
     *) echo -1 ;;
   esac
 }
 for file in $floor_files; do
   floor=${file%%/*}
   own=$(rank "$floor")
-  # The adapters implement the interfaces with the runtime's value types; nothing above.
-  [[ "$file" == platform/posix/* ]] && own=1
   while IFS= read -r included; do
     target=${included%%/*}
     [ "$(rank "$target")" -lt 0 ] && continue
     if [ "$(rank "$target")" -gt "$own" ]; then
       breach "$file (floor $floor) includes $included from a floor above"
     fi
-    if [[ "$included" == platform/posix/* && "$floor" != app && "$file" != platform/posix/* ]]; then
-      breach "$file includes the adapter $included; only app/ assembles the adapters"
-    fi
   done < <(sed -nE 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]+)".*/\1/p' "$file")
 done
+
+# Forward declarations: each class or struct defined in a floor's files has the lowest
+# floor that defines a type of that name; a `class X;` or `struct X;` in a file below it
+# leans on that floor as an include would.
+type_name='[A-Za-z_][A-Za-z0-9_]*'
+declare -A defined_rank defined_in
+while IFS=: read -r file _ text; do
+  name=$(sed -E "s/^[[:space:]]*(class|struct)[[:space:]]+($type_name).*/\2/" <<<"$text")
+  r=$(rank "${file%%/*}")
+  if [ -z "${defined_rank[$name]:-}" ] || [ "$r" -lt "${defined_rank[$name]}" ]; then
+    defined_rank[$name]=$r
+    defined_in[$name]=$file
+  fi
+done < <(grep -HnE "^[[:space:]]*(class|struct)[[:space:]]+$type_name([[:space:]]+final)?[[:space:]]*(\{|:[^:]|$)" \
+  $floor_files || true)
+while IFS=: read -r file line text; do
+  name=$(sed -E "s/^[[:space:]]*(class|struct)[[:space:]]+($type_name).*/\2/" <<<"$text")
+  [ -n "${defined_rank[$name]:-}" ] || continue
+  floor=${file%%/*}
+  if [ "${defined_rank[$name]}" -gt "$(rank "$floor")" ]; then
+    breach "$file:$line (floor $floor) declares $name of ${defined_in[$name]} from a floor above"
+  fi
+done < <(grep -HnE "^[[:space:]]*(class|struct)[[:space:]]+$type_name[[:space:]]*;" $floor_files || true)
 exit $status

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/posix/unique_fd.h"
+#include "posix/posix_unique_fd.h"
 
 namespace n7sim {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/posix/unique_fd.h"
+#include "posix/posix_unique_fd.h"
 
 namespace n7sim {
 

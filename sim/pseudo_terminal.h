@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/posix/unique_fd.h"
+#include "posix/posix_unique_fd.h"
 
 namespace n7sim {
 

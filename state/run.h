@@ -6,8 +6,8 @@
 #include "channels/port_channel.h"
 #include "console/screen.h"
 #include "drives/drives.h"
-#include "platform/services.h"
 #include "state/run_state.h"
+#include "state/services.h"
 
 namespace cadence {
 

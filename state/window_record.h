@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/adapter_facts.h"
 #include "platform/line_diagnostics.h"
 
 namespace cadence {

@@ -51,7 +51,7 @@ TEST_F(PortChannelTest, OpenUsesThePortTextsDeviceAndRate) {
   EXPECT_EQ(p.serial.sent[0].baud, 19200u);
   EXPECT_EQ(p.serial.sent[1].device, "/dev/test-com1");
   EXPECT_EQ(p.serial.sent[1].baud, 300u);
-  EXPECT_THROW(port.open("com3:9600,n,8,1,rs,ds,cs,cd"), PlatformError);
+  EXPECT_THROW(port.open("com3:9600,n,8,1,rs,ds,cs,cd"), FatalError);
 }
 
 TEST_F(PortChannelTest, SendEndsEachCommandWithOneCarriageReturn) {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/posix/screen_codes.h"
+#include "console/screen_codes.h"
 
 namespace cadence {
 namespace {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "fakes/fake_platform.h"
 #include "platform/errors.h"
@@ -21,7 +22,7 @@ struct DrivesTest : ::testing::Test {
   std::string written(const std::string& name) {
     try {
       drives.open(name, OpenMode::Create, FileLock::None)->close();
-    } catch (const PlatformError& e) {
+    } catch (const FatalError& e) {
       return std::string(e.what()) + " @ " + e.place();
     }
     return disk.locks.back().first;
@@ -69,12 +70,12 @@ TEST_F(DrivesTest, ANameThatIsReadMayLeadOutOfItsDirectory) {
   disk.files["a:../SET.CFG"] = "two";
   EXPECT_EQ(drives.readAll("../n7cdm.cfg"), "one");
   EXPECT_EQ(drives.readAll("A:..\\SET.CFG"), "two");
-  EXPECT_THROW(drives.readAll(std::string("n7\0.cfg", 7)), PlatformError);
+  EXPECT_THROW(drives.readAll(std::string("n7\0.cfg", 7)), FatalError);
   disk.missingDirectories.insert(FileRoot::DriveA);
   try {
     drives.readAll("A:X.CFG");
     ADD_FAILURE() << "read from a drive without a disk";
-  } catch (const PlatformError& e) {
+  } catch (const FatalError& e) {
     EXPECT_STREQ(e.what(), "Disk not ready");
     EXPECT_EQ(e.place(), "A:X.CFG");
   }
@@ -85,10 +86,31 @@ TEST_F(DrivesTest, TheResultsFolderTakesPlainNamesOnly) {
   EXPECT_EQ(disk.locks.back(), std::make_pair(std::string("n7cadenc.csv"), FileLock::None));
   for (const std::string name :
        {"", ".", "..", "sub/n7.csv", "a\\n7.csv", "c:n7.csv", "n7\x01.csv"})
-    EXPECT_THROW(drives.openResult(name, OpenMode::Append), PlatformError) << name;
+    EXPECT_THROW(drives.openResult(name, OpenMode::Append), FatalError) << name;
   EXPECT_EQ(disk.opens.size(), 1u);
   disk.missingDirectories.insert(FileRoot::Results);
-  EXPECT_THROW(drives.openResult("n7cadenc.csv", OpenMode::Append), PlatformError);
+  EXPECT_THROW(drives.openResult("n7cadenc.csv", OpenMode::Append), FatalError);
+}
+
+// A name typed in other letter case means the first name of the directory that differs from
+// it in the case of ASCII letters alone.
+TEST(NameInAnyCase, TheFirstNameThatDiffersInCaseAloneIsMeant) {
+  const std::vector<std::string> names = {
+      ".", "..", "Other.CFG", "N7CADENC.CFG", "n7cadenc.cfg", "\xc3\x84.DAT"};
+  struct Case {
+    const char* typed;
+    const char* meant;
+  } const cases[] = {
+      {"n7cadenc.cfg", "N7CADENC.CFG"},  // the first of two that match, in the listed order
+      {"N7Cadenc.Cfg", "N7CADENC.CFG"},
+      {"other.cfg", "Other.CFG"},
+      {"n7cadenc.cf", ""},    // a name that only starts like one
+      {"n7cadenc.cfgx", ""},  // one that runs on
+      {"\xc3\xa4.dat", ""},   // letters outside ASCII are told apart as bytes
+      {"\xc3\x84.dat", "\xc3\x84.DAT"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(nameInAnyCase(c.typed, names), c.meant) << c.typed;
+  EXPECT_EQ(nameInAnyCase("a.cfg", {}), "");
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ std::optional<std::string> politeModule(const std::string& command, unsigned) {
 }
 
 void FakeSerialPort::open(const LineSettings& settings) {
-  if (failOpen) throw PlatformError(*failOpen, settings.device);
+  if (failOpen) throw FatalError(*failOpen, settings.device);
   settings_ = settings;
   facts.baudReadBack = settings.baud;  // a driver that takes every rate it is given
   open_ = true;
@@ -136,7 +136,7 @@ SerialPort::Woken FakeSerialPort::wait(double timeout) {
 
 std::size_t FakeSerialPort::read(char* buffer, std::size_t size) {
   if (hangUpAfter && sent.size() > *hangUpAfter)
-    throw PlatformError("Device I/O error (line hung up)", settings_.device);
+    throw FatalError("Device I/O error (line hung up)", settings_.device);
   if (incoming_.empty() || clock_.time < replyAt_) return 0;
   const std::size_t n = std::min(size, incoming_.size());
   incoming_.copy(buffer, n);
@@ -158,7 +158,7 @@ class FakeOutputFile : public OutputFile {
       // A disk that fills up takes what fits and fails on the rest.
       content += bytes.substr(0, *files_.spaceLeft);
       files_.spaceLeft = 0;
-      throw PlatformError("Disk full", place_);
+      throw FatalError("Disk full", place_);
     }
     if (files_.spaceLeft) *files_.spaceLeft -= bytes.size();
     content += bytes;
@@ -220,7 +220,7 @@ class FakeSharedTable : public SharedTable {
     try {
       file->write(text);
       file->close();
-    } catch (const PlatformError&) {
+    } catch (const FatalError&) {
       file->cutBack(before);
       throw;
     }
@@ -245,7 +245,7 @@ class FakeInputFile : public InputFile {
       : bytes_(std::move(bytes)), failure_(std::move(failure)), place_(std::move(place)) {}
   std::size_t read(char* buffer, std::size_t size) override {
     const std::size_t end = failure_.empty() ? bytes_.size() : bytes_.size() / 2;
-    if (at_ >= end && !failure_.empty()) throw PlatformError(failure_, place_);
+    if (at_ >= end && !failure_.empty()) throw FatalError(failure_, place_);
     const std::size_t n = std::min(size, end - at_);
     bytes_.copy(buffer, n, at_);
     at_ += n;
@@ -266,11 +266,11 @@ std::unique_ptr<OutputFile> FakeFiles::open(const FileLocation& file, OpenMode m
   const std::string name = nameOf(file);
   opens.push_back(name);
   if (auto failure = failOpen.find(name); failure != failOpen.end())
-    throw PlatformError(failure->second, file.place);
+    throw FatalError(failure->second, file.place);
   if (lock != FileLock::None && heldElsewhere.count(name))
-    throw PlatformError("File in use by another program", file.place);
+    throw FatalError("File in use by another program", file.place);
   if (mode == OpenMode::CreateNew && files.count(name))
-    throw PlatformError("File already exists", file.place);
+    throw FatalError("File already exists", file.place);
   if (mode == OpenMode::Create || mode == OpenMode::CreateNew) files[name].clear();
   if (mode == OpenMode::Append) files[name];
   locks.emplace_back(name, lock);
@@ -282,14 +282,14 @@ std::unique_ptr<SharedTable> FakeFiles::openTable(const FileLocation& file, std:
   const std::string name = nameOf(file);
   opens.push_back(name);
   if (auto failure = failOpen.find(name); failure != failOpen.end())
-    throw PlatformError(failure->second, file.place);
+    throw FatalError(failure->second, file.place);
   std::string& text = files[name];
   std::string_view start = text;
   if (start.starts_with("\xEF\xBB\xBF")) start.remove_prefix(3);
   bool moved = false;
   if (!text.empty() && !start.starts_with(header)) {
     const std::string asideName = nameOf(aside);
-    if (files.count(asideName)) throw PlatformError("File already exists", file.place);
+    if (files.count(asideName)) throw FatalError("File already exists", file.place);
     files[asideName] = std::move(text);
     files[name].clear();
     moved = true;
@@ -304,7 +304,7 @@ std::unique_ptr<InputFile> FakeFiles::openRead(const FileLocation& file) {
   const auto failure = failRead.find(nameOf(file));
   auto found = files.find(nameOf(file));
   if (found == files.end()) {
-    if (failure != failRead.end()) throw PlatformError(failure->second, file.place);
+    if (failure != failRead.end()) throw FatalError(failure->second, file.place);
     return nullptr;
   }
   return std::make_unique<FakeInputFile>(
@@ -318,9 +318,9 @@ void FakeFiles::removeAbandonedTemporaries(FileRoot, std::string_view prefix,
 
 std::string FakeFiles::readAll(const FileLocation& file) {
   if (const auto failure = failRead.find(nameOf(file)); failure != failRead.end())
-    throw PlatformError(failure->second, file.place);
+    throw FatalError(failure->second, file.place);
   auto found = files.find(nameOf(file));
-  if (found == files.end()) throw PlatformError("File not found", file.place);
+  if (found == files.end()) throw FatalError("File not found", file.place);
   return found->second;
 }
 

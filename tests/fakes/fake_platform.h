@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "channels/line_settings.h"
 #include "console/key_events.h"
 #include "console/screen_model.h"
 #include "platform/clock.h"
@@ -20,6 +19,7 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/key_source.h"
+#include "platform/line_settings.h"
 #include "platform/pause.h"
 #include "platform/platform_settings.h"
 #include "platform/serial_port.h"
@@ -107,7 +107,7 @@ class FakeSerialPort : public SerialPort {
 
   void claim(const std::string& device) override {
     ++checks;
-    if (failCheck) throw PlatformError(*failCheck, device);
+    if (failCheck) throw FatalError(*failCheck, device);
     claimed = true;
   }
   void release() override {

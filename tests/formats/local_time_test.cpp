@@ -4,7 +4,7 @@
 
 #include <regex>
 
-#include "platform/posix/posix_wall_clock.h"
+#include "posix/posix_wall_clock.h"
 
 namespace cadence {
 namespace {

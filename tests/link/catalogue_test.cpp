@@ -156,7 +156,7 @@ TEST_F(CatalogueTest, EveryListEndsRightBeforeTheNextHeader) {
   s.settings.moduleType = "50";
   ASSERT_TRUE(selectCatalogue(s));
   for (int i = 0; i < 5; ++i) readEntry();
-  EXPECT_THROW(readCatalogueItem(s), PlatformError);
+  EXPECT_THROW(readCatalogueItem(s), FatalError);
 }
 
 TEST_F(CatalogueTest, TypeCodeIsKeptAsText) {

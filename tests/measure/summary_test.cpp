@@ -197,7 +197,7 @@ TEST_F(SummaryTest, ABlockThatFailsHalfWayLeavesTheFileAsItWas) {
     try {
       writeSummary(t.run);
       ADD_FAILURE() << "room for " << room << " bytes: no failure";
-    } catch (const PlatformError& e) {
+    } catch (const FatalError& e) {
       EXPECT_STREQ(e.what(), "Disk full");
     }
     EXPECT_EQ(t.files.files["n7cdm123.wk1"], earlier) << "room for " << room << " bytes";

@@ -207,7 +207,7 @@ class Trickle : public InputFile {
   Trickle(std::string text, std::size_t step, std::optional<std::size_t> failAfter = {})
       : text_(std::move(text)), step_(step), failAfter_(failAfter) {}
   std::size_t read(char* buffer, std::size_t size) override {
-    if (failAfter_ && at_ >= *failAfter_) throw PlatformError("Disk not ready", "t.csv");
+    if (failAfter_ && at_ >= *failAfter_) throw FatalError("Disk not ready", "t.csv");
     std::size_t n = std::min({size, step_, text_.size() - at_});
     if (failAfter_) n = std::min(n, *failAfter_ - at_);
     text_.copy(buffer, n, at_);
@@ -259,7 +259,7 @@ TEST(TableReaderTest, TablesReadAsStreamsInPiecesOfAnySize) {
   std::size_t taken = 0;
   EXPECT_THROW(readWindowTable(
                    failing, [&](WindowRecord&&) { ++taken; }, problems),
-               PlatformError);
+               FatalError);
 }
 
 TEST(TableReaderTest, ReplyTextsRunStartsAndTableNamesReadBack) {

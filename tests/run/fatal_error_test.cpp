@@ -25,7 +25,7 @@ TEST(FatalErrorTest, TheReportEndsTheLineNamesThePlaceAndClosesEveryChannel) {
     p.keys.arm(FunctionKey::F10, [] { FAIL() << "a cancel during the report"; });
     p.keys.press(FunctionKey::F10);
 
-    EXPECT_EQ(reportFatalError(p.run, PlatformError("Disk not ready", "a:n7cadenc.dat")), 1);
+    EXPECT_EQ(reportFatalError(p.run, FatalError("Disk not ready", "a:n7cadenc.dat")), 1);
     const std::string report = "half a line\nDisk not ready in a:n7cadenc.dat\n";
     EXPECT_EQ(p.console.transcript,
               interactive ? report + "Hit any key to return to system\n" : report);

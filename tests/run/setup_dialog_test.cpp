@@ -141,7 +141,7 @@ TEST_F(SetupDialogTest, TheEndOfInputWhileAQuestionWaitsIsAFatalError) {
   try {
     runSetupDialog(p.run);
     FAIL() << "the dialog went on without input";
-  } catch (const PlatformError& error) {
+  } catch (const FatalError& error) {
     EXPECT_STREQ(error.what(), "Input past end of file");
   }
 

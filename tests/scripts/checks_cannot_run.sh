@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The layering and format checks of test.sh fail, and say why, when they cannot run: without
+# The layering, hot-path and format checks of test.sh fail, and say why, when they cannot run: without
 # git, and outside a git work tree. A check that passed then would pass in silence.
 #
 #   checks_cannot_run.sh SOURCE_DIR
@@ -30,6 +30,8 @@ for tool in bash env dirname grep sed cat clang-format; do
 done
 expect_cannot_run "check_layering without git" "git is missing" \
   env PATH="$work/bin" "$source_dir/scripts/check_layering.sh"
+expect_cannot_run "check_hot_path without git" "git is missing" \
+  env PATH="$work/bin" "$source_dir/scripts/check_hot_path.sh"
 # The format check looks for clang-format first.
 format_reason="git is missing"
 [ -e "$work/bin/clang-format" ] || format_reason="clang-format is missing"
@@ -41,6 +43,8 @@ mkdir "$work/tree"
 cp -r "$source_dir/scripts" "$work/tree/"
 expect_cannot_run "check_layering outside a work tree" "git ls-files failed" \
   env GIT_CEILING_DIRECTORIES="$work" "$work/tree/scripts/check_layering.sh"
+expect_cannot_run "check_hot_path outside a work tree" "git ls-files failed" \
+  env GIT_CEILING_DIRECTORIES="$work" "$work/tree/scripts/check_hot_path.sh"
 [ -e "$work/bin/clang-format" ] && format_reason="git ls-files failed"
 expect_cannot_run "check_format outside a work tree" "$format_reason" \
   env GIT_CEILING_DIRECTORIES="$work" "$work/tree/scripts/check_format.sh"

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/posix/port_lock.h"
+#include "posix/posix_port_lock.h"
 #include "support/child_process.h"
 #include "support/run_files.h"
 #include "support/simulator.h"
