@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -241,9 +242,14 @@ TEST(CompareGateTest, AReadThatFailsPartWayIsNoPass) {
   ASSERT_EQ(compare({table}).code, 0);
   for (const std::string& broken : {table, dir / runsTableName("t")}) {
     const std::size_t after = std::min<std::size_t>(3222, readFile(broken).size() / 2);
-    const Outcome outcome = compare({table}, {{"LD_PRELOAD", CADENCE_FAIL_READ_LIB},
-                                              {"CADENCE_FAIL_READ_PATH", broken},
-                                              {"CADENCE_FAIL_READ_AFTER", std::to_string(after)}});
+    // A sanitizer build wants its runtime first; the library goes before it all the same.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const Outcome outcome =
+        compare({table}, {{"LD_PRELOAD", CADENCE_FAIL_READ_LIB},
+                          {"CADENCE_FAIL_READ_PATH", broken},
+                          {"CADENCE_FAIL_READ_AFTER", std::to_string(after)},
+                          {"ASAN_OPTIONS", (asan ? std::string(asan) + ":" : std::string()) +
+                                               "verify_asan_link_order=0"}});
     EXPECT_EQ(outcome.code, 2) << broken << "\n" << outcome.output << outcome.errors;
     EXPECT_NE(outcome.errors.find("cannot read " + broken + ": Disk not ready (part-way through)"),
               std::string::npos)
