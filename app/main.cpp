@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "formats/command_line.h"
+#include "link/catalogue.h"
 #include "platform/platform_settings.h"
 #include "posix/posix_services.h"
 #include "run/run_driver.h"
@@ -44,7 +45,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   std::string error;
-  cadence::PlatformSettings settings = cadence::readPlatformSettings(error);
+  cadence::PlatformSettings settings =
+      cadence::readPlatformSettings(cadence::shortestReplyTimeout(), error);
   if (!error.empty()) {
     std::fprintf(stderr, "cadencemeter: %s\n", error.c_str());
     return 2;

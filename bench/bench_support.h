@@ -215,23 +215,30 @@ class ConsoleChild {
   std::string output_;
 };
 
-/// The number of lines in a file; 0 when it cannot be read.
-inline std::size_t lineCount(const std::string& path, std::string* lastLine = nullptr) {
+/// The commands a simulator's log holds (its lines of four fields: time, rate, command,
+/// reply; a break or a late reply has a line of three); 0 when it cannot be read.
+/// `lastLine` gets the last command's line.
+inline std::size_t loggedCommands(const std::string& path, std::string* lastLine = nullptr) {
   std::FILE* file = std::fopen(path.c_str(), "r");
   if (!file) return 0;
-  std::size_t lines = 0;
+  std::size_t commands = 0;
+  std::size_t tabs = 0;
   std::string line;
   for (int c; (c = std::fgetc(file)) != EOF;) {
     if (c == '\n') {
-      ++lines;
-      if (lastLine) *lastLine = line;
+      if (tabs == 3) {
+        ++commands;
+        if (lastLine) *lastLine = line;
+      }
       line.clear();
+      tabs = 0;
     } else {
+      tabs += c == '\t';
       line.push_back(static_cast<char>(c));
     }
   }
   std::fclose(file);
-  return lines;
+  return commands;
 }
 
 }  // namespace bench

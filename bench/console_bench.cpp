@@ -93,7 +93,7 @@ void skipBaudChangePauses(bench::ConsoleChild& tester, const std::string& log) {
   std::size_t answered = 0;
   while (tester.waitFor("Samples/Sec", 0, 0.002) < 0) {
     if (bench::now() > deadline) fail("no column heading", tester);
-    for (const std::size_t logged = bench::lineCount(log); answered < logged; ++answered)
+    for (const std::size_t logged = bench::loggedCommands(log); answered < logged; ++answered)
       tester.type(" ");
   }
 }
@@ -145,7 +145,7 @@ void f10(std::size_t silentAfter, const std::vector<std::string>& simulators) {
     // The window waits once the simulator has logged the command it leaves unanswered.
     const double deadline = bench::now() + 20;
     std::string last;
-    while (bench::lineCount(log, &last) <= silentAfter || last.empty() || last.back() != '-') {
+    while (bench::loggedCommands(log, &last) <= silentAfter || last.empty() || last.back() != '-') {
       if (bench::now() > deadline) fail("the window never sent its first command", tester);
       tester.collect(0.005);
     }

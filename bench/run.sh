@@ -4,8 +4,12 @@
 #   overhead  the sampling window's exchange rate against n7sim --instant, over that of a
 #             bare write-poll-read loop on the same line, alternated round by round; the
 #             window's keyboard is a terminal as at the console (and, for context, not)
-#   accuracy  with line emulation, the rate at each of the seven rates over the line limit
-#             (2 s windows, the median of three passes)
+#   accuracy  with line emulation, at 19200 and 9600 baud the window's rate over the bare
+#             loop's on the same simulated line (interleaved rounds of 2 s, the median of
+#             the rounds' ratios): the program's own accuracy, whatever the simulator and
+#             the pseudo-terminal add to every exchange; beside it, and at each of the seven
+#             rates, the rate over the line limit, which holds what they add (2 s windows,
+#             the median of three passes), and the simulator's own lateness
 #   CPU       the tester's CPU per wall second in a window against a slow module
 #             (n7sim --turnaround 200), and against --instant for context
 #   F10       how fast F10 ends a window that waits on a silent module, and the time from
@@ -34,7 +38,7 @@
 # closing the port and first-call costs fall out.
 #
 # Builds what it needs (and installs valgrind and strace as test.sh installs its tools),
-# starts the simulators and always ends them. Takes about two and a half minutes. Prints the
+# starts the simulators and always ends them. Takes about three and a half minutes. Prints the
 # table, the details, and last one line of JSON with every figure (also written to
 # build/bench.json). Exit status 1 when a measurement could not be made; missed targets
 # show in the table. Environment: BENCH_ROUNDS (overhead rounds, default 50),
@@ -109,6 +113,8 @@ start_sim instant --instant
 start_sim pinned --instant
 pinned_pid="${sim_pids[-1]}"
 start_sim emulated
+emulated_pid="${sim_pids[-1]}"
+emulated_err="$dir/sim$((${#sim_pids[@]} - 1)).out.err"
 start_sim slow --turnaround 200
 start_sim whole --type 50 --log "$dir/whole.log"
 history_sizes="1,1000,10000"
@@ -450,6 +456,13 @@ wait_rounds() {
   figure wait_poll_ratio "$poll_ratio"
 }
 wait_rounds
+
+# The simulator of the line emulation tells at its end how late it wrote its replies.
+kill -TERM "$emulated_pid" 2>/dev/null || true
+wait "$emulated_pid" 2>/dev/null || true
+if lateness="$(grep -m 1 '^n7sim: ' "$emulated_err")"; then
+  detail "simulator with line emulation (accuracy, system calls at 19200): ${lateness#n7sim: }"
+fi
 
 echo
 awk -F'\t' '

@@ -5,9 +5,12 @@
 //                             that of a bare write-poll-read loop on the same line, the
 //                             two alternated round by round (--rounds N, --seconds S a
 //                             stretch, --no-keyboard: stdin not a terminal)
-//   window_bench accuracy     with line emulation: the rate at each of the seven rates
-//                             over the limit of the line itself, the median of a window
-//                             of 2 s in each of three passes (--rounds N passes)
+//   window_bench accuracy     with line emulation: at 19200 and 9600 baud the window's
+//                             rate over the bare loop's on the same line, interleaved
+//                             rounds of 2 s each (--paired-rounds N, default 7); and
+//                             for context the rate at each of the seven rates over the
+//                             limit of the line itself, the median of a window of 2 s
+//                             in each of three passes (--rounds N passes)
 //   window_bench cpu-slow     CPU per wall second during a window against a module with a
 //                             long turnaround (--seconds S a window)
 //   window_bench cpu-instant  the same against n7sim --instant, for context
@@ -138,8 +141,20 @@ class Tester {
   cadence::Run run_;
 };
 
-// The line to the simulator, raw at 19200 baud as the window's port would be.
-int openLine(const std::string& device) {
+speed_t speedOf(unsigned baud) {
+  switch (baud) {
+    case 300: return B300;
+    case 600: return B600;
+    case 1200: return B1200;
+    case 2400: return B2400;
+    case 4800: return B4800;
+    case 9600: return B9600;
+    default: return B19200;
+  }
+}
+
+// The line to the simulator, raw at `baud` (19200 unless told) as the window's port would be.
+int openLine(const std::string& device, unsigned baud = 19200) {
   const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) throw std::runtime_error("cannot open " + device + ": " + std::strerror(errno));
   termios mode{};
@@ -148,8 +163,8 @@ int openLine(const std::string& device) {
   mode.c_cflag |= CLOCAL | CREAD;
   mode.c_cc[VMIN] = 1;
   mode.c_cc[VTIME] = 0;
-  ::cfsetispeed(&mode, B19200);
-  ::cfsetospeed(&mode, B19200);
+  ::cfsetispeed(&mode, speedOf(baud));
+  ::cfsetospeed(&mode, speedOf(baud));
   ::tcsetattr(fd, TCSANOW, &mode);
   ::tcflush(fd, TCIFLUSH);
   return fd;
@@ -184,8 +199,9 @@ int openLine(const std::string& device) {
 }
 
 // The bare loop on a line opened for it: exchanges per second over at least `seconds`.
-double rawLoopRate(const std::string& device, double seconds, long* exchanges = nullptr) {
-  const int fd = openLine(device);
+double rawLoopRate(const std::string& device, double seconds, long* exchanges = nullptr,
+                   unsigned baud = 19200) {
+  const int fd = openLine(device, baud);
   ::alarm(static_cast<unsigned>(seconds) + 10);
   double elapsed = 0;
   const long count = bareLoop(fd, seconds, elapsed);
@@ -397,36 +413,81 @@ void overhead(const cadence::PlatformSettings& settings, int rounds, float secon
                   "% of the raw loop against --instant");
 }
 
-void accuracy(const cadence::PlatformSettings& settings, int passes) {
-  Tester tester(settings, 2);
+// The accuracy of the program itself: at 19200 and 9600 baud the window's rate over the
+// bare loop's on the same emulated line, in interleaved rounds of 2 s (the order swapped
+// every round), so that whatever the simulator and the pseudo-terminal add to an exchange
+// falls on both alike; the median of the rounds' ratios counts. Beside it, for each of the
+// seven rates, the window's rate over the line limit (the median of `passes` windows): that
+// one also holds the pseudo-terminal's delivery and the simulator's own lateness.
+void accuracy(const cadence::PlatformSettings& settings, int passes, int rounds) {
+  constexpr float kSeconds = 2;
+  Tester tester(settings, kSeconds);
   cadence::RunState& s = tester.state();
+  auto limitOf = [&](std::size_t row, std::string* line) {
+    const unsigned baud = tester.baud(static_cast<float>(row));
+    const std::size_t characters =
+        cadence::exchangeCharacters(s.commandToSend.size(), s.sampleReply.size());
+    if (line)
+      *line = bench::format("%.3f/s limit", cadence::lineLimit(characters, baud)) + " (" +
+              std::to_string(characters) + " characters: " + s.commandToSend + " / " +
+              s.sampleReply + ")";
+    return cadence::lineLimit(characters, baud);
+  };
+
+  for (const std::size_t row : {std::size_t{1}, std::size_t{2}}) {
+    const unsigned baud = tester.baud(static_cast<float>(row));
+    const std::string rate = s.BaudTable[row].rateText;
+    rawLoopRate(settings.com2, 0.3, nullptr, baud);  // the simulator at this rate first
+    std::vector<double> ratios, windowShares, bareShares;
+    for (int round = 0; round < rounds; ++round) {
+      double windowRate = 0, bareRate = 0;
+      for (int side = 0; side < 2; ++side) {
+        if ((side == 0) == (round % 2 == 0)) {
+          windowRate = tester.window(static_cast<float>(row));
+        } else {
+          bareRate = rawLoopRate(settings.com2, kSeconds, nullptr, baud);
+        }
+      }
+      const double limit = limitOf(row, nullptr);
+      ratios.push_back(windowRate / bareRate);
+      windowShares.push_back(windowRate / limit);
+      bareShares.push_back(bareRate / limit);
+    }
+    const double ratio = bench::median(ratios);
+    bench::row("accuracy " + rate + " baud: window / bare loop", bench::format("%.4f", ratio),
+               "1 +- 0.005", bench::yesNo(ratio >= 0.995 && ratio <= 1.005));
+    bench::row("  " + rate + " baud: window / limit, bare loop / limit",
+               bench::format("%.4f", bench::median(windowShares)) + ", " +
+                   bench::format("%.4f", bench::median(bareShares)),
+               "", "-");
+    bench::figure("accuracy_" + rate, ratio);
+    bench::figure("accuracy_" + rate + "_window_limit", bench::median(windowShares));
+    bench::figure("accuracy_" + rate + "_bare_limit", bench::median(bareShares));
+    bench::detail("accuracy " + rate + " baud: window / bare loop in " + std::to_string(rounds) +
+                  " interleaved rounds of 2 s (min q1 median q3 max) " + spread(ratios, "%.4f") +
+                  "; window / limit " + spread(windowShares, "%.4f") + "; bare loop / limit " +
+                  spread(bareShares, "%.4f"));
+  }
+
   // Every pass goes through the seven rates once, so that a burst of load on the machine
   // spoils one window of a rate rather than all of them; the median of a rate counts.
-  std::vector<std::vector<double>> ratios(static_cast<std::size_t>(cadence::kRateTableRows));
+  std::vector<std::vector<double>> shares(static_cast<std::size_t>(cadence::kRateTableRows));
   std::vector<std::string> lines(static_cast<std::size_t>(cadence::kRateTableRows));
   for (int pass = 0; pass < passes; ++pass) {
     for (std::size_t row = 1; row <= static_cast<std::size_t>(cadence::kBaudSteps); ++row) {
       const float measured = tester.window(static_cast<float>(row));
-      const unsigned baud = tester.baud(static_cast<float>(row));
-      const std::size_t characters =
-          cadence::exchangeCharacters(s.commandToSend.size(), s.sampleReply.size());
-      const double limit = cadence::lineLimit(characters, baud);
-      ratios[row].push_back(measured / limit);
-      if (pass == 0)
-        lines[row] = bench::format("%.3f/s limit", limit) + " (" + std::to_string(characters) +
-                     " characters: " + s.commandToSend + " / " + s.sampleReply + ")";
+      shares[row].push_back(measured / limitOf(row, pass == 0 ? &lines[row] : nullptr));
     }
   }
   for (std::size_t row = 1; row <= static_cast<std::size_t>(cadence::kBaudSteps); ++row) {
-    const double ratio = bench::median(ratios[row]);
-    const bool met = ratio >= 0.99 && ratio <= 1.01;
+    const double share = bench::median(shares[row]);
     const std::string rate = s.BaudTable[row].rateText;
-    bench::row("accuracy " + rate + " baud: measured / limit", bench::format("%.4f", ratio),
-               "1 +- 0.01", bench::yesNo(met));
-    bench::figure("accuracy_" + rate, ratio);
+    bench::row("  " + rate + " baud: window / line limit (context)", bench::format("%.4f", share),
+               "", "-");
+    bench::figure("line_share_" + rate, share);
     std::string each;
-    for (double r : ratios[row]) each += bench::format(" %.4f", r);
-    bench::detail("accuracy " + rate + " baud: " + lines[row] + ", windows:" + each);
+    for (double r : shares[row]) each += bench::format(" %.4f", r);
+    bench::detail("window / line limit " + rate + " baud: " + lines[row] + ", windows:" + each);
   }
 }
 
@@ -499,7 +560,8 @@ void stretch(const cadence::PlatformSettings& settings, StretchKind kind, float 
 int usage() {
   std::fputs(
       "usage: window_bench overhead|accuracy|cpu-slow|cpu-instant|window|bare|"
-      "wait-epoll|wait-ppoll|wait-poll [--rounds N] [--seconds S] [--no-keyboard]"
+      "wait-epoll|wait-ppoll|wait-poll [--rounds N] [--paired-rounds N] [--seconds S]"
+      " [--no-keyboard]"
       " [--reply short|long]\n(N7_COM2 names the simulator's terminal)\n",
       stderr);
   return 2;
@@ -511,6 +573,7 @@ int main(int argc, char** argv) {
   if (argc < 2) return usage();
   const std::string mode = argv[1];
   int rounds = mode == "overhead" ? 50 : 3;
+  int pairedRounds = 7;
   const bool stretchMode = mode == "window" || mode == "bare" || mode.starts_with("wait-");
   float seconds = mode == "overhead" ? 0.25f : stretchMode ? 1.0f : 2.0f;
   bool keyboard = true;
@@ -519,6 +582,8 @@ int main(int argc, char** argv) {
     const std::string option = argv[i];
     if (option == "--rounds" && i + 1 < argc) {
       rounds = std::max(1, std::atoi(argv[++i]));
+    } else if (option == "--paired-rounds" && i + 1 < argc) {
+      pairedRounds = std::max(1, std::atoi(argv[++i]));
     } else if (option == "--seconds" && i + 1 < argc) {
       seconds = std::stof(argv[++i]);
     } else if (option == "--no-keyboard") {
@@ -531,7 +596,8 @@ int main(int argc, char** argv) {
     }
   }
   std::string error;
-  const cadence::PlatformSettings settings = cadence::readPlatformSettings(error);
+  const cadence::PlatformSettings settings =
+      cadence::readPlatformSettings(cadence::shortestReplyTimeout(), error);
   if (!error.empty()) {
     std::fprintf(stderr, "window_bench: %s\n", error.c_str());
     return 2;
@@ -541,7 +607,7 @@ int main(int argc, char** argv) {
     if (mode == "overhead") {
       overhead(settings, rounds, seconds, keyboard);
     } else if (mode == "accuracy") {
-      accuracy(settings, rounds);
+      accuracy(settings, rounds, pairedRounds);
     } else if (mode == "cpu-slow" || mode == "cpu-instant") {
       cpu(settings, mode == "cpu-slow", seconds);
     } else if (mode == "window" || mode == "bare") {

@@ -22,6 +22,7 @@ void PortChannel::open(const std::string& portText) {
   next_ = filled_ = 0;
   field_.reset();
   keysWatched_ = false;
+  deviceName_ = settings.device;
   device_.open(settings);
 }
 
@@ -78,7 +79,26 @@ void PortChannel::send(std::string_view command) {
 }
 
 void PortChannel::feedField() {
-  if (buffered() && !field_.complete()) next_ += field_.feed(buffer_ + next_, filled_ - next_);
+  if (buffered() && !field_.complete()) {
+    next_ += field_.feed(buffer_ + next_, filled_ - next_);
+    if (field_.lineError() != ReplyField::LineError::None) lineFailure();
+  }
+}
+
+void PortChannel::lineFailure() const {
+  throw FatalError(field_.lineError() == ReplyField::LineError::Break
+                       ? "Break received on the serial line"
+                       : "Framing or parity error on the serial line",
+                   deviceName_);
+}
+
+void PortChannel::checkUnreadForErrors() {
+  // Fields are taken into a text of their own: reply() stays the last exchange's.
+  std::string rest;
+  while (buffered()) {
+    feedField();
+    if (field_.complete()) field_.take(rest);
+  }
 }
 
 void PortChannel::waitForInput() { awaitReply(false); }

@@ -40,6 +40,8 @@ class PortChannel {
   /// Closes the device; unread input is discarded. Closing a closed port does nothing.
   void close();
   bool isOpen() const;
+  /// The device of the last open (as its setting names it), for the errors of the line.
+  const std::string& device() const { return deviceName_; }
 
   /// Discards input until the line has been quiet for `quietSeconds`, waiting at most
   /// `limitSeconds` in all; key presses are acted on meanwhile.
@@ -53,7 +55,9 @@ class PortChannel {
   void waitForInput();
   /// Reads one reply field into `field`, waiting at most the reply timeout for it to
   /// complete. Returns false on a timeout; `field` then holds what had arrived. A key
-  /// press that wakes the wait is acted on at once.
+  /// press that wakes the wait is acted on at once. A receive error that the port marked
+  /// in the bytes (a break, a framing or parity error) throws FatalError naming it and
+  /// the device, as waitForInput() and exchange() do.
   bool readField(std::string& field);
   /// One exchange of a sampling window: send() of the command, waitForInput() and
   /// readField() in one, with the reply kept in the channel (reply()) instead of handed out.
@@ -79,6 +83,10 @@ class PortChannel {
     if (received.wake == SerialPort::Wake::Key) actOnKeys();
     return finishExchange();
   }
+  /// Looks through what the reads brought beyond the last reply (bytes that stay unread
+  /// when a sampling window ends) for a receive error the port marked, and throws its
+  /// FatalError as readField() would; what it looks through is dropped. Once a window.
+  void checkUnreadForErrors();
   /// The reply of the last exchange(); valid until the next call of the channel.
   std::string_view reply() const { return reply_; }
   /// How many replies so far were cut: by the reply timeout, or at ReplyField::kMaxLength
@@ -120,6 +128,8 @@ class PortChannel {
     return false;
   }
   void feedField();
+  /// Throws the FatalError of a receive error the field met.
+  [[noreturn, gnu::noinline]] void lineFailure() const;
   /// The rest of an exchange() whose reply was not taken at once; out of line, so that
   /// the usual exchange keeps few registers.
   [[gnu::noinline]] bool finishExchange();
@@ -143,6 +153,7 @@ class PortChannel {
   KeyEvents& keys_;
   Clock& clock_;
   const PlatformSettings& platform_;
+  std::string deviceName_;  // the device of the last open, for the receive errors
   ReplyField field_;
   std::string outgoing_;
   // The reply of exchange(): the usual one stays in buffer_, where it arrived; any other

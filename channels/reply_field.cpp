@@ -9,6 +9,7 @@ namespace {
 constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 constexpr char kQuote = '"';
+constexpr char kMark = '\xFF';  // begins every receive-error marker, and a doubled 0xFF
 
 // What each byte is to the field, as bits: it ends a run of text in a plain field, in a
 // quoted one; it is something other than text before the field begins.
@@ -17,7 +18,7 @@ constexpr unsigned char kEndsQuoted = 2;
 constexpr unsigned char kNotTextBefore = 4;
 constexpr std::array<unsigned char, 256> kByteClass = [] {
   std::array<unsigned char, 256> classes{};
-  for (const char c : {kCr, kLf, '\0'}) classes[static_cast<unsigned char>(c)] = 7;
+  for (const char c : {kCr, kLf, '\0', kMark}) classes[static_cast<unsigned char>(c)] = 7;
   classes[','] = kEndsPlain | kNotTextBefore;
   classes[kQuote] = kEndsQuoted | kNotTextBefore;
   classes[' '] = classes['\t'] = kNotTextBefore;
@@ -42,9 +43,32 @@ void ReplyField::finishCut() {
   finish();
 }
 
+void ReplyField::takeLiteral(char c) {
+  afterLineFeed_ = false;
+  if (state_ == State::Leading) state_ = State::Plain;
+  if (state_ == State::Plain || state_ == State::Quoted) text_ += c;
+  if (text_.size() >= kMaxLength) finishCut();
+}
+
 std::size_t ReplyField::feed(const char* bytes, std::size_t size) {
   std::size_t i = 0;
-  while (i < size && state_ != State::Complete) {
+  while (i < size && state_ != State::Complete && lineError_ == LineError::None) {
+    if (marker_ != Marker::None) {
+      // The bytes after a 0xFF: another 0xFF is the data byte itself, 0x00 begins an error.
+      const char c = bytes[i++];
+      if (marker_ == Marker::AfterFF00) {
+        marker_ = Marker::None;
+        lineError_ = c == '\0' ? LineError::Break : LineError::FrameOrParity;
+      } else if (c == '\0') {
+        marker_ = Marker::AfterFF00;
+      } else {
+        // 0xFF 0xFF; anything else after a lone 0xFF (no marking port) is taken as it came.
+        marker_ = Marker::None;
+        takeLiteral(kMark);
+        if (c != kMark) --i;
+      }
+      continue;
+    }
     // A byte of text begins a plain field; the run below takes it with the rest.
     if (state_ == State::Leading && (kByteClass[byteAt(bytes, i)] & kNotTextBefore) == 0)
       state_ = State::Plain;
@@ -63,6 +87,13 @@ std::size_t ReplyField::feed(const char* bytes, std::size_t size) {
       }
     }
     const char c = bytes[i++];
+    if (c == kMark) {
+      // Whatever the marker turns out to be, the field is no longer fresh: a usual-reply
+      // look at the next read must not take the rest of it for a reply.
+      if (state_ == State::Leading) state_ = State::Plain;
+      marker_ = Marker::AfterFF;
+      continue;
+    }
     if (c == '\0') continue;
     if (c == kLf) {
       afterLineFeed_ = true;
@@ -124,6 +155,7 @@ void ReplyField::take(std::string& into) {
 void ReplyField::takePartial(std::string& into) {
   if (state_ == State::Plain) finish();
   take(into);
+  marker_ = Marker::None;
 }
 
 void ReplyField::reset() {
@@ -131,6 +163,8 @@ void ReplyField::reset() {
   state_ = State::Leading;
   afterLineFeed_ = false;
   cut_ = false;
+  marker_ = Marker::None;
+  lineError_ = LineError::None;
 }
 
 }  // namespace cadence

@@ -227,7 +227,12 @@ bool AnswerReader::editLine(std::string& line) {
   for (;;) {
     if (signals_.signalPending()) actOnSignals();  // F10 or Interrupted
     if (!keyboard_) {
-      if (keys_.armed(FunctionKey::F10)) keys_.press(FunctionKey::F10);
+      // A terminal that went away is a hang-up: before F10 is armed it ends the program
+      // as SIGHUP does; once armed the answer ends as the input does, with an F10 press.
+      if (keys_.armed(FunctionKey::F10))
+        keys_.press(FunctionKey::F10);
+      else
+        keyboardGone();
       return false;
     }
     const Wake wake = input_.waitForInput(Deadline(clock_, kNoLimit), true);

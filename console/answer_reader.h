@@ -13,8 +13,8 @@
 //
 // A terminating signal acts as an F10 press once F10 is armed and throws Interrupted
 // before that; while an exception unwinds it is kept for the next step boundary instead.
-// A terminal that went away counts as a hang-up, except while an answer is awaited, which
-// then ends as the input does (with an F10 press when F10 is armed).
+// A terminal that went away counts as a hang-up; once F10 is armed, an answer awaited then
+// ends as the input does, with an F10 press.
 
 #include <cstddef>
 #include <deque>

@@ -63,6 +63,7 @@ CREATE TABLE IF NOT EXISTS runs (
   port_by_id TEXT,
   run_end TEXT,
   duration_s REAL,
+  drive_failures TEXT,
   report TEXT,
   windows_compared INTEGER,
   windows_flagged INTEGER,
@@ -79,7 +80,7 @@ CREATE TABLE IF NOT EXISTS window_rows (run_start, host, pass, baud, baud_read_b
 CREATE TABLE IF NOT EXISTS run_rows (run_start, host, program_version, module_type, settings,
   port_device, real_path, first_window_baud_read_back, driver, latency_timer_before_ms,
   latency_timer_ms, low_latency, low_latency_note, rx_trigger_before_bytes, rx_trigger_bytes,
-  rx_trigger_note, error_counters, ending, port_by_id, run_end, duration_s, report,
+  rx_trigger_note, error_counters, ending, port_by_id, run_end, duration_s, drive_failures, report,
   windows_compared, windows_flagged, change_median_percent, largest_fall_percent);
 
 -- A header row that two runs both wrote shows up as a row of column names; it is left out.
@@ -136,6 +137,7 @@ SELECT
   NULLIF(port_by_id, ''),
   NULLIF(run_end, ''),
   CAST(NULLIF(duration_s, '') AS REAL),
+  NULLIF(drive_failures, ''),
   NULLIF(report, ''),
   CAST(NULLIF(windows_compared, '') AS INTEGER),
   CAST(NULLIF(windows_flagged, '') AS INTEGER),

@@ -106,7 +106,7 @@ Decimal shortestDecimal(float magnitude) {
   return d;
 }
 
-// The digits of a positive finite value that keeps seven significant digits: its shortest
+// The digits of a positive finite value in at most seven significant digits: its shortest
 // digits when they are seven or fewer (they read back as it), else its exact value rounded
 // half-up to seven, as the console shows it.
 Decimal sevenDigits(float magnitude) {
@@ -191,16 +191,6 @@ std::string fixedNumber(float value, int width, int decimals) {
   if (decimals > 0) text += "." + fraction;
   if (static_cast<int>(text.size()) > width) return "%" + text;
   return std::string(static_cast<std::size_t>(width) - text.size(), ' ') + text;
-}
-
-float sevenDigitValue(float value) {
-  if (value == 0 || !std::isfinite(value)) return value;
-  const Decimal d = sevenDigits(std::fabs(value));
-  const std::string text = "." + d.digits + "e" + std::to_string(d.exp10);
-  float magnitude = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
-  if (ec != std::errc() || end != text.data() + text.size()) return value;
-  return value < 0 ? -magnitude : magnitude;
 }
 
 std::string compactNumber(float value) {

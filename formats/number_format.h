@@ -17,17 +17,10 @@ std::string plainNumber(float value);
 /// with "%" in front. 12.25 -> " 12.3", 1234.5 -> "%1234.5".
 std::string fixedNumber(float value, int width, int decimals);
 
-/// The value held to the seven significant digits the console shows of it: a value that a
-/// text of at most seven significant digits reads back as stays as it is; any other becomes
-/// the value its seven digits, rounded half-up as plainNumber rounds them, read back as.
-/// Numbers typed in the dialog and read from the configuration file are held so, so that
-/// the file's text reads back as the value the run used. 1234.5678 read as a float
-/// (1234.567749...) -> 1234.568; 1.0000001 -> 1; 60, .5, .005 stay. 0, NaN and infinities stay.
-float sevenDigitValue(float value);
-
 /// A number field of the configuration file: the shortest text of at most seven
-/// significant digits that reads back as the value (for a value not held by
-/// sevenDigitValue, its seven digits rounded half-up), without blanks. It is in fixed form,
+/// significant digits that reads back as the value, or, for a value that needs more, its
+/// seven digits rounded half-up, without blanks. Such a text may read back as a neighbouring
+/// single-precision value (1234.5677 gives "1234.568"). It is in fixed form,
 /// with no 0 before the point, whenever that takes at most seven digits (".5", "-1.5",
 /// "60", "1234.568", ".005", "9999999"); otherwise in the E form of plainNumber ("1E+07",
 /// "1.234568E+07", "1E+20", "1E-09"). An infinity gives "1.701412E+38" (with its sign).

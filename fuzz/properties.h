@@ -98,13 +98,16 @@ inline TextOutcome textOutcome(const std::string& written) {
   return out;
 }
 
-// What reading back the written number gives: the value held to seven significant digits
-// (the value itself for one a read or a typed answer gave), 0 for NaN, and for an infinity
-// the large finite value the writer puts in its place.
+// What reading back the written number gives: the value its written text reads as (the
+// text's own rounding is checkCompactNumber's business), 0 for NaN, and for an infinity the
+// large finite value the writer puts in its place.
 inline float numberOutcome(float value) {
   if (std::isnan(value)) return 0.0f;
   if (std::isinf(value)) return value < 0 ? -1.701412E+38f : 1.701412E+38f;
-  return sevenDigitValue(value);
+  const std::string text = compactNumber(value);
+  float back = 0;
+  readNumber(text, 0, back);
+  return back;
 }
 
 // Writes the fields, reads the line back (with and without its CR LF) and compares with
@@ -177,6 +180,10 @@ struct ReplyReading {
   std::string partial;  // what takePartial gives at the end
   bool startedAtEnd = false;
   std::string fault;  // a broken feed contract
+  // A receive error marked in the bytes (the reading stops there): its kind and the
+  // position just past its marker.
+  ReplyField::LineError lineError = ReplyField::LineError::None;
+  std::size_t lineErrorEnd = 0;
 };
 
 // Feeds `bytes` in calls whose sizes `nextSize` picks (0: an empty call), taking every field
@@ -196,6 +203,15 @@ ReplyReading readReply(const std::string& bytes, NextSize nextSize) {
         return out;
       }
       used += n;
+      if (field.lineError() != ReplyField::LineError::None) {
+        if (field.feed(bytes.data() + at + used, size - used) != 0) {
+          out.fault = "a field that met a receive error consumed more bytes";
+          return out;
+        }
+        out.lineError = field.lineError();
+        out.lineErrorEnd = at + used;
+        return out;
+      }
       if (field.complete()) {
         if (!field.started()) {
           out.fault = "a complete field is not started";
@@ -344,11 +360,19 @@ inline Finding checkCompactNumber(float value) {
   float back = 0;
   const std::size_t used = readNumber(got, 0, back);
   if (used != got.size()) return what + ": readNumber uses " + std::to_string(used) + " characters";
-  const float held = sevenDigitValue(value);
-  if (!sameNumber(back, held))
-    return what + ": reads back as " + shown(back) + ", not " + shown(held);
-  if (!sameNumber(sevenDigitValue(held), held))
-    return what + ": sevenDigitValue moves its own value";
+  // A value that the shortest text of seven digits or fewer reads back as gets that text;
+  // any other is rounded to seven digits, at most half a unit of the seventh away.
+  char shortest[64];
+  const int n = std::snprintf(shortest, sizeof shortest, "%.6e", static_cast<double>(value));
+  float seven = 0;
+  if (n > 0 && readNumber(shortest, 0, seven) > 0 && sameNumber(seven, value)) {
+    if (!sameNumber(back, value))
+      return what + ": reads back as " + shown(back) + ", not as the value";
+  } else {
+    const double exact = static_cast<double>(value);
+    if (std::fabs(decimalValue(got) - exact) > 5.000001e-7 * std::fabs(exact))
+      return what + ": further from the value than 7 digits allow";
+  }
   return "";
 }
 
@@ -672,6 +696,11 @@ inline Finding checkReplyField(const std::string& input) {
     const char* how;
   } others[] = {{&single, "one byte at a time"}, {&split, "in the pieces the header picks"}};
   for (const auto& other : others) {
+    if (other.reading->lineError != whole.lineError ||
+        other.reading->lineErrorEnd != whole.lineErrorEnd) {
+      return what + ": fed at once a receive error ends at " + std::to_string(whole.lineErrorEnd) +
+             ", fed " + other.how + " at " + std::to_string(other.reading->lineErrorEnd);
+    }
     if (other.reading->fields != whole.fields || other.reading->partial != whole.partial ||
         other.reading->startedAtEnd != whole.startedAtEnd) {
       return what + ": fed at once gives " + detail::shown(whole.fields) + " + " +

@@ -1,8 +1,10 @@
 #include "link/catalogue.h"
 
 #include <array>
+#include <cmath>
 
 #include "formats/number_format.h"
+#include "link/line_time.h"
 #include "platform/errors.h"
 #include "state/run_state.h"
 
@@ -174,6 +176,11 @@ BaudRow catalogueBaudRow(int row) {
   loadBaudTable(reader);
   return reader
       .BaudTable[static_cast<std::size_t>(tableIndex(static_cast<float>(row), kRateTableRows))];
+}
+
+double shortestReplyTimeout() {
+  const unsigned slowest = catalogueBaudRow(kBaudSteps).baud;
+  return std::ceil(lineTimeSeconds(kLongestReplyCharacters, slowest) * 1000.0) / 1000.0;
 }
 
 ModuleCatalogue moduleCatalogue(const std::string& moduleType) {

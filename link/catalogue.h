@@ -22,6 +22,14 @@ struct CatalogueEntry {
   bool operator==(const CatalogueEntry&) const = default;
 };
 
+/// The longest reply a command of the catalogue gets, in characters on the line: "!00" and
+/// a seven-character value ("!00+0025.0", "!00+050.00"), its checksum and the CR.
+inline constexpr std::size_t kLongestReplyCharacters = 13;
+
+/// The shortest reply timeout that lets the longest reply arrive whole at the slowest rate
+/// of the baud table: its line time, rounded up to the millisecond (0.434 s at 300 baud).
+double shortestReplyTimeout();
+
 /// The module types the catalogue knows, in catalogue order.
 inline constexpr std::string_view kModuleTypes[] = {"11", "12", "13", "21", "50"};
 

@@ -38,7 +38,8 @@ void runSamplingWindow(Run& run) {
   //     StopFreeTime::reading           posix/posix_clock.h
   //   LatencyHistogram::Laps::lap       state/latency_histogram.h
   // Anything else (a reply in pieces, more than one field, a key that woke the wait) goes
-  // to the out-of-line rest:
+  // to the out-of-line rest, and so does a read that holds a 0xFF, where the port marks
+  // receive errors (ReplyField::feed decodes them):
   //   PortChannel::finishExchange       channels/port_channel.cpp
   //
   // Budget, from bench/run.sh: at most 250 user instructions per exchange ("user
@@ -48,6 +49,7 @@ void runSamplingWindow(Run& run) {
   // What it relies on, and the tests that guard it:
   //   - the usual reply is the field readField() would give: ReplyFieldTest.
   //     TheUsualReplyIsWhatAFreshFieldMakesOfTheBytes, TheEndByteIsFoundAlikeInWordsAndInAVector,
+  //     TheUsualReplyIsNeverAReadWithAMark,
   //     PortChannelTest.AnExchangeGivesEachReplyAsReadFieldWould;
   //   - a wait that watched the keyboard spares the next key check its poll, and presses
   //     are still acted on before the next command: PortChannelKeysTest.
@@ -93,6 +95,8 @@ void runSamplingWindow(Run& run) {
   const float elapsed = static_cast<float>(clock.now() - zero);
   // The reply of the last exchange, still in the channel.
   s.sampleReply.assign(port.reply());
+  // A receive error in what the last read brought beyond that reply is one of the window's.
+  port.checkUnreadForErrors();
   // Converted once: the nearest single-precision number, as the run state holds counts.
   s.sampleCount = static_cast<float>(exchanges);
   s.samplesPerSec = s.sampleCount / elapsed;

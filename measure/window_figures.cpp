@@ -1,6 +1,7 @@
 #include "measure/window_figures.h"
 
 #include "link/line_time.h"
+#include "platform/errors.h"
 #include "platform/serial_port.h"
 #include "state/run.h"
 
@@ -19,6 +20,13 @@ void endWindowFigures(Run& run, double elapsedSeconds, std::uint64_t cutReplies)
   r.elapsedSeconds = elapsedSeconds;
   r.cutReplies = cutReplies;
   r.lineErrorsAfter = run.services.serial.lineErrorCounts();
+  if (r.lineErrorsBefore && r.lineErrorsAfter) {
+    const std::uint64_t lost = lineErrorChange(*r.lineErrorsBefore, *r.lineErrorsAfter).overrun;
+    if (lost > 0)
+      throw FatalError("Receive overrun on the serial line (" + std::to_string(lost) +
+                           (lost == 1 ? " byte" : " bytes") + " lost)",
+                       run.ModulePort.device());
+  }
 }
 
 WindowRecord windowRecord(const Run& run) {

@@ -16,7 +16,10 @@ class Run;
 void startWindowFigures(Run& run);
 
 /// After the window's last reading: its length on the window clock, the replies it cut
-/// and the error counters at its end, read while the port is still open.
+/// and the error counters at its end, read while the port is still open. Bytes the line
+/// lost in the window (an overrun of the adapter or of the driver's buffer, which the
+/// driver counts but cannot mark in the data) throw FatalError naming the device: the
+/// replies the window counted are not all the module's.
 void endWindowFigures(Run& run, double elapsedSeconds, std::uint64_t cutReplies);
 
 /// The record of the window just finished (its result line written, so its label is

@@ -25,7 +25,8 @@ enum class SettingCheck {
   TerminalDevice,     ///< when set: a terminal device (the defaults are never looked at)
   WritableDirectory,  ///< an existing directory the program can write to
   ResultsFolder,      ///< when set: a folder that is made if need be and can be written to
-  PositiveSeconds,    ///< a positive number of seconds
+  ReplySeconds,       ///< a number of seconds no shorter than the reader is told: the
+                      ///< longest reply's time on the line at the slowest rate
 };
 
 /// One environment variable: its name, the member it sets (a text or a number), what is
@@ -52,15 +53,16 @@ inline constexpr std::array<EnvironmentSetting, 6> kEnvironmentSettings = {{
      "directory of drive C:", "default: the current directory"},
     {"N7_RESULTS", &PlatformSettings::resultsFolder, nullptr, SettingCheck::ResultsFolder,
      "folder for the results tables and the report", "unset: none written"},
-    {"N7_REPLY_TIMEOUT", nullptr, &PlatformSettings::replyTimeout, SettingCheck::PositiveSeconds,
+    {"N7_REPLY_TIMEOUT", nullptr, &PlatformSettings::replyTimeout, SettingCheck::ReplySeconds,
      "seconds a reply may take", nullptr},
 }};
 
 /// Builds the settings from `defaults` and a lookup of the environment variables of
-/// kEnvironmentSettings. A value that cannot be used sets `error` to one line naming the variable.
+/// kEnvironmentSettings. A value that cannot be used sets `error` to one line naming the
+/// variable; a reply timeout shorter than `shortestReplySeconds` is one such.
 template <class Lookup>
 PlatformSettings platformSettingsFrom(Lookup lookup, const PlatformSettings& defaults,
-                                      std::string& error);
+                                      double shortestReplySeconds, std::string& error);
 
 /// The usage text's lines of the environment variables, one a variable with its meaning and
 /// its default in `defaults`.

@@ -41,6 +41,13 @@ bool storeLineSettings(const LineSettings& settings, termios& mode) {
   // The modem lines are never waited for; DTR drops when the last holder closes.
   mode.c_cflag |= CLOCAL | CREAD | HUPCL;
   mode.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+  // Receive errors are marked in the data, where they fall: a break as 0xFF 0x00 0x00, a
+  // byte with a framing or parity error as 0xFF 0x00 and the byte, a received 0xFF doubled
+  // (PARMRK with INPCK; breaks and bad bytes neither ignored nor turned into a signal).
+  // The reply reader sees them in the bytes it reads anyway, so the usual exchange pays no
+  // system call for them; the driver's counters cannot tell which reply an error hit.
+  mode.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | IGNPAR | ISTRIP);
+  mode.c_iflag |= INPCK | PARMRK;
   // Reads never block: wait() polls, read() takes what is there.
   mode.c_cc[VMIN] = 0;
   mode.c_cc[VTIME] = 0;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "posix/posix_nonblocking_write.h"
 
@@ -71,6 +72,22 @@ std::string heldBy(pid_t pid) {
          std::to_string(pid);
 }
 
+// What something at a lock path is, when it is no regular file.
+const char* kindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISLNK(mode)) return "a symbolic link";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  return "no regular file";
+}
+
+// The busy reason of a lock path that holds something other than a lock file: nobody can
+// tell whether it keeps the port, so the port counts as held, and the thing is named.
+std::string notALockFile(const std::string& path, mode_t mode) {
+  return path + " is " + kindOf(mode) + ", not a lock file";
+}
+
 bool sameFile(int fd, const std::string& path) {
   struct stat open, named;
   return ::fstat(fd, &open) == 0 && ::stat(path.c_str(), &named) == 0 &&
@@ -110,20 +127,36 @@ Outcome create(const std::string& directory, const std::string& path, UniqueFd& 
 // One try at the lock file `path`; `why` says who holds it when it is busy.
 Outcome tryTake(const std::string& directory, const std::string& path, UniqueFd& held,
                 std::string& why) {
-  UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  // Never followed: a link at the lock path could point anywhere, the device included.
+  UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!fd.valid()) {
     const int error = errno;
     if (error == ENOENT) return create(directory, path, held);
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0)
+      return errno == ENOENT ? Outcome::Again : Outcome::Unusable;
+    if (!S_ISREG(info.st_mode)) {
+      why = notALockFile(path, info.st_mode);
+      return Outcome::Busy;
+    }
     if (error != EACCES && error != EPERM) return Outcome::Unusable;
     // Another user's lock file: it can be read and locked, not written or removed here.
     UniqueFd readOnly(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!readOnly.valid()) return Outcome::Unusable;
+    if (!readOnly.valid()) {
+      // Not even readable: whose it is and whether its holder runs cannot be told.
+      why = "held by another user";
+      return Outcome::Busy;
+    }
     const pid_t pid = readPid(readOnly.get());
     if (::flock(readOnly.get(), LOCK_EX | LOCK_NB) != 0 || running(pid)) {
       why = heldBy(pid);
     } else {
       why = "stale lock file " + path + " of another user";
     }
+    return Outcome::Busy;
+  }
+  if (struct stat info{}; ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    why = notALockFile(path, info.st_mode);  // a FIFO or a device opens here
     return Outcome::Busy;
   }
   if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
@@ -146,9 +179,53 @@ Outcome tryTake(const std::string& directory, const std::string& path, UniqueFd&
   return Outcome::Taken;
 }
 
+// Who holds the lock file at `path`, looked at without taking anything: "" when nobody
+// does (no file there, a stale one, or the one `own` holds open). Busy as take() would be:
+// a live holder named, a lock file that cannot be read held by another user, anything
+// other than a regular file named for what it is.
+std::string holderAt(const std::string& path, int own) {
+  struct stat info;
+  if (::lstat(path.c_str(), &info) != 0) return "";
+  if (!S_ISREG(info.st_mode)) return notALockFile(path, info.st_mode);
+  if (own >= 0 && sameFile(own, path)) return "";
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd.valid()) {
+    if (errno == ENOENT) return "";
+    if (errno == EACCES || errno == EPERM) return "held by another user";
+    if (::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+      return notALockFile(path, info.st_mode);
+    return "";
+  }
+  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
+    return notALockFile(path, info.st_mode);
+  const pid_t pid = readPid(fd.get());
+  if (pid == ::getpid() || !running(pid)) return "";
+  // A cadencemeter always holds a flock on its lock file: one that runs under the file's
+  // id without it is not the holder (the id came round again).
+  if (programOf(pid) == "cadencemeter" && ::flock(fd.get(), LOCK_SH | LOCK_NB) == 0) return "";
+  return heldBy(pid);
+}
+
 }  // namespace
 
-PortLock::PortLock(std::vector<std::string> directories) : directories_(std::move(directories)) {}
+PortLock::PortLock(std::vector<std::string> directories) : directories_(std::move(directories)) {
+  // A directory that is another's under a second name (/var/lock, a link to /run/lock on
+  // most systems) is looked at once.
+  std::vector<std::string> distinct;
+  std::vector<std::pair<dev_t, ino_t>> seen;
+  for (std::string& directory : directories_) {
+    struct stat info;
+    if (::stat(directory.c_str(), &info) == 0) {
+      const std::pair<dev_t, ino_t> id{info.st_dev, info.st_ino};
+      bool again = false;
+      for (const auto& s : seen) again = again || s == id;
+      if (again) continue;
+      seen.push_back(id);
+    }
+    distinct.push_back(std::move(directory));
+  }
+  directories_ = std::move(distinct);
+}
 
 std::vector<std::string> PortLock::defaultDirectories() {
   return {"/run/lock", "/var/lock", "/tmp"};
@@ -163,6 +240,9 @@ std::string PortLock::fileName(const std::string& realPath) {
 
 std::string PortLock::take(const std::string& realPath) {
   release();
+  // Every program that keeps the convention looks in its own folder: a holder in any of
+  // them keeps the port, whichever of them this run can write.
+  if (const std::string holder = holderOther(realPath); !holder.empty()) return holder;
   const std::string name = fileName(realPath);
   for (const std::string& directory : directories_) {
     if (!usableDirectory(directory)) continue;
@@ -173,6 +253,12 @@ std::string PortLock::take(const std::string& realPath) {
       outcome = tryTake(directory, path, fd_, why);
     if (outcome == Outcome::Taken) {
       path_ = path;
+      // A run that placed its lock in another folder at the same moment: both see the
+      // other now and at most one keeps the port (both may give it up, never both keep it).
+      if (const std::string holder = holderOther(realPath); !holder.empty()) {
+        release();
+        return holder;
+      }
       return "";
     }
     if (outcome == Outcome::Busy) return why;
@@ -194,12 +280,8 @@ void PortLock::release() noexcept {
 std::string PortLock::holderOther(const std::string& realPath) const {
   const std::string name = fileName(realPath);
   for (const std::string& directory : directories_) {
-    const std::string path = directory + "/" + name;
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!fd.valid()) continue;
-    if (fd_.valid() && sameFile(fd_.get(), path)) continue;
-    const pid_t pid = readPid(fd.get());
-    if (pid != ::getpid() && running(pid)) return heldBy(pid);
+    const std::string holder = holderAt(directory + "/" + name, fd_.valid() ? fd_.get() : -1);
+    if (!holder.empty()) return holder;
   }
   return "";
 }

@@ -17,6 +17,12 @@
 // longer runs is taken over. Where neither /run/lock nor /var/lock can be written (a
 // distribution that keeps them for a group the user is not in), the file goes to /tmp,
 // where only other cadencemeters look for it.
+//
+// Before a lock is placed, the lock at its name is read in every folder, writable or not:
+// a live holder anywhere, a lock file that cannot be read (another user's), or anything
+// but a regular file at the lock path (a directory, a FIFO, a symbolic link, never
+// followed) makes the port busy, with the reason named. Only then does the lock go into
+// the first folder that can be written.
 
 #include <string>
 #include <vector>
@@ -50,8 +56,9 @@ class PortLock {
   /// The lock file held, "" when none is.
   const std::string& path() const { return path_; }
 
-  /// Who else holds the lock of the device at `realPath` ("held by ..."), "" when nobody
-  /// does; looks without taking anything.
+  /// Who else holds the lock of the device at `realPath` in any of the folders ("held by
+  /// ...", or what the lock path holds that is no lock file), "" when nobody does; looks
+  /// without taking anything.
   std::string holderOther(const std::string& realPath) const;
 
  private:

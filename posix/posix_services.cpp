@@ -60,7 +60,7 @@ std::string settingProblem(const EnvironmentSetting& setting, const std::string&
       return problem.empty() ? "" : shown + " " + problem;
     }
     case SettingCheck::None:
-    case SettingCheck::PositiveSeconds: return "";  // the reader checked the number
+    case SettingCheck::ReplySeconds: return "";  // the reader checked the number
   }
   return "";
 }
@@ -96,9 +96,10 @@ PlatformSettings defaultPlatformSettings() {
   return settings;
 }
 
-PlatformSettings readPlatformSettings(std::string& error) {
-  PlatformSettings settings = platformSettingsFrom(
-      [](const char* name) { return std::getenv(name); }, defaultPlatformSettings(), error);
+PlatformSettings readPlatformSettings(double shortestReplySeconds, std::string& error) {
+  PlatformSettings settings =
+      platformSettingsFrom([](const char* name) { return std::getenv(name); },
+                           defaultPlatformSettings(), shortestReplySeconds, error);
   if (error.empty()) error = unusableSetting(settings);
   return settings;
 }

@@ -43,7 +43,7 @@ class PosixPlatform {
 PlatformSettings defaultPlatformSettings();
 
 /// The platform settings from the environment; `error` gets one line naming a variable
-/// whose value cannot be used.
-PlatformSettings readPlatformSettings(std::string& error);
+/// whose value cannot be used (a reply timeout shorter than `shortestReplySeconds` too).
+PlatformSettings readPlatformSettings(double shortestReplySeconds, std::string& error);
 
 }  // namespace cadence

@@ -5,6 +5,7 @@
 
 #include "results/report_markup.h"
 #include "results/report_style.h"
+#include "results/results_table.h"
 #include "results/results_text.h"
 #include "results/window_mark.h"
 
@@ -246,6 +247,8 @@ std::string factsTable(const RunFacts& f) {
                                                : orDash(f.runEnd) + " \u00b7 " + orDash(f.ending));
   out += factRow("Duration", f.durationSeconds ? fixedDecimal(*f.durationSeconds, 1) + "\u2009s"
                                                : "\u2013 (under way)");
+  if (!f.driveFailures.empty())
+    out += factRow("Data file not opened", escapeMarkup(joinedDriveFailures(f)));
   out += factRow("Program version", orDash(f.programVersion));
   return out + "</table>\n";
 }

@@ -117,6 +117,12 @@ std::string windowTableRow(const WindowRecord& w) {
               windowMark(w)});
 }
 
+std::string joinedDriveFailures(const RunFacts& r) {
+  std::string text;
+  for (const std::string& why : r.driveFailures) text += (text.empty() ? "" : "; ") + why;
+  return text;
+}
+
 std::string runsTableHeader() {
   return row({"run_start",
               "host",
@@ -139,6 +145,7 @@ std::string runsTableHeader() {
               "port_by_id",
               "run_end",
               "duration_s",
+              "drive_failures",
               "report",
               "windows_compared",
               "windows_flagged",
@@ -172,6 +179,7 @@ std::string runsTableRow(const RunFacts& r) {
               a.byIdLink,
               r.runEnd,
               optionalFixed(r.durationSeconds, 3),
+              joinedDriveFailures(r),
               r.report,
               r.change ? countText(r.change->compared) : std::string(),
               r.change ? countText(r.change->flagged) : std::string(),

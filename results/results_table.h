@@ -22,6 +22,9 @@ std::string windowTableRow(const WindowRecord& window);
 
 /// The header row of the runs table, CR LF included.
 std::string runsTableHeader();
+/// The reasons of the data-drive failures the run recovered from, joined by "; " (the runs
+/// table's drive_failures); empty where there were none.
+std::string joinedDriveFailures(const RunFacts& run);
 /// One run's row, CR LF included.
 std::string runsTableRow(const RunFacts& run);
 

@@ -117,7 +117,7 @@ class Shelf {
     Slim slim;
     if (const auto start = runStartMilliseconds(e.facts.runStart)) last_ = *start;
     slim.start = last_;
-    slim.place = slims_.size();
+    slim.place = static_cast<std::uint32_t>(slims_.size());
     slim.runStart = keep(e.facts.runStart);
     // A report named by its start is not kept: its name follows from the start.
     slim.report = e.report == reportFileName(table, e.facts.runStart) ? kNone : keep(e.report);

@@ -33,6 +33,9 @@ struct RunFacts {
   std::string ending;  ///< "completed", "cancelled", "module failure", "interrupted", "fatal: ..."
   std::string runEnd;  ///< ISO 8601 with milliseconds; empty until the run ends
   std::optional<double> durationSeconds;
+  /// Why the data file failed to open, for each failure the run recovered from on drive C:
+  /// ("Disk not ready in a:n7cadenc.dat"), a repeat of the same reason kept once.
+  std::vector<std::string> driveFailures;
   std::string report;  ///< the report's file name; empty where the runs table has none
   /// Against the runs before it, as its report showed at its end; empty where unknown.
   std::optional<ChangeSummary> change;

@@ -97,6 +97,7 @@ void RunResults::begin() {
   facts.programVersion = CADENCE_VERSION;
   facts.moduleType = run_.state.settings.moduleType;
   facts.settings = settingsText(run_.state.settings);
+  facts.driveFailures = run_.state.driveFailures;
   startClock_ = run_.services.clock.now();
   // Pages that a killed run left half-written go.
   run_.drives.removeAbandonedResults(baseName(), ".html");
@@ -168,6 +169,7 @@ void RunResults::end(const std::string& ending) {
   facts.runEnd = iso8601Milliseconds(run_.services.wallClock.now());
   facts.durationSeconds = std::max(run_.services.clock.now() - startClock_, 0.0);
   facts.report = reportName_;
+  facts.driveFailures = run_.state.driveFailures;
   facts.change = summarise(compareWithHistory(history_.comparable, record_));
   // A run that ended before its first window still names its port.
   if (record_.windows.empty()) facts.adapter = run_.services.serial.adapterFacts();
@@ -192,6 +194,12 @@ void RunResults::end(const std::string& ending) {
 
 std::vector<std::string> RunResults::closingLines() const {
   std::vector<std::string> lines;
+  // Told whether or not there is a results folder.
+  if (!run_.state.driveFailures.empty()) {
+    RunFacts facts;
+    facts.driveFailures = run_.state.driveFailures;
+    lines.push_back("data file not opened: " + joinedDriveFailures(facts));
+  }
   if (!begun_) return lines;
   if (!reportFailed_ && !reportName_.empty()) {
     std::string where = run_.services.files.whereIs(FileRoot::Results, reportName_);

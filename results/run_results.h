@@ -46,9 +46,10 @@ class RunResults {
   /// written a last time.
   void end(const std::string& ending);
 
-  /// The lines the end tells on stderr, after the program's own closing message: where
-  /// the report is, what else happened to the results files (a table moved aside or
-  /// removed), and each file that failed and why. Empty without a results folder.
+  /// The lines the end tells on stderr, after the program's own closing message: why the
+  /// data file failed to open where it did (with or without a results folder), where the
+  /// report is, what else happened to the results files (a table moved aside or
+  /// removed), and each file that failed and why.
   std::vector<std::string> closingLines() const;
 
   /// This run as recorded so far.

@@ -47,7 +47,7 @@ bool parseNumberAnswer(const std::string& line, float& answer) {
   const std::size_t used = readNumber(line, start, value);
   if (used == 0 || !std::isfinite(value)) return false;
   if (skipBlanks(line, start + used) != line.size()) return false;
-  answer = sevenDigitValue(value);
+  answer = value;
   return true;
 }
 

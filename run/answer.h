@@ -11,10 +11,9 @@ namespace cadence {
 /// question is asked again.
 bool parseTextAnswer(const std::string& line, std::string& answer);
 
-/// A number answer in single precision, held to the seven significant digits the console
-/// shows (sevenDigitValue: 1234.5678 gives 1234.568), so that the configuration file keeps
-/// it exactly; an empty line gives 0. Returns false for anything that is not one number
-/// (letters, a leftover, a value out of range).
+/// A number answer: the text read as the nearest single-precision value (3600.0002 gives
+/// 3600.000244, above 3600); an empty line gives 0. Returns false for anything that is not one
+/// number (letters, a leftover, a value out of range).
 bool parseNumberAnswer(const std::string& line, float& answer);
 
 }  // namespace cadence

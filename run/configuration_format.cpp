@@ -49,8 +49,6 @@ class FieldReader {
     const std::string field = text_.substr(at_, end - at_);
     out = 0;
     readNumber(field, 0, out);
-    // Held as a typed answer is, so that the value written back reads as this one.
-    out = sevenDigitValue(out);
     at_ = end;
     skip(" ");
     consumeDelimiter();

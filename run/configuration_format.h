@@ -15,8 +15,8 @@ std::string formatConfiguration(const RunSettings& settings);
 
 /// Reads the six fields into `settings`, leaving its other members alone; false when the
 /// text ends before the sixth begins. A field ends at a comma or a line end (CR, CR LF or
-/// LF); an empty or non-numeric number field reads as 0; numbers are held to seven
-/// significant digits (sevenDigitValue).
+/// LF); an empty or non-numeric number field reads as 0; a number is the nearest
+/// single-precision value of its text.
 bool parseConfiguration(const std::string& text, RunSettings& settings);
 
 }  // namespace cadence

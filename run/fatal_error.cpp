@@ -1,6 +1,7 @@
 #include "run/fatal_error.h"
 
 #include "console/key_events.h"
+#include "console/screen_model.h"
 #include "platform/console.h"
 #include "platform/errors.h"
 #include "state/run.h"
@@ -12,7 +13,8 @@ int reportFatalError(Run& run, const FatalError& error) {
   Screen& screen = run.screen;
   try {
     screen.endLine();
-    screen.print(std::string(error.what()) + " in " + error.place());
+    // The place may hold bytes from outside (a port text from the configuration file).
+    screen.print(printableOnly(std::string(error.what()) + " in " + error.place()));
     screen.endLine();
   } catch (...) {
     // The console itself failed; nothing more can be shown.

@@ -1,6 +1,7 @@
 #include "run/prepare_run.h"
 
 #include "console/key_events.h"
+#include "console/screen_model.h"
 #include "link/catalogue.h"
 #include "link/fixture_exchange.h"
 #include "link/port_text.h"
@@ -27,7 +28,8 @@ void refuseModuleType(Run& run) {
   std::string known;
   for (std::string_view type : kModuleTypes)
     known += (known.empty() ? "" : ", ") + std::string(type);
-  run.screen.print("Module type N7" + run.state.settings.moduleType +
+  // The type may come from the configuration file: its bytes must not steer the console.
+  run.screen.print("Module type N7" + printableOnly(run.state.settings.moduleType) +
                    " is not known; the known types are " + known);
   run.screen.endLine();
   soundFailureTone(run);

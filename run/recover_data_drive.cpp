@@ -20,12 +20,10 @@ void recoverDataDrive(Run& run, std::string why) {
   screen.print(run.state.settings.dataFileName);
   screen.print(".dat");
   screen.endLine();
-  // Why, on one row of its own below the notice ("Not a regular file (a FIFO) in ...").
-  constexpr std::size_t kRoom = kScreenColumns - 4;
-  if (why.size() > kRoom) why = why.substr(0, kRoom - 3) + "...";
-  screen.at(12, 4);
-  screen.print(why);
-  screen.endLine();
+  // The notice is the same whatever failed; why goes to the run's facts, once while it stays
+  // the same, so a drive C: that keeps failing is not told every second.
+  std::vector<std::string>& failures = run.state.driveFailures;
+  if (failures.empty() || failures.back() != why) failures.push_back(std::move(why));
   // Blanks fill columns 1 to 24, 1 to 29 and 1 to 34; each text starts in the column after.
   screen.at(15, 1);
   screen.toColumn(25);

@@ -6,9 +6,9 @@ namespace cadence {
 
 class Run;
 
-/// The data file could not be opened: switches to drive C:, shows the notice with `why`
-/// (the failure and the file) below it, and waits a second; the caller then tries the open
-/// again.
+/// The data file could not be opened: switches to drive C:, shows the notice, keeps `why`
+/// (the failure and the file) among the run's drive failures, and waits a second; the caller
+/// then tries the open again.
 void recoverDataDrive(Run& run, std::string why);
 
 }  // namespace cadence

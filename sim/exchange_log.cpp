@@ -61,9 +61,22 @@ void ExchangeLog::record(std::int64_t sinceStartNs, unsigned baud, std::string_v
 }
 
 void ExchangeLog::recordBreak(std::int64_t sinceStartNs, unsigned baud) {
+  recordEvent(sinceStartNs, baud, "BREAK");
+}
+
+void ExchangeLog::recordEvent(std::int64_t sinceStartNs, unsigned baud, const char* what) {
   if (!fd_.valid()) return;
   startLine(sinceStartNs, baud);
-  line_.append("BREAK");
+  line_.append(what);
+  writeLine();
+}
+
+void ExchangeLog::recordLate(std::int64_t sinceStartNs, unsigned baud, std::int64_t lateNs) {
+  if (!fd_.valid()) return;
+  startLine(sinceStartNs, baud);
+  char late[32];
+  const int n = std::snprintf(late, sizeof late, "LATE %.3f", static_cast<double>(lateNs) / 1e6);
+  line_.append(late, static_cast<std::size_t>(n));
   writeLine();
 }
 

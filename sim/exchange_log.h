@@ -16,6 +16,9 @@ namespace n7sim {
 /// backslash itself, are written as \xHH. The time is when the command was complete on the line.
 /// A break sent before a reply has a line of its own, after that command's and with its time:
 ///   <seconds> TAB <rate> TAB BREAK LF
+/// A reply the simulator wrote late (more than a tenth of a millisecond past its due time)
+/// has one too, with the time it went out and by how much it was late:
+///   <seconds> TAB <rate> TAB LATE <milliseconds, 3 decimals> LF
 class ExchangeLog {
  public:
   /// Creates or truncates the file; throws std::runtime_error when it cannot.
@@ -29,6 +32,10 @@ class ExchangeLog {
               std::string_view reply);
   /// Writes the line of a break sent on the line.
   void recordBreak(std::int64_t sinceStartNs, unsigned baud);
+  /// A line of its own for something done to the line (UNPLUG: the adapter pulled).
+  void recordEvent(std::int64_t sinceStartNs, unsigned baud, const char* what);
+  /// Writes the line of a reply written `lateNs` past its due time.
+  void recordLate(std::int64_t sinceStartNs, unsigned baud, std::int64_t lateNs);
 
  private:
   void appendEscaped(std::string_view text);

@@ -15,14 +15,9 @@ namespace {
 // A rate the port does not report (B0, say) is timed as the port's opening rate.
 constexpr unsigned kFallbackBaud = 9600;
 
-// The pseudo-terminal takes tens of microseconds to carry bytes each way (mostly the wake-ups of
-// the kernel worker that moves them and of the reader), which a real line does not add; at 19200
-// baud that alone would cost one or two percent of the exchange rate. A command whose first byte
-// arrives within this time of the previous reply's write is therefore taken to have started on
-// the line when that reply was written. A tester slower than this shows in full. Not when the
-// reply was due: a reply written late (the simulator itself delayed, or stopped) would then let
-// the next exchange end sooner than the line allows after it.
-constexpr std::int64_t kTransportAllowanceNs = 300'000;
+// A reply written later than this past its due time is the simulator's own lateness (it woke
+// late, or was stopped): logged, and counted in the summary at the end.
+constexpr std::int64_t kLateNs = 100'000;
 
 // How long a break may wait for the monitor to carry it out.
 constexpr double kMonitorTimeoutSeconds = 2.0;
@@ -118,13 +113,11 @@ void LineServer::handleCommand(std::string_view command, std::int64_t firstByteN
   const unsigned baud = needBaud_ ? line_.currentBaud() : 0;
   const unsigned timingBaud = baud != 0 ? baud : kFallbackBaud;
 
+  // The command is on the line from its first byte's arrival: the time the pseudo-terminal
+  // took to bring it is no part of the line's, and shows as the module's turnaround.
   std::int64_t completeNs = nowNs;
   if (options_.lineEmulation) {
-    std::int64_t startedNs = firstByteNs;
-    if (queueCount_ == 0 && lastWriteNs_ != 0 && firstByteNs >= lastWriteNs_ &&
-        firstByteNs - lastWriteNs_ <= kTransportAllowanceNs)
-      startedNs = lastWriteNs_;
-    const std::int64_t onLine = startedNs + lineTimeNs(command.size() + 1, timingBaud);
+    const std::int64_t onLine = firstByteNs + lineTimeNs(command.size() + 1, timingBaud);
     if (onLine > completeNs) completeNs = onLine;
   }
 
@@ -133,6 +126,7 @@ void LineServer::handleCommand(std::string_view command, std::int64_t firstByteN
   const bool lastCommand = options_.hangupAfter && commandCount_ == *options_.hangupAfter;
   if (log_) log_->record(completeNs - startNs_, baud, command, replies, reply_);
   sendBreakIfDue(completeNs, baud, replies);
+  unplugIfDue(completeNs, baud, replies);
   if (!replies && !lastCommand) return;
 
   if (queueCount_ == kQueueSize) {
@@ -161,7 +155,7 @@ void LineServer::handleCommand(std::string_view command, std::int64_t firstByteN
   out.dueNs = dueNs;
 
   if (queueCount_ == 0 && dueNs <= nowNs) {
-    transmit(out);  // nothing to wait for: the fast path of --instant
+    transmit(out, nowNs);  // nothing to wait for: the fast path of --instant
     return;
   }
   ++queueCount_;
@@ -184,23 +178,60 @@ void LineServer::sendBreakIfDue(std::int64_t commandNs, unsigned baud, bool repl
   if (log_) log_->recordBreak(commandNs - startNs_, baud);  // in step with the command's line
 }
 
+// As a break: the adapter goes while the tester waits for the reply to this command.
+void LineServer::unplugIfDue(std::int64_t commandNs, unsigned baud, bool replies) {
+  if (firstCommandNs_ < 0) firstCommandNs_ = commandNs;
+  if (!replies || unplugged_ || !options_.unplugAtSeconds ||
+      commandNs - firstCommandNs_ < static_cast<std::int64_t>(*options_.unplugAtSeconds * 1e9))
+    return;
+  unplugged_ = true;
+  const std::string failure = sendMonitorUnplug(options_.unplugMonitor, kMonitorTimeoutSeconds);
+  if (!failure.empty()) {
+    std::fprintf(stderr, "n7sim: adapter not pulled: %s\n", failure.c_str());
+    return;
+  }
+  if (log_) log_->recordEvent(commandNs - startNs_, baud, "UNPLUG");
+}
+
 void LineServer::sendDue(std::int64_t nowNs) {
   while (queueCount_ > 0 && !hungUp_ && queue_[queueHead_].dueNs <= nowNs) {
-    transmit(queue_[queueHead_]);
+    transmit(queue_[queueHead_], nowNs);
     queueHead_ = (queueHead_ + 1) % kQueueSize;
     --queueCount_;
   }
 }
 
-void LineServer::transmit(Outgoing& out) {
+void LineServer::transmit(Outgoing& out, std::int64_t nowNs) {
   if (!out.wire.empty()) {
-    // The reply reaches the tester no sooner than this.
-    if (options_.lineEmulation) lastWriteNs_ = monotonicNs();
     // Non-blocking: what the tester's side cannot take now is lost, as on a real line.
     const ssize_t written = ::write(line_.master(), out.wire.data(), out.wire.size());
     (void)written;
+    if (needClock_) noteLateness(nowNs - out.dueNs, nowNs);
   }
   if (out.hangUpAfter) hangUp();
+}
+
+void LineServer::noteLateness(std::int64_t lateNs, std::int64_t nowNs) {
+  ++lateness_.replies;
+  if (lateNs <= 0) return;
+  lateness_.totalNs += lateNs;
+  if (lateNs > lateness_.mostNs) lateness_.mostNs = lateNs;
+  if (lateNs <= kLateNs) return;
+  ++lateness_.late;
+  if (log_) log_->recordLate(nowNs - startNs_, line_.currentBaud(), lateNs);
+}
+
+std::string LineServer::latenessSummary() const {
+  const Lateness& l = lateness_;
+  char text[200];
+  std::snprintf(
+      text, sizeof text,
+      "%lu replies, late by %.1f us on average and %.3f ms at most; %lu later than "
+      "%.1f ms",
+      l.replies,
+      l.replies ? static_cast<double>(l.totalNs) / 1e3 / static_cast<double>(l.replies) : 0.0,
+      static_cast<double>(l.mostNs) / 1e6, l.late, static_cast<double>(kLateNs) / 1e6);
+  return text;
 }
 
 // Closing the master at once would throw away the last reply, still on its way to the tester.

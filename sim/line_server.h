@@ -22,9 +22,11 @@ namespace n7sim {
 /// port. A command is complete one command-length of line time after its first byte arrived (or
 /// when its CR arrives, if later); the reply starts after the turnaround and is written in one
 /// piece when its last character would have left the line. Replies never overlap: one that
-/// would start while another is still on the line waits for it. A command that answers a reply
-/// within the pseudo-terminal's own delivery time is taken to have started when that reply
-/// ended, so times stay on the emulated line and the simulator's wake-up delays do not add up.
+/// would start while another is still on the line waits for it. So no exchange ends sooner than
+/// the line allows after its command reached the simulator; the time the pseudo-terminal takes
+/// to carry bytes each way comes on top, as turnaround. A reply written late (the simulator
+/// woke late, or was stopped) is the simulator's own lateness: every reply's is noted, one later
+/// than a tenth of a millisecond goes into the log, and latenessSummary() sums them up.
 ///
 /// Without line emulation the reply goes out as soon as the command's CR is read (after the
 /// turnaround, if any), with nothing else on that path unless a log was asked for.
@@ -39,6 +41,13 @@ class LineServer {
   /// `waitMask`) or until the line is hung up on request. Returns the exit status.
   int run(const sigset_t& waitMask, const volatile std::sig_atomic_t& stop);
 
+  /// One line on how late the replies went out against their due times: how many, the
+  /// average and the most, and how many were later than a tenth of a millisecond.
+  std::string latenessSummary() const;
+  /// True when replies are timed at all (line emulation, a turnaround, a log or breaks):
+  /// only then is their lateness known.
+  bool timesReplies() const { return needClock_; }
+
  private:
   // A reply on its way: written to the master once the line time it needs has passed.
   struct Outgoing {
@@ -52,10 +61,12 @@ class LineServer {
 
   void handleCommand(std::string_view command, std::int64_t firstByteNs, std::int64_t nowNs);
   void sendDue(std::int64_t nowNs);
-  void transmit(Outgoing& out);
+  void transmit(Outgoing& out, std::int64_t nowNs);
+  void noteLateness(std::int64_t lateNs, std::int64_t nowNs);
   void hangUp();
   void pauseAfterLineError();
   void sendBreakIfDue(std::int64_t commandNs, unsigned baud, bool replies);
+  void unplugIfDue(std::int64_t commandNs, unsigned baud, bool replies);
 
   const Options& options_;
   PseudoTerminal& line_;
@@ -73,8 +84,15 @@ class LineServer {
   Outgoing queue_[kQueueSize];
   std::size_t queueHead_ = 0;
   std::size_t queueCount_ = 0;
-  std::int64_t lineFreeNs_ = 0;   // when the last reply queued has left the line
-  std::int64_t lastWriteNs_ = 0;  // when the last reply was actually written
+  std::int64_t lineFreeNs_ = 0;  // when the last reply queued has left the line
+
+  // How late the replies went out, when a clock is read at all.
+  struct Lateness {
+    unsigned long replies = 0;
+    unsigned long late = 0;  // later than kLateNs
+    std::int64_t totalNs = 0;
+    std::int64_t mostNs = 0;
+  } lateness_;
 
   const sigset_t* waitMask_ = nullptr;
   const volatile std::sig_atomic_t* stop_ = nullptr;
@@ -83,6 +101,7 @@ class LineServer {
   bool hungUp_ = false;
   std::int64_t firstCommandNs_ = -1;  // for --break-at
   std::size_t breaksSent_ = 0;
+  bool unplugged_ = false;
 };
 
 }  // namespace n7sim

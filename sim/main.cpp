@@ -76,7 +76,12 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     n7sim::LineServer server(options, line, log.isOpen() ? &log : nullptr, startNs);
-    return server.run(waitMask, stopRequested);
+    const int status = server.run(waitMask, stopRequested);
+    // How far the simulator itself fell behind the line it emulates, for whoever reads its
+    // figures; a timed reply is only noted where a clock is read.
+    if (server.timesReplies())
+      std::fprintf(stderr, "n7sim: %s\n", server.latenessSummary().c_str());
+    return status;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "n7sim: %s\n", e.what());
     return 1;

@@ -34,7 +34,10 @@ bool parseMonitorTarget(const std::string& text, MonitorTarget& out) {
   return true;
 }
 
-std::string sendMonitorBreak(const MonitorTarget& target, double timeoutSeconds) {
+namespace {
+
+std::string sendMonitorCommand(const MonitorTarget& target, const std::string& command,
+                               double timeoutSeconds) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   if (target.socketPath.size() >= sizeof address.sun_path) return "monitor socket path too long";
@@ -44,7 +47,6 @@ std::string sendMonitorBreak(const MonitorTarget& target, double timeoutSeconds)
   if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
     return "cannot reach the monitor at " + target.socketPath + ": " + std::strerror(errno);
 
-  const std::string command = "chardev-send-break " + target.chardev + "\n";
   if (::write(fd.get(), command.data(), command.size()) != static_cast<ssize_t>(command.size()))
     return std::string("cannot write to the monitor: ") + std::strerror(errno);
 
@@ -75,9 +77,19 @@ std::string sendMonitorBreak(const MonitorTarget& target, double timeoutSeconds)
   // A wrong chardev id gets an error line instead of silence.
   if (const std::size_t error = seen.find("Error"); error != std::string::npos) {
     const std::size_t end = seen.find_first_of("\r\n", error);
-    return "the monitor refused the break: " + seen.substr(error, end - error);
+    return "the monitor refused it: " + seen.substr(error, end - error);
   }
   return {};
+}
+
+}  // namespace
+
+std::string sendMonitorBreak(const MonitorTarget& target, double timeoutSeconds) {
+  return sendMonitorCommand(target, "chardev-send-break " + target.chardev + "\n", timeoutSeconds);
+}
+
+std::string sendMonitorUnplug(const MonitorTarget& target, double timeoutSeconds) {
+  return sendMonitorCommand(target, "device_del " + target.chardev + "\n", timeoutSeconds);
 }
 
 }  // namespace n7sim

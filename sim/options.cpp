@@ -99,6 +99,12 @@ std::string usageText() {
          "                       send breaks to a QEMU guest's device through QEMU's\n"
          "                       monitor on the UNIX socket SOCKET, as chardev-send-break\n"
          "                       CHARDEV (a pseudo-terminal carries no break)\n"
+         "  --unplug-at SECONDS  pull the guest's USB adapter before the first reply that\n"
+         "                       falls SECONDS or more after the first command; needs\n"
+         "                       --unplug-monitor\n"
+         "  --unplug-monitor SOCKET:DEVICE\n"
+         "                       pull it through QEMU's monitor on the UNIX socket SOCKET,\n"
+         "                       as device_del DEVICE\n"
          "  --help               show this text\n"
          "  --version            show the version\n";
 }
@@ -125,7 +131,8 @@ ParsedOptions parseOptions(int argc, char** argv) {
     const bool takesValue =
         arg == "--link" || arg == "--type" || arg == "--turnaround" || arg == "--jitter" ||
         arg == "--seed" || arg == "--log" || arg == "--refuse-format" || arg == "--silent-after" ||
-        arg == "--hangup-after" || arg == "--break-at" || arg == "--break-monitor";
+        arg == "--hangup-after" || arg == "--break-at" || arg == "--break-monitor" ||
+        arg == "--unplug-at" || arg == "--unplug-monitor";
     if (takesValue) {
       if (!takeValue()) return usageError("n7sim: option " + arg + " needs a value");
     } else if (hasInlineValue) {
@@ -190,6 +197,14 @@ ParsedOptions parseOptions(int argc, char** argv) {
     } else if (arg == "--break-monitor") {
       if (!parseMonitorTarget(value, o.breakMonitor))
         return usageError("n7sim: --break-monitor needs SOCKET:CHARDEV, not '" + value + "'");
+    } else if (arg == "--unplug-at") {
+      double seconds = 0;
+      if (!parseMilliseconds(value, seconds))
+        return usageError("n7sim: --unplug-at needs seconds from 0 to 60000, not '" + value + "'");
+      o.unplugAtSeconds = seconds;
+    } else if (arg == "--unplug-monitor") {
+      if (!parseMonitorTarget(value, o.unplugMonitor))
+        return usageError("n7sim: --unplug-monitor needs SOCKET:DEVICE, not '" + value + "'");
     } else {
       return usageError("n7sim: unknown option '" + arg + "' (see --help)");
     }
@@ -197,6 +212,8 @@ ParsedOptions parseOptions(int argc, char** argv) {
   if (!o.breakAtSeconds.empty() && o.breakMonitor.socketPath.empty())
     return usageError(
         "n7sim: --break-at needs --break-monitor (a pseudo-terminal carries no break)");
+  if (o.unplugAtSeconds && o.unplugMonitor.socketPath.empty())
+    return usageError("n7sim: --unplug-at needs --unplug-monitor");
   return parsed;
 }
 

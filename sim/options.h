@@ -29,8 +29,10 @@ struct Options {
   bool crlf = false;
   bool comma = false;
   bool noise = false;
-  std::vector<double> breakAtSeconds;  ///< since the first command; each sent once
-  MonitorTarget breakMonitor;          ///< where breaks go (a pseudo-terminal carries none)
+  std::vector<double> breakAtSeconds;     ///< since the first command; each sent once
+  MonitorTarget breakMonitor;             ///< where breaks go (a pseudo-terminal carries none)
+  std::optional<double> unplugAtSeconds;  ///< since the first command; the adapter pulled once
+  MonitorTarget unplugMonitor;            ///< the monitor and the id of the guest's adapter
 };
 
 /// The outcome of reading the command line.

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "state/window_tally.h"
 
@@ -91,6 +92,10 @@ struct RunState {
 
   /// Beside the rate of the window under way: its exchange times and line figures.
   WindowTally tally;
+
+  /// Why the data file failed to open, for each failure the run recovered from on drive C:
+  /// ("Disk not ready in a:n7cadenc.dat"), a repeat of the same reason kept once.
+  std::vector<std::string> driveFailures;
 
   float& rateCell(int baudStep, int command) {
     return RateTable[static_cast<std::size_t>(kRateTableColumns * baudStep + command)];

@@ -210,6 +210,57 @@ TEST_F(PortChannelTest, AnExchangeGivesEachReplyAsReadFieldWould) {
   for (const auto& sent : p.serial.sent) EXPECT_EQ(sent.command, "$002");
 }
 
+// A receive error that the port marked in a reply ends the exchange, the reply read and
+// the wait for a reply with a FatalError that names the error and the device; a doubled
+// 0xFF is one data byte of the reply.
+TEST_F(PortChannelTest, AMarkedReceiveErrorInAReplyIsAFatalErrorNamingItAndTheDevice) {
+  struct Case {
+    std::string reply;
+    const char* error;  // empty: a reply
+    std::string text;
+  };
+  const Case cases[] = {
+      {std::string("!00\xFF\0\0"
+                   "600\r",
+                   10),
+       "Break received on the serial line", ""},
+      {std::string("\xFF\0\0", 3), "Break received on the serial line", ""},
+      {std::string("!0\xFF\0"
+                   "00600\r",
+                   10),
+       "Framing or parity error on the serial line", ""},
+      {std::string("!0\xFF\xFF"
+                   "1\r"),
+       "",
+       std::string("!0\xFF"
+                   "1")},
+  };
+  for (const Case& c : cases) {
+    for (int way = 0; way < 3; ++way) {
+      SCOPED_TRACE(::testing::PrintToString(c.reply) + " way " + std::to_string(way));
+      replyWith(c.reply);
+      port.open("com2:9600,n,8,1,rs,ds,cs,cd");
+      std::string field;
+      try {
+        if (way == 0) {
+          port.exchange(FramedCommand("$002"));
+          field = port.reply();
+        } else {
+          port.send("$002");
+          if (way == 1) port.waitForInput();
+          port.readField(field);
+        }
+        EXPECT_STREQ(c.error, "") << "no error";
+        EXPECT_EQ(field, c.text);
+      } catch (const FatalError& error) {
+        EXPECT_STREQ(error.what(), c.error);
+        EXPECT_EQ(error.place(), "/dev/test-com2");
+      }
+      port.close();
+    }
+  }
+}
+
 TEST_F(PortChannelTest, AnExchangeCutShortByTheReplyTimeoutKeepsWhatArrived) {
   replyWith(" >1.2  ");  // no CR
   port.open("com2:9600,n,8,1,rs,ds,cs,cd");

@@ -165,14 +165,16 @@ TEST_F(ReplyFieldTest, TheEndByteIsFoundAlikeInWordsAndInAVector) {
   // The two ways firstEndByte() may be built agree, and are right: the bytes around the
   // limits (13, 14, the comma and its neighbours, the high bit) at every position, alone
   // and after others, so that a borrow between bytes would show.
-  const unsigned char edges[] = {0,    1,    9,    10,   13,   14,   15,   0x2b,
-                                 0x2c, 0x2d, 0x20, 0x7f, 0x80, 0x8d, 0xac, 0xff};
+  const unsigned char edges[] = {0,    1,    9,    10,   13,   14,   15,   0x2b, 0x2c,
+                                 0x2d, 0x20, 0x7f, 0x80, 0x8d, 0xac, 0xfe, 0xff};
   auto expected = [](const std::string& bytes) {
-    for (std::size_t i = 0; i < 16; ++i)
-      if (static_cast<unsigned char>(bytes[i]) < 14 || bytes[i] == ',') return i;
+    for (std::size_t i = 0; i < 16; ++i) {
+      const auto byte = static_cast<unsigned char>(bytes[i]);
+      if (byte < 14 || byte == ',' || byte == 0xff) return i;
+    }
     return std::size_t{16};
   };
-  const unsigned char fills[] = {0x21, 0x0e, 0x80, 0xff};
+  const unsigned char fills[] = {0x21, 0x0e, 0x80, 0xfe};
   for (const unsigned char fill : fills) {
     for (const unsigned char a : edges) {
       for (const unsigned char b : edges) {
@@ -188,6 +190,92 @@ TEST_F(ReplyFieldTest, TheEndByteIsFoundAlikeInWordsAndInAVector) {
       }
     }
   }
+}
+
+// The port marks receive errors in the data (0xFF 0x00 0x00 a break, 0xFF 0x00 X a bad
+// byte X, 0xFF 0xFF a received 0xFF). However the bytes are split between reads, the field
+// takes a doubled 0xFF as one and stops at a marked error, consuming it.
+TEST_F(ReplyFieldTest, ReceiveErrorMarkersStopTheFieldAndADoubledMarkIsOneByte) {
+  using LineError = ReplyField::LineError;
+  struct Case {
+    std::string bytes;
+    std::string text;  // the field, when it completes
+    LineError error;
+    std::size_t consumed;  // when an error is marked: the bytes up to its end
+  };
+  const Case cases[] = {
+      {std::string("!0\xFF\xFF"
+                   "1\r"),
+       "!0\xFF"
+       "1",
+       LineError::None, 0},
+      {std::string("\xFF\xFF\r"), "\xFF", LineError::None, 0},
+      {std::string("\"a\xFF\xFF"
+                   "b\"\r"),
+       "a\xFF"
+       "b",
+       LineError::None, 0},
+      // A port that does not mark: a lone 0xFF stands for itself.
+      {std::string("\xFF"
+                   "A\r"),
+       "\xFF"
+       "A",
+       LineError::None, 0},
+      {std::string("!00\xFF\0\0"
+                   "12\r",
+                   9),
+       "", LineError::Break, 6},
+      {std::string("\xFF\0\0!00\r", 8), "", LineError::Break, 3},
+      {std::string("  \n\xFF\0\0", 6), "", LineError::Break, 6},
+      {std::string(">1\xFF\0"
+                   "x2\r",
+                   7),
+       "", LineError::FrameOrParity, 5},
+      {std::string(">1\xFF\0\xFF"
+                   "2\r",
+                   7),
+       "", LineError::FrameOrParity, 5},
+      {std::string("\"q\xFF\0\0\"\r", 7), "", LineError::Break, 5},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t split = 0; split <= c.bytes.size(); ++split) {
+      SCOPED_TRACE(::testing::PrintToString(c.bytes) + " split at " + std::to_string(split));
+      ReplyField field;
+      std::size_t used = field.feed(c.bytes.data(), split);
+      if (field.lineError() == LineError::None && !field.complete())
+        used += field.feed(c.bytes.data() + used, c.bytes.size() - used);
+      EXPECT_EQ(field.lineError(), c.error);
+      if (c.error == LineError::None) {
+        ASSERT_TRUE(field.complete());
+        EXPECT_EQ(used, c.bytes.size());
+        EXPECT_EQ(taken(field), c.text);
+      } else {
+        EXPECT_EQ(used, c.consumed);
+        // Nothing more is taken until the field is reset.
+        EXPECT_EQ(field.feed("!00\r", 4), 0u);
+        field.reset();
+        EXPECT_EQ(field.lineError(), LineError::None);
+      }
+    }
+  }
+}
+
+// The usual reply's one look leaves every read with a 0xFF in it to feed(), so no marker
+// passes as text, even where the marker holds no byte below 14.
+TEST_F(ReplyFieldTest, TheUsualReplyIsNeverAReadWithAMark) {
+  for (const std::string read :
+       {std::string("!0\xFF\xFF\r"), std::string("\xFF\xFF\r"), std::string(">+0025.0\xFF\r"),
+        std::string("\xFF"
+                    "00\r")}) {
+    std::string buffer = read;
+    buffer.resize(ReplyField::kUsualReadMax + read.size(), 'x');
+    EXPECT_EQ(ReplyField::usualReply(buffer.data(), read.size()), ReplyField::kNotUsual)
+        << ::testing::PrintToString(read);
+  }
+  // A marker's first half in one read makes the next read no usual reply either.
+  ReplyField field;
+  EXPECT_EQ(field.feed("\xFF", 1), 1u);
+  EXPECT_FALSE(field.fresh());
 }
 
 TEST_F(ReplyFieldTest, FeedStopsAtTheEndOfTheField) {

@@ -31,11 +31,17 @@ struct Reader {
     keys.arm(FunctionKey::F9, [this] { ++saves; });
     keys.arm(FunctionKey::F10, [this] { ++cancels; });
   }
-  /// Every answer up to the end of the input.
+  /// Every answer up to the end of the input. A keyboard that goes away before F10 is
+  /// armed is a hang-up, which ends them too and is noted in `hungUp`.
   std::vector<std::string> answers() {
     std::vector<std::string> got;
     std::string line;
-    while (reader.readLine(line)) got.push_back(line);
+    try {
+      while (reader.readLine(line)) got.push_back(line);
+    } catch (const Interrupted& e) {
+      if (e.signal != FakeTerminal::kHangUp) throw;
+      hungUp = true;
+    }
     return got;
   }
   /// Seconds a pause lasted on the fake clock.
@@ -51,6 +57,7 @@ struct Reader {
   AnswerReader reader;
   int saves = 0;
   int cancels = 0;
+  bool hungUp = false;
 };
 
 // Keys that arrive outside an answer are taken at a step boundary and belong to the next
@@ -225,28 +232,26 @@ TEST(AnswerReaderTest, OnlyAKeyPressedDuringAPauseEndsIt) {
   }
 }
 
-// The keyboard goes away (a closed window): an answer ends as the input does, with F10
-// once it is armed; anywhere else it is a hang-up.
-TEST(AnswerReaderTest, AKeyboardThatWentAwayIsAHangUpOrTheEndOfTheAnswers) {
+// The keyboard goes away (a closed window): before F10 is armed it is a hang-up wherever
+// it happens, the first setup answer included; once armed an answer ends as the input
+// does, and F10 ends the run.
+TEST(AnswerReaderTest, AKeyboardThatWentAwayIsAHangUpOrOnceArmedF10) {
   struct Place {
     const char* name;
     std::function<void(Reader&)> run;  // the keyboard goes 1 s in
-    bool hangUp;                       // a hang-up rather than the end of the answers
   };
   const Place places[] = {
       {"in an answer",
        [](Reader& r) {
          r.terminal.typeAt(0.5, "half");
          EXPECT_EQ(r.answers(), std::vector<std::string>{});
-       },
-       false},
-      {"in a pause", [](Reader& r) { r.pause(5.0); }, true},
+       }},
+      {"in a pause", [](Reader& r) { r.pause(5.0); }},
       {"at a step boundary",
        [](Reader& r) {
          r.clock.time += 1;
          r.reader.takeWaiting();
-       },
-       true},
+       }},
   };
   for (const Place& place : places) {
     for (const bool armed : {true, false}) {
@@ -254,16 +259,13 @@ TEST(AnswerReaderTest, AKeyboardThatWentAwayIsAHangUpOrTheEndOfTheAnswers) {
       Reader r;
       if (armed) r.armKeys();
       r.terminal.endAt(1);
-      if (place.hangUp && !armed) {
-        try {
-          place.run(r);
-          ADD_FAILURE() << "no Interrupted";
-        } catch (const Interrupted& e) {
-          EXPECT_EQ(e.signal, FakeTerminal::kHangUp);
-        }
-      } else {
+      try {
         place.run(r);
+      } catch (const Interrupted& e) {
+        EXPECT_EQ(e.signal, FakeTerminal::kHangUp);
+        r.hungUp = true;
       }
+      EXPECT_EQ(r.hungUp, !armed);
       EXPECT_FALSE(r.reader.keyboard());
       r.keys.service();
       EXPECT_EQ(r.cancels, armed ? 1 : 0);
@@ -339,7 +341,7 @@ TEST(AnswerReaderTest, EditingHoldsOnlyWhileAnAnswerIsTyped) {
   for (const bool editing : terminal.editingSeen) EXPECT_TRUE(editing);
   EXPECT_FALSE(reader.editing());
   terminal.endAt(0);
-  EXPECT_FALSE(reader.readLine(line));
+  EXPECT_THROW(reader.readLine(line), Interrupted);  // a hang-up, before F10 is armed
   EXPECT_FALSE(reader.editing());
 }
 

@@ -8,10 +8,12 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -22,6 +24,7 @@
 #include "link/catalogue.h"
 #include "link/configuration_command.h"
 #include "state/run_state.h"
+#include "support/pty_pair.h"
 #include "support/run_rig.h"
 
 namespace cadence::testing {
@@ -222,6 +225,50 @@ TEST(FaultE2eTest, APortHeldByAnotherProgramIsReportedBusyAtOnce) {
   EXPECT_FALSE(std::filesystem::exists(rig.dataFile()));
 }
 
+// A lock file in the machine's lock folder, readable by all, that an ordinary user's run
+// cannot write to (the folder is root's): the run reads it all the same and finds the port
+// busy, before mode O empties the data file. The folder is a fresh one, in a mount
+// namespace of the run's own, so the machine's own locks are left alone.
+TEST(FaultE2eTest, AnOrdinaryUsersRunReadsTheLockItCannotWriteAndEmptiesNothing) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root for a mount namespace and another user";
+  const std::string unshare = systemTool("unshare");
+  const std::string setpriv = systemTool("setpriv");
+  if (unshare.empty() || setpriv.empty()) GTEST_SKIP() << "needs unshare and setpriv";
+  if (std::system((unshare + " -m true 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "no mount namespace can be made here";
+
+  Rig rig({"--type", "50", "--instant"});
+  ASSERT_EQ(::chmod(rig.port().c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(rig.dir().path().c_str(), 0777), 0);
+  writeFile(rig.dataFile(), "earlier results\r\n");
+  ASSERT_EQ(::chmod(rig.dataFile().c_str(), 0666), 0);
+  const std::string name = PortLock::fileName(std::filesystem::canonical(rig.port()).string());
+  // A run killed on this pseudo-terminal earlier may have left its lock in /tmp.
+  std::filesystem::remove("/tmp/" + name);
+  // The holder is this test, a live process that keeps the convention.
+  const std::string script =
+      "mount -t tmpfs -o mode=0755 tmpfs /run/lock || exit 125; "
+      "if [ -d /var/lock ] && [ ! -L /var/lock ]; then "
+      "mount -t tmpfs -o mode=0755 tmpfs /var/lock || exit 125; fi; "
+      "printf '%10d\\n' " +
+      std::to_string(::getpid()) + " > /run/lock/" + name + " && exec " + setpriv +
+      " --reuid=65534 --regid=65534 --clear-groups -- \"$0\" \"$@\"";
+  ProcessOptions options = rig.testerOptions();
+  options.wrapper = {unshare, "-m", "/bin/sh", "-c", script};
+  ChildProcess tester(options);
+  tester.answer(Answers::withChecksums().lines());
+  const auto end = tester.waitExit(kQuickEnd);
+  ASSERT_TRUE(end) << tester.output();
+  ASSERT_NE(end->code(), 125) << "the lock folder could not be made";
+  EXPECT_EQ(end->code(), 1) << tester.output() << tester.errors();
+  EXPECT_TRUE(has(tester.output(), "Serial port busy (held by cadence_tests, process " +
+                                       std::to_string(::getpid()) + ")"))
+      << tester.output();
+  EXPECT_EQ(readFile(rig.dataFile()), "earlier results\r\n");
+  EXPECT_TRUE(rig.commandLog().empty());
+  EXPECT_FALSE(exists("/tmp/" + name)) << "a lock placed past the one that holds the port";
+}
+
 // A second cadencemeter on the port of a run under way, whenever it comes (in a window or
 // between two): busy at once, before it opens its data file, and the first run goes on to
 // its end. The first run's port is free between its windows, yet held all the same.
@@ -261,18 +308,36 @@ TEST(FaultE2eTest, ASecondRunOnThePortIsBusyAtOnceAndTheFirstGoesOn) {
   EXPECT_EQ(shownResultLines(first->output()).size(), 5u);
 }
 
-// A FIFO where the data file goes: the drive notice says what the file is, not that a
-// drive has no disk, and waits for F10 (a signal here) as for any data file that fails.
-TEST(FaultE2eTest, AFifoAsTheDataFileIsNamedForWhatItIs) {
+// A FIFO where the data file goes: the drive notice keeps its four lines and waits for F10
+// (a signal here) as for any data file that fails; the end names the file for what it is,
+// not as a drive without a disk, on stderr.
+TEST(FaultE2eTest, AFifoAsTheDataFileIsNamedForWhatItIsAtTheEnd) {
   Rig rig({"--type", "50", "--instant"});
   ASSERT_EQ(::mkfifo(rig.dataFile().c_str(), 0644), 0);
   auto tester = startRun(rig, Answers::withChecksums());
-  const std::string why = "   Not a regular file (a FIFO) in c:n7cadenc.dat";
-  EXPECT_TRUE(tester->waitForOutput(why, kQuickEnd)) << tester->output();
+  ASSERT_TRUE(tester->waitForOutput("F10 to QUIT\n", kQuickEnd)) << tester->output();
   const auto end = tester->stop(SIGTERM, kQuickEnd);
   ASSERT_TRUE(end) << tester->output();
   EXPECT_EQ(end->code(), 0) << tester->output();
-  EXPECT_FALSE(has(tester->output(), "Disk not ready")) << tester->output();
+  const std::string& out = tester->output();
+  const std::size_t notice = out.find("Error in Drive A: ----  defaulting to C: n7cadenc.dat\n");
+  ASSERT_NE(notice, std::string::npos) << out;
+  const std::size_t wait = out.find("WAIT!", notice);
+  ASSERT_NE(wait, std::string::npos) << out;
+  // Between the notice's first line and WAIT!: line ends and the blanks before WAIT! only.
+  EXPECT_EQ(
+      out.substr(notice, wait - notice)
+          .find_first_not_of(
+              " \n", std::string("Error in Drive A: ----  defaulting to C: n7cadenc.dat\n").size()),
+      std::string::npos)
+      << out;
+  EXPECT_FALSE(has(out, "Not a regular file")) << out;
+  EXPECT_FALSE(has(out, "Disk not ready")) << out;
+  const std::string& errors = tester->errors();
+  EXPECT_TRUE(errors.starts_with(
+      "cadencemeter: data file not opened: Not a regular file (a FIFO) in c:n7cadenc.dat"))
+      << errors;
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
   EXPECT_TRUE(rig.commandLog().empty());
 }
 
@@ -363,6 +428,53 @@ TEST(FaultE2eTest, InputEndingDuringTheDialogEndsTheProgramAtOnce) {
   }
 }
 
+// The terminal hangs up (its window closed) while the first setup question waits: before
+// F10 is armed that ends the program at once as SIGHUP does, with status 128 + 1, and
+// nothing is written. The tester runs as the leader of a session whose controlling
+// terminal is the pseudo-terminal; closing its master side is the hang-up.
+TEST(FaultE2eTest, ATerminalThatHangsUpAtTheFirstQuestionEndsWithTheHangUpStatus) {
+  TempDir dir;
+  PtyPair console;
+  ASSERT_FALSE(console.path().empty());
+  const std::string program = testerPath();
+  const std::string drive = "N7_DRIVE_C=" + dir.path().string();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::setsid();
+    // The first terminal a session leader opens becomes its controlling terminal.
+    const int tty = ::open(console.path().c_str(), O_RDWR);
+    if (tty < 0 || ::chdir(dir.path().c_str()) != 0) ::_exit(126);
+    for (const int fd : {0, 1, 2}) ::dup2(tty, fd);
+    // The master stays the test's alone, or closing it would hang nothing up.
+    ::close(console.master());
+    ::close(console.slave());
+    char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    char* const envp[] = {const_cast<char*>(drive.c_str()), const_cast<char*>("TERM=xterm"),
+                          nullptr};
+    ::execve(argv[0], argv, envp);
+    ::_exit(127);
+  }
+  std::string shown;
+  const auto until = SteadyClock::now() + kQuickEnd;
+  while (shown.find("N7xx") == std::string::npos && SteadyClock::now() < until)
+    shown += console.receive(1, 0.1);
+  ASSERT_NE(shown.find("N7xx"), std::string::npos) << shown;
+  console.closeMaster();
+  int status = 0;
+  pid_t ended = 0;
+  while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 && SteadyClock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  if (ended != child) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    FAIL() << "the tester did not end after the hang-up";
+  }
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGHUP);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
 // Settings that could only fail later (after the data file was emptied, or in the endless
 // drive recovery) end the program at start: exit status 2, one line naming the variable,
 // no file written.
@@ -385,6 +497,8 @@ TEST(FaultE2eTest, UnusableSettingsEndTheProgramAtStartNamingTheVariable) {
       {{{"N7_REPLY_TIMEOUT", "0"}}, "N7_REPLY_TIMEOUT"},
       {{{"N7_REPLY_TIMEOUT", "-1"}}, "N7_REPLY_TIMEOUT"},
       {{{"N7_REPLY_TIMEOUT", "soon"}}, "N7_REPLY_TIMEOUT"},
+      {{{"N7_REPLY_TIMEOUT", "0.001"}}, "N7_REPLY_TIMEOUT"},
+      {{{"N7_REPLY_TIMEOUT", "1e-300"}}, "N7_REPLY_TIMEOUT"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.variable + "=" + c.env.begin()->second);

@@ -126,14 +126,13 @@ TEST_F(RateE2eTest, TheWindowCountsEveryExchangeAndNeverBeatsTheLineAtFastAndSlo
     EXPECT_LE(m.rate, counts[i] / window * (1 + 1e-6));
 
     // kBitsPerCharacter bit times a character; the command and the reply each end with one CR. The
-    // line emulation schedules each exchange after the one before, so the window's exchanges take
-    // at least their line time; one exchange more covers a first command that the simulator
-    // chains to the reply before the window's start.
+    // line emulation times each exchange from its command's arrival, so every exchange of the
+    // window takes at least its line time.
     const double charactersPerExchange =
         static_cast<double>(m.command.size() + 1 + reply.size() + 1);
     const double lineLimit =
         m.baud / static_cast<double>(kBitsPerCharacter) / charactersPerExchange;
-    EXPECT_LE(m.rate, lineLimit * (1 + 1e-3) + 1 / window) << m.command << " / " << reply;
+    EXPECT_LE(m.rate, lineLimit * (1 + 1e-6)) << m.command << " / " << reply;
     std::cout << m.command << " at " << m.baud << " baud: " << m.rate << "/s, line limit "
               << lineLimit << "/s\n";
   }

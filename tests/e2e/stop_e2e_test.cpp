@@ -118,14 +118,14 @@ TEST(StopE2eTest, AWindowThatSpansAStopRecordsTheRateOfTheTimeItRan) {
   }
   ASSERT_TRUE(runs[1].stoppedInTheWindow) << "SIGSTOP did not stop the second window";
   // The exchange in flight across the stop is neither timed nor counted: no exchange time
-  // of the window falls below the line time by more than the 0.3 ms the simulator lets the
-  // line's transport take (counted, it would be one of about 0 ms).
+  // of the window falls below the line time (counted, it would be one of about 0 ms), but
+  // for the 1 % to which the window's figures are kept.
   for (StoppedRun& run : runs) {
     if (!run.stoppedInTheWindow) continue;
     const std::vector<std::string> window = windowTableRow(*run.rig, 2);
     ASSERT_FALSE(window.empty()) << run.name;
     const double lineTimeMs = 1000 / std::stod(window.at(kLineLimitColumn));
-    EXPECT_GE(std::stod(window.at(kExchangeMinColumn)), lineTimeMs - 0.31)
+    EXPECT_GE(std::stod(window.at(kExchangeMinColumn)), lineTimeMs * 0.99)
         << run.name << ": the line takes " << lineTimeMs << " ms";
   }
   // Left in, the two seconds stopped would make the rate a third of the other run's or less.

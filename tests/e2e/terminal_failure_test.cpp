@@ -19,6 +19,7 @@ using AfterExit = TmuxSession::AfterExit;
 void expectDriveNotice(const Screen& rows) {
   EXPECT_EQ(rows[9], "   Error in Drive A: ----  defaulting to C: n7cadenc.dat")
       << TmuxSession::numbered(rows);
+  for (std::size_t r = 10; r < 14; ++r) EXPECT_EQ(rows[r], "") << TmuxSession::numbered(rows);
   EXPECT_EQ(rows[14], std::string(24, ' ') + "WAIT!") << TmuxSession::numbered(rows);
   EXPECT_EQ(rows[15], "");
   EXPECT_EQ(rows[16], std::string(29, ' ') + "or press") << TmuxSession::numbered(rows);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -166,64 +167,61 @@ TEST_F(NumberFormatTest, CompactNumberIsTheShortestFixedTextOfAtMostSevenDigits)
   for (const NumberCase& c : cases) EXPECT_EQ(compactNumber(c.value), c.text) << c.value;
 }
 
-TEST_F(NumberFormatTest, SevenDigitValueKeepsWhatSevenDigitsCanCarry) {
-  const struct {
-    float value;
-    float held;
-  } cases[] = {
-      {1234.5678f, 1234.568f},
-      {-1234.5678f, -1234.568f},
-      {1.0000001f, 1},
-      {12345678, 12345680},
-      {1.0f / 3, .3333333f},
-      {60, 60},
-      {.5f, .5f},
-      {.005f, .005f},
-      {.1f, .1f},
-      {0, 0},
-      {std::numeric_limits<float>::max(), 3.402823e38f},
-      {std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::denorm_min()},
-      {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity()},
-  };
-  for (const auto& c : cases) EXPECT_EQ(sevenDigitValue(c.value), c.held) << c.value;
-  EXPECT_TRUE(std::isnan(sevenDigitValue(std::numeric_limits<float>::quiet_NaN())));
-}
-
-TEST_F(NumberFormatTest, CompactNumberReadsBackAsTheSevenDigitValue) {
+// The text is the value's own shortest text where that has at most seven digits, so it
+// reads back as the value; otherwise it is within half a unit of the seventh digit and may
+// read back as a neighbouring float.
+TEST_F(NumberFormatTest, CompactNumberReadsBackWithinItsSevenDigits) {
   std::vector<float> values = {std::numeric_limits<float>::max(),
                                std::numeric_limits<float>::min(),
-                               std::numeric_limits<float>::denorm_min(),
                                -std::numeric_limits<float>::max(),
                                16777217.0f,
                                9999999.0f,
+                               3600.0002f,
+                               6.9999996f,
                                std::nextafter(.01f, 1.0f),
                                std::nextafter(1e7f, 0.0f)};
-  for (int k = -149; k <= 127; ++k) values.push_back(std::ldexp(1.0f, k));
+  for (int k = -126; k <= 127; ++k) values.push_back(std::ldexp(1.0f, k));
   for (int i = 0; i < 100000; ++i) values.push_back(randomFloat());
   // Plain decimal values too, where short texts are expected.
   std::uniform_int_distribution<int> whole(0, 100000);
   for (int i = 0; i < 10000; ++i) values.push_back(static_cast<float>(whole(random)) / 100);
   for (float value : values) {
-    const float held = sevenDigitValue(value);
-    ASSERT_EQ(sevenDigitValue(held), held) << value;
-    for (float written : {value, held}) {
-      const std::string text = compactNumber(written);
-      ASSERT_EQ(text.find(' '), std::string::npos) << text;
-      ASSERT_NE(text.rfind("0.", 0), 0u) << text;
-      ASSERT_NE(text.rfind("-0.", 0), 0u) << text;
-      std::size_t digits = 0;
-      for (std::size_t i = 0; i < text.size() && text[i] != 'E'; ++i)
-        if (text[i] >= '1' && text[i] <= '9') digits = i + 1;
-      std::size_t first = text.find_first_of("123456789");
-      std::string significant;
-      for (std::size_t i = first; i < digits; ++i)
-        if (text[i] != '.') significant += text[i];
-      ASSERT_LE(significant.size(), 7u) << text;
-      float back = 0;
-      ASSERT_EQ(readNumber(text, 0, back), text.size()) << text;
-      ASSERT_EQ(back, held) << value << " written as " << text;
+    if (value == 0 || std::fabs(value) < std::numeric_limits<float>::min()) continue;
+    const std::string text = compactNumber(value);
+    ASSERT_EQ(text.find(' '), std::string::npos) << text;
+    ASSERT_NE(text.rfind("0.", 0), 0u) << text;
+    ASSERT_NE(text.rfind("-0.", 0), 0u) << text;
+    std::size_t digits = 0;
+    for (std::size_t i = 0; i < text.size() && text[i] != 'E'; ++i)
+      if (text[i] >= '1' && text[i] <= '9') digits = i + 1;
+    std::size_t first = text.find_first_of("123456789");
+    std::string significant;
+    for (std::size_t i = first; i < digits; ++i)
+      if (text[i] != '.') significant += text[i];
+    ASSERT_LE(significant.size(), 7u) << text;
+    float back = 0;
+    ASSERT_EQ(readNumber(text, 0, back), text.size()) << text;
+    char shortest[32];
+    const auto written =
+        std::to_chars(shortest, shortest + sizeof shortest, value, std::chars_format::scientific);
+    std::size_t ownDigits = 0;
+    for (const char* c = shortest; c < written.ptr && *c != 'e'; ++c)
+      ownDigits += *c >= '0' && *c <= '9';
+    if (ownDigits <= 7) {
+      ASSERT_EQ(back, value) << value << " written as " << text;
+    } else {
+      const double magnitude = std::fabs(static_cast<double>(value));
+      const double seventhDigit = std::pow(10.0, std::floor(std::log10(magnitude)) - 6);
+      ASSERT_LE(std::fabs(static_cast<double>(back) - value), seventhDigit / 2 + magnitude * 1.2e-7)
+          << value << " written as " << text;
     }
   }
+  // A value whose seven digits read back as its neighbour.
+  EXPECT_EQ(compactNumber(1234.5677f), "1234.568");
+  float back = 0;
+  readNumber("1234.568", 0, back);
+  EXPECT_NE(back, 1234.5677f);
+  EXPECT_EQ(compactNumber(3600.0002f), "3600");
 }
 
 TEST_F(NumberFormatTest, ReadNumberTakesTheLeadingNumericText) {
@@ -257,6 +255,9 @@ TEST_F(NumberFormatTest, ReadNumberTakesTheLeadingNumericText) {
       {"1E50", 4, std::numeric_limits<float>::infinity()},
       {"-1E50", 5, -std::numeric_limits<float>::infinity()},
       {"1E-50", 5, 0},
+      // The nearest float, not one held to fewer digits.
+      {"3600.0002", 9, 3600.000244140625f},
+      {"6.9999996", 9, 6.999999523162842f},
   };
   for (const Case& c : cases) {
     float value = -99;

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "link/line_time.h"
 #include "platform/errors.h"
 #include "state/run_state.h"
 
@@ -93,6 +94,14 @@ struct CatalogueTest : ::testing::Test {
 const std::vector<std::string> kBaudTableItems = {"19200", "07",   "9600", "06",   "4800",
                                                   "05",    "2400", "04",   "1200", "03",
                                                   "600",   "02",   "300",  "01"};
+
+// The shortest reply timeout lets the longest reply of the catalogue arrive whole at
+// the slowest rate: 13 characters at 300 baud take 0.4333 s.
+TEST(ReplyTimeoutTest, TheShortestCoversTheLongestReplyAtTheSlowestRate) {
+  EXPECT_DOUBLE_EQ(shortestReplyTimeout(), 0.434);
+  EXPECT_GE(shortestReplyTimeout(),
+            lineTimeSeconds(kLongestReplyCharacters, catalogueBaudRow(kBaudSteps).baud));
+}
 
 TEST_F(CatalogueTest, TheBaudTableLineComesFirst) {
   std::vector<std::string> items;

@@ -10,6 +10,7 @@
 
 #include "link/checksum.h"
 #include "measure/window_figures.h"
+#include "platform/errors.h"
 #include "support/prepared_run.h"
 
 namespace cadence::testing {
@@ -109,6 +110,24 @@ TEST_F(SamplingWindowTest, EveryWindowMakesAtLeastOneExchange) {
   EXPECT_EQ(s.sampleCount, 1);
   EXPECT_NEAR(s.samplesPerSec, 1.0f / 3, 1e-6);
   EXPECT_EQ(s.rateAt(1, 1), s.samplesPerSec);
+}
+
+// A break marked in the bytes the window's last read brought after its reply ends the
+// window as one in the reply would, though no exchange reads them any more.
+TEST_F(SamplingWindowTest, AMarkedBreakAfterTheLastReplyIsAnErrorOfTheWindow) {
+  entry("SPAN CAL");
+  p.serial.secondsPerExchange = 3;  // one exchange: its read is the window's last
+  replyWith(std::string("!00AB12\r\xFF\0\0", 11));
+  try {
+    runSamplingWindow(p.run);
+    ADD_FAILURE() << "the window ended without the break";
+  } catch (const FatalError& error) {
+    EXPECT_STREQ(error.what(), "Break received on the serial line");
+  }
+  // A doubled 0xFF there is data, not an error.
+  replyWith("!00AB12\r\xFF\xFF");
+  runSamplingWindow(p.run);
+  EXPECT_EQ(s.sampleReply, "!00AB12");
 }
 
 TEST_F(SamplingWindowTest, TheRateDividesByASecondClockReading) {

@@ -11,6 +11,9 @@
 namespace cadence::testing {
 namespace {
 
+// The shortest reply timeout the reader is told of.
+constexpr double kShortestReply = 0.434;
+
 struct Environment {
   std::map<std::string, std::string> values;
   std::string error;
@@ -21,7 +24,7 @@ struct Environment {
           const auto found = values.find(name);
           return found == values.end() ? nullptr : found->second.c_str();
         },
-        PlatformSettings{}, error);
+        PlatformSettings{}, kShortestReply, error);
   }
 };
 
@@ -30,7 +33,7 @@ TEST(PlatformSettingsTest, EachVariableSetsItsOwnSettingAndTheOthersKeepTheirDef
   for (const EnvironmentSetting& setting : kEnvironmentSettings) {
     SCOPED_TRACE(setting.name);
     Environment env;
-    env.values[setting.name] = setting.number ? "0.25" : "/made/up/value";
+    env.values[setting.name] = setting.number ? "0.75" : "/made/up/value";
     const PlatformSettings read = env.read();
     EXPECT_EQ(env.error, "");
     for (const EnvironmentSetting& other : kEnvironmentSettings) {
@@ -38,7 +41,7 @@ TEST(PlatformSettingsTest, EachVariableSetsItsOwnSettingAndTheOthersKeepTheirDef
         EXPECT_EQ(read.*other.text, &other == &setting ? "/made/up/value" : defaults.*other.text)
             << other.name;
       } else {
-        EXPECT_EQ(read.*other.number, &other == &setting ? 0.25 : defaults.*other.number)
+        EXPECT_EQ(read.*other.number, &other == &setting ? 0.75 : defaults.*other.number)
             << other.name;
       }
     }
@@ -60,6 +63,9 @@ TEST(PlatformSettingsTest, AnUnusableValueIsOneLineNamingItsVariable) {
       {"N7_REPLY_TIMEOUT", "soon"},
       {"N7_REPLY_TIMEOUT", "3s"},
       {"N7_REPLY_TIMEOUT", "inf"},
+      {"N7_REPLY_TIMEOUT", "0.001"},  // shorter than the longest reply takes
+      {"N7_REPLY_TIMEOUT", "1e-300"},
+      {"N7_REPLY_TIMEOUT", "0.433"},
   };
   for (const Case& c : cases) {
     Environment env;
@@ -68,6 +74,23 @@ TEST(PlatformSettingsTest, AnUnusableValueIsOneLineNamingItsVariable) {
     EXPECT_EQ(env.error.rfind(c.name, 0), 0u) << c.name << "=" << c.value << ": " << env.error;
     EXPECT_EQ(env.error.find('\n'), std::string::npos) << env.error;
     EXPECT_EQ(read.replyTimeout, PlatformSettings{}.replyTimeout) << c.name << "=" << c.value;
+  }
+}
+
+// The reply timeout is refused below the time the longest reply takes at the slowest
+// rate, which the message names; from there on it is taken.
+TEST(PlatformSettingsTest, AReplyTimeoutShorterThanTheLongestReplyIsRefused) {
+  Environment env;
+  env.values["N7_REPLY_TIMEOUT"] = "0.001";
+  env.read();
+  EXPECT_EQ(env.error,
+            "N7_REPLY_TIMEOUT must be at least 0.434 seconds (the longest reply at the slowest "
+            "rate), not \"0.001\"");
+  for (const char* taken : {"0.434", "0.5", "3"}) {
+    Environment at;
+    at.values["N7_REPLY_TIMEOUT"] = taken;
+    EXPECT_EQ(at.read().replyTimeout, std::stod(taken));
+    EXPECT_EQ(at.error, "") << taken;
   }
 }
 

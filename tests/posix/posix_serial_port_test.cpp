@@ -1,6 +1,7 @@
 #include "posix/posix_serial_port.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -91,6 +92,9 @@ void expectRawWithoutFlowControl(const termios& mode, speed_t speed) {
   EXPECT_EQ(mode.c_cflag & (CLOCAL | CREAD | HUPCL), CLOCAL | CREAD | HUPCL);
   EXPECT_EQ(mode.c_cflag & CRTSCTS, 0u);
   EXPECT_EQ(mode.c_iflag & (IXON | IXOFF | IXANY | ICRNL | INLCR | ISTRIP), 0u);
+  // Receive errors marked in the data: breaks and bad bytes neither ignored nor a signal.
+  EXPECT_EQ(mode.c_iflag & (INPCK | PARMRK), INPCK | PARMRK);
+  EXPECT_EQ(mode.c_iflag & (IGNBRK | BRKINT | IGNPAR), 0u);
   EXPECT_EQ(mode.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
   EXPECT_EQ(mode.c_oflag & OPOST, 0u);
   EXPECT_EQ(mode.c_cc[VMIN], 0);
@@ -104,7 +108,7 @@ TEST_P(PosixSerialSettings, StoresTheFrameIntoTheMode) {
   const LineCase& c = GetParam();
   termios mode{};
   mode.c_cflag = CRTSCTS | CS5;
-  mode.c_iflag = IXON | IXOFF | ICRNL;
+  mode.c_iflag = IXON | IXOFF | ICRNL | IGNBRK | BRKINT | IGNPAR;
   mode.c_lflag = ICANON | ECHO;
   ASSERT_TRUE(storeLineSettings(withFrame(settings(), c), mode));
   EXPECT_EQ(mode.c_cflag & (CSIZE | PARENB | PARODD | CSTOPB), c.frame);
@@ -155,6 +159,25 @@ TEST_F(PosixSerialTest, CarriesBytesBothWays) {
   EXPECT_EQ(got, "!00\r");
   // Nothing more waits: a read gives 0 bytes and is no hang-up.
   EXPECT_EQ(port.read(buffer, sizeof buffer), 0u);
+}
+
+// The line discipline marks receive errors in the data, so a received 0xFF comes doubled
+// (a pseudo-terminal carries no break or bad byte to mark; the test bed shows those).
+TEST_F(PosixSerialTest, AReceived0xFFComesDoubledAsTheErrorMarkingHasIt) {
+  port.open(settings());
+  line.send(
+      "!0\xFF"
+      "1\r");
+  std::string got;
+  char buffer[64];
+  const auto start = Clock::now();
+  while (got.size() < 6 && secondsSince(start) < 2.0) {
+    if (port.wait(0.1).wake == SerialPort::Wake::Input)
+      got.append(buffer, port.read(buffer, sizeof buffer));
+  }
+  EXPECT_EQ(got,
+            "!0\xFF\xFF"
+            "1\r");
 }
 
 TEST_F(PosixSerialTest, WriteWaitReadSendsThenReadsWhatCame) {
@@ -525,6 +548,187 @@ TEST_F(PortClaimTest, ALockDirectoryThatCannotBeUsedFallsBackToTheNext) {
   EXPECT_EQ(first.lockFile(),
             fallback / PortLock::fileName(std::filesystem::canonical(line.path())));
   EXPECT_EQ(busyOf([&] { second.claim(line.path()); }).substr(0, 16), "Serial port busy");
+}
+
+// An ordinary user, for the cases where what a run may write or read matters: the tests
+// run as root. The user needs no entry of its own; "nobody" is the usual one.
+constexpr uid_t kOrdinaryUser = 65534;
+
+// A process that runs until the test ends: the live holder of a lock file.
+struct LiveProcess {
+  LiveProcess() : pid(::fork()) {
+    if (pid == 0) {
+      ::pause();
+      ::_exit(0);
+    }
+  }
+  ~LiveProcess() {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
+  LiveProcess(const LiveProcess&) = delete;
+  LiveProcess& operator=(const LiveProcess&) = delete;
+  pid_t pid;
+};
+
+// What `action` returns when run by the ordinary user, in a child process of its own.
+std::string asOrdinaryUser(const std::function<std::string()>& action) {
+  int pipe[2];
+  if (::pipe(pipe) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipe[0]);
+    std::string result = "could not become the ordinary user";
+    if (::setgroups(0, nullptr) == 0 && ::setgid(kOrdinaryUser) == 0 &&
+        ::setuid(kOrdinaryUser) == 0)
+      result = action();
+    [[maybe_unused]] const ssize_t n = ::write(pipe[1], result.data(), result.size());
+    ::_exit(0);
+  }
+  ::close(pipe[1]);
+  std::string result;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+    result.append(buffer, static_cast<std::size_t>(n));
+  ::close(pipe[0]);
+  ::waitpid(child, nullptr, 0);
+  return result;
+}
+
+// Lock folders as a machine has them: `first` stands for /run/lock (for some users not
+// writable), `second` for /tmp, which anyone can write; the pseudo-terminal is handed to the
+// ordinary user, as a serial device is to the members of its group.
+struct LockFoldersTest : PortClaimTest {
+  LockFoldersTest() {
+    std::filesystem::permissions(locks.path(), std::filesystem::perms(0755));
+    std::filesystem::create_directory(first);
+    std::filesystem::create_directory(second);
+    std::filesystem::permissions(second, std::filesystem::perms(01777));
+    firstOpen(true);
+    [[maybe_unused]] const int owned = ::chown(line.path().c_str(), kOrdinaryUser, kOrdinaryUser);
+  }
+  /// Whether anyone may write the first folder (a sticky 1777 one) or only root.
+  void firstOpen(bool open) {
+    std::filesystem::permissions(first, std::filesystem::perms(open ? 01777 : 0755));
+  }
+  std::string name() const {
+    return PortLock::fileName(std::filesystem::canonical(line.path()).string());
+  }
+  std::string in(const std::string& folder) const { return folder + "/" + name(); }
+  /// A lock file of root's in `folder` naming `pid`, with `mode`.
+  void lockFileOf(pid_t pid, const std::string& folder, mode_t mode) const {
+    char text[16];
+    std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(pid));
+    testing::writeFile(in(folder), text);
+    ::chmod(in(folder).c_str(), mode);
+  }
+  /// A claim of the port by a run whose lock folders are the two; what it says.
+  std::string claim() const {
+    PosixSerialPort run{const_cast<PosixTerminal&>(terminal), {first, second}};
+    std::string said = busyOf([&] { run.claim(line.path()); });
+    if (said == "no failure") said += ", lock file " + run.lockFile();
+    return said;
+  }
+  bool placed(const std::string& folder) const {
+    struct stat info;
+    return ::lstat(in(folder).c_str(), &info) == 0;
+  }
+
+  std::string first = locks / "run-lock";
+  std::string second = locks / "tmp";
+};
+
+// A lock in a folder the user cannot write is read all the same: its live holder keeps the
+// port, and the run places nothing in the folder it could write.
+TEST_F(LockFoldersTest, ALiveHolderInAFolderTheUserCannotWriteKeepsThePort) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as an ordinary user";
+  LiveProcess holder;
+  firstOpen(false);
+  lockFileOf(holder.pid, first, 0644);
+  EXPECT_EQ(asOrdinaryUser([&] { return claim(); }),
+            "Serial port busy (held by cadence_tests, process " + std::to_string(holder.pid) + ")");
+  EXPECT_FALSE(placed(second));
+  // With nothing held the same user places its lock in the folder it can write.
+  ::unlink(in(first).c_str());
+  EXPECT_EQ(asOrdinaryUser([&] { return claim(); }), "no failure, lock file " + in(second));
+}
+
+// A lock file the user cannot read (another user's, mode 0600) keeps the port too: nobody
+// can tell that its holder is gone.
+TEST_F(LockFoldersTest, AnUnreadableLockOfAnotherUserKeepsThePort) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as an ordinary user";
+  LiveProcess holder;
+  lockFileOf(holder.pid, first, 0600);
+  EXPECT_EQ(asOrdinaryUser([&] { return claim(); }), "Serial port busy (held by another user)");
+  EXPECT_FALSE(placed(second));
+}
+
+// A run that can write the first folder still reads the others: a run of another user that
+// holds its lock in the second keeps the port.
+TEST_F(LockFoldersTest, AHolderInALaterFolderKeepsThePortFromARunThatCanWriteTheFirst) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as an ordinary user";
+  int ready[2], done[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(done), 0);
+  firstOpen(false);
+  const pid_t other = ::fork();
+  if (other == 0) {
+    // The ordinary user's run: its lock goes to the second folder, held until told.
+    std::string said = asOrdinaryUser([&] {
+      PosixSerialPort run{terminal, {first, second}};
+      std::string result = busyOf([&] { run.claim(line.path()); });
+      [[maybe_unused]] ssize_t n = ::write(ready[1], "x", 1);
+      char go;
+      n = ::read(done[0], &go, 1);
+      return result;
+    });
+    ::_exit(said == "no failure" ? 0 : 1);
+  }
+  char got = 0;
+  ASSERT_EQ(::read(ready[0], &got, 1), 1);
+  ASSERT_TRUE(placed(second));
+  firstOpen(true);
+  const std::string said = claim();
+  [[maybe_unused]] const ssize_t n = ::write(done[1], "x", 1);
+  int status = 0;
+  ::waitpid(other, &status, 0);
+  for (const int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other run did not claim";
+  EXPECT_TRUE(said.starts_with("Serial port busy (held by cadence_tests, process ")) << said;
+  EXPECT_FALSE(placed(first));
+}
+
+// Something other than a lock file at the lock path (anyone can make one in a folder open
+// to all) keeps the port and is named; a link is never followed, so what it points at stays
+// as it was; no run falls back to another folder past it.
+TEST_F(LockFoldersTest, SomethingThatIsNoLockFileAtTheLockPathKeepsThePortAndIsNamed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as an ordinary user";
+  const std::string target = locks / "target";
+  testing::writeFile(target, "kept");
+  struct Case {
+    const char* kind;
+    std::function<int(const std::string&)> make;
+  };
+  const Case cases[] = {
+      {"a directory", [](const std::string& at) { return ::mkdir(at.c_str(), 0755); }},
+      {"a FIFO", [](const std::string& at) { return ::mkfifo(at.c_str(), 0666); }},
+      {"a symbolic link",
+       [&](const std::string& at) { return ::symlink(target.c_str(), at.c_str()); }},
+      {"a symbolic link",
+       [&](const std::string& at) { return ::symlink((locks / "nowhere").c_str(), at.c_str()); }},
+  };
+  for (const Case& c : cases) {
+    for (const bool ordinary : {true, false}) {
+      SCOPED_TRACE(std::string(c.kind) + (ordinary ? ", an ordinary user" : ", root"));
+      ASSERT_EQ(c.make(in(first)), 0);
+      const std::string said = ordinary ? asOrdinaryUser([&] { return claim(); }) : claim();
+      EXPECT_EQ(said, "Serial port busy (" + in(first) + " is " + c.kind + ", not a lock file)");
+      EXPECT_FALSE(placed(second));
+      EXPECT_EQ(fileText(target), "kept");
+      EXPECT_FALSE(std::filesystem::exists(locks / "nowhere"));
+      std::filesystem::remove(in(first));
+    }
+  }
 }
 
 // The device is resolved once: a link re-pointed in the middle of a run does not move it to

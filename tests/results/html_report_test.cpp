@@ -383,6 +383,13 @@ TEST(HtmlReportFacts, RunAndAdapterFacts) {
         "<th scope=\"row\">Baud read back (first window)</th><td>\u2013</td>",
         "<td>not kept by the driver</td>"})
     EXPECT_NE(bare.find(fact), std::string::npos) << fact;
+  EXPECT_EQ(bare.find("Data file not opened"), std::string::npos);
+
+  // The data drive's failures, escaped, where the run had any.
+  r.facts.driveFailures = {"Disk not ready in a:n7cadenc.dat", "Not a regular file (a <FIFO>)"};
+  EXPECT_NE(renderReport(r).find("<th scope=\"row\">Data file not opened</th><td>Disk not ready "
+                                 "in a:n7cadenc.dat; Not a regular file (a &lt;FIFO&gt;)</td>"),
+            std::string::npos);
 }
 
 TEST(HtmlReportFacts, ReceiveTriggerNoticeOnlyWhereAReplyIsShorterThanTheTrigger) {

@@ -167,19 +167,21 @@ TEST(ResultsTableTest, ARunRowCarriesTheAdapterFacts) {
   run.durationSeconds = 10.5;
   run.report = "n7cadenc-2026-12-24T061051.250+0100.html";
   run.change = ChangeSummary{12, 2, -1.234, 8.5};
+  run.driveFailures = {"Disk not ready in a:n7cadenc.dat", "Disk full in c:n7cadenc.dat"};
   const std::string text = runsTableHeader() + runsTableRow(run);
   EXPECT_EQ(
       text,
       "run_start,host,program_version,module_type,settings,port_device,real_path,"
       "first_window_baud_read_back,driver,latency_timer_before_ms,latency_timer_ms,low_latency,"
       "low_latency_note,rx_trigger_before_bytes,rx_trigger_bytes,rx_trigger_note,"
-      "error_counters,ending,port_by_id,run_end,duration_s,report,windows_compared,"
-      "windows_flagged,change_median_percent,largest_fall_percent\r\n"
+      "error_counters,ending,port_by_id,run_end,duration_s,drive_failures,report,"
+      "windows_compared,windows_flagged,change_median_percent,largest_fall_percent\r\n"
       "2026-12-24T06:10:51.250+01:00,bench-1,1.0.0,4017,\"COM2, rates 300-38400, window 10 s\","
       "/dev/serial/by-id/usb-adapter-if00,/tmp/fixture-devices/ttyUSB0,9600,ftdi_sio,16,16,"
       "refused,Operation not permitted; not restored at close: Input/output error,8,8,"
       "the driver refused it (Permission denied),yes,cancelled (F10),"
       "/dev/serial/by-id/usb-adapter-if00,2026-12-24T06:11:01.750+01:00,10.500,"
+      "Disk not ready in a:n7cadenc.dat; Disk full in c:n7cadenc.dat,"
       "n7cadenc-2026-12-24T061051.250+0100.html,12,2,-1.23,8.50\r\n");
 
   // A UART whose trigger the port lowered and gave back, and a USB adapter whose driver
@@ -191,12 +193,12 @@ TEST(ResultsTableTest, ARunRowCarriesTheAdapterFacts) {
   uart.adapter.latencyTimerOwnMs = 16;
   uart.adapter.latencyTimerMs = 1;
   EXPECT_EQ(runsTableRow(uart),
-            ",,,,,,,,,16,1,,,8,1,not restored at close: Device or resource busy,no,,,,,,,,,\r\n");
+            ",,,,,,,,,16,1,,,8,1,not restored at close: Device or resource busy,no,,,,,,,,,,\r\n");
 
   RunFacts pty;
   pty.adapter.device = "/dev/pts/3";
   pty.ending = "completed";
-  EXPECT_EQ(runsTableRow(pty), ",,,,,/dev/pts/3,,,,,,,,,,,no,completed,,,,,,,,\r\n");
+  EXPECT_EQ(runsTableRow(pty), ",,,,,/dev/pts/3,,,,,,,,,,,no,completed,,,,,,,,,\r\n");
 }
 
 }  // namespace

@@ -108,14 +108,15 @@ TEST_F(ResultsOutputTest, EachWindowCarriesTheRateReadBackAtItsOwnBaud) {
 
 TEST_F(ResultsOutputTest, ExchangeTimesAndLineErrorsAreThoseOfTheWindowAlone) {
   // Exchange times cycle through 10, 20, 30 and 40 ms; every exchange, in a window or in
-  // a baud change, adds an overrun to the driver's counters.
+  // a baud change, adds a framing error to the driver's counters (counted only: none is
+  // marked in the replies, which would end the run).
   int turn = 0;
   p.serial.lineErrors = LineErrorCounts{};
   p.serial.facts.device = "/tmp/fixture-devices/ttyUSB0";
   p.serial.facts.driver = "ftdi_sio";
   p.serial.module = [&](const std::string& command, unsigned baud) {
     p.serial.secondsPerExchange = 0.01 * (1 + turn++ % 4);
-    p.serial.lineErrors->overrun += 1;
+    p.serial.lineErrors->frame += 1;
     return politeModule(command, baud);
   };
   ASSERT_EQ(runWith(dialogAnswers("11", "2", "1", "y")), 0);
@@ -126,8 +127,8 @@ TEST_F(ResultsOutputTest, ExchangeTimesAndLineErrorsAreThoseOfTheWindowAlone) {
   EXPECT_NEAR(std::stod(first[13]), 20.0, 0.2);  // p50, within the histogram's 1 %
   EXPECT_NEAR(std::stod(first[14]), 40.0, 0.4);  // p90
   EXPECT_NEAR(std::stod(first[17]), 20.0 - 7.8125, 0.2);
-  EXPECT_EQ(first[kOverruns], "80");  // the baud change's exchanges fall outside
-  EXPECT_EQ(first[kOverruns - 2], "0");
+  EXPECT_EQ(first[kOverruns - 2], "80");  // the baud change's exchanges fall outside
+  EXPECT_EQ(first[kOverruns], "0");
   const std::string run = runs()[1];
   EXPECT_NE(run.find(",/tmp/fixture-devices/ttyUSB0,"), std::string::npos) << run;
   EXPECT_NE(run.find(",ftdi_sio,"), std::string::npos) << run;

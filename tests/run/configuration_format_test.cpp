@@ -55,28 +55,29 @@ TEST(ConfigurationFormatTest, NumbersAreTheShortestFixedTextOfAtMostSevenDigits)
             "\"11\",\"2\",\"c\",\"O\",1E+20,1E-09");
 }
 
-TEST(ConfigurationFormatTest, NumbersReadBackAsTheValueTheRunUses) {
-  for (float value : {60.0f, 2.0f, 0.5f, -1.5f, 3599.75f, 0.1f, 1e7f, 12345678.0f, 3.4e38f, -0.001f,
-                      .005f, 1234.5678f, 1.0000001f, 1e20f, 1e-9f, 1.0f / 3}) {
-    // What the run uses: the value as a typed answer or a file field gives it.
-    const float used = sevenDigitValue(value);
-    for (float written : {value, used}) {
-      const std::string line = formatConfiguration(fields("11", "2", "c", "O", written, written));
-      EXPECT_EQ(line.find(' '), std::string::npos) << line;
-      RunSettings back;
-      ASSERT_TRUE(parseConfiguration(line + "\r\n", back)) << line;
-      EXPECT_EQ(back.windowSeconds, used) << line;
-      EXPECT_EQ(back.baudSteps, used) << line;
-    }
+TEST(ConfigurationFormatTest, NumbersReadAsTheNearestSinglePrecisionValue) {
+  struct Case {
+    const char* seconds;
+    const char* steps;
+    float secondsRead, stepsRead;
+  };
+  const Case cases[] = {
+      {"3600.0002", "6.9999996", 3600.000244140625f, 6.999999523162842f},
+      {"1234.5678", "1.0000001", 1234.5677490234375f, 1.00000011920928955f},
+      {"60", "7", 60, 7},
+      {".5", "-1.5", .5f, -1.5f},
+  };
+  for (const Case& c : cases) {
+    RunSettings read;
+    ASSERT_TRUE(parseConfiguration(
+        std::string("\"11\",\"2\",\"c\",\"O\",") + c.seconds + "," + c.steps + "\r\n", read));
+    EXPECT_EQ(read.windowSeconds, c.secondsRead) << c.seconds;
+    EXPECT_EQ(read.baudSteps, c.stepsRead) << c.steps;
   }
-}
-
-TEST(ConfigurationFormatTest, NumbersReadAreHeldToSevenDigits) {
+  // Written back in at most seven digits: the text, not the value, is what the file keeps.
   RunSettings read;
-  ASSERT_TRUE(parseConfiguration("\"11\",\"2\",\"c\",\"O\",1234.5678,1.0000001\r\n", read));
-  EXPECT_EQ(read.windowSeconds, 1234.568f);
-  EXPECT_EQ(read.baudSteps, 1);
-  EXPECT_EQ(formatConfiguration(read), "\"11\",\"2\",\"c\",\"O\",1234.568,1");
+  ASSERT_TRUE(parseConfiguration("\"11\",\"2\",\"c\",\"O\",1234.5677,6.9999996\r\n", read));
+  EXPECT_EQ(formatConfiguration(read), "\"11\",\"2\",\"c\",\"O\",1234.568,7");
 }
 
 TEST(ConfigurationFormatTest, HandMadeFilesReadLikeTheWrittenForm) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "console/key_events.h"
 #include "console/line_editor.h"
 #include "fakes/fake_platform.h"
@@ -116,25 +118,33 @@ TEST_F(ConfigurationTest, ReadingAppliesTheRunLimitsToWhatWasRead) {
   }
 }
 
-// The console's duration line and the file written at the end show the same seconds, and
-// the file reads back as the value the run used.
-TEST_F(ConfigurationTest, TheFileKeepsTheSecondsTheConsoleShowsAndTheRunUsed) {
-  p.console.answers = {"21", "1", "n", "bench", "y", "1234.5678", "1.0000001", "n"};
+// The console's duration line and the file written at the end show the same seven digits;
+// the run uses the value the answer's text gave.
+TEST_F(ConfigurationTest, TheFileKeepsTheSecondsTheConsoleShows) {
+  p.console.answers = {"21", "1", "n", "bench", "y", "1234.5677", "1.0000001", "n"};
   runSetupDialog(p.run);
   prepareRun(p.run);
   EXPECT_NE(p.console.transcript.find("is  1234.568  seconds"), std::string::npos)
       << p.console.transcript;
-  const float used = settings.windowSeconds;
-  EXPECT_EQ(used, 1234.568f);
-  EXPECT_EQ(settings.baudSteps, 1);
+  EXPECT_EQ(settings.windowSeconds, 1234.5677f);
+  EXPECT_EQ(settings.baudSteps, 1.0000001f);
   writeConfiguration(p.run);
   ASSERT_EQ(file("n7cdm.cfg"), "\"21\",\"1\",\"c\",\"O\",1234.568,1\r\n");
+}
 
-  FakePlatform again;
-  again.files.files["n7cdm.cfg"] = file("n7cdm.cfg");
-  readConfiguration(again.run, "P");
-  EXPECT_EQ(again.run.state.settings.windowSeconds, used);
-  EXPECT_EQ(again.run.state.settings.baudSteps, 1);
+// A preset's numbers are single-precision values before the limits look at them: seconds
+// just above 3600 become 2, steps just below 7 run six baud rates.
+TEST_F(ConfigurationTest, APresetsNumbersAreSinglePrecisionValuesAtTheLimits) {
+  file("n7cdm.cfg") = "\"11\",\"2\",\"c\",\"O\",3600.0002,6.9999996\r\n";
+  ASSERT_EQ(runProgram(p.run, "P"), 0);
+  EXPECT_EQ(settings.windowSeconds, 2);
+  EXPECT_NE(p.console.transcript.find("is  2  seconds per baud"), std::string::npos)
+      << p.console.transcript;
+  // Six baud rates: 600 is the last one the port is set to.
+  std::set<unsigned> rates;
+  for (const auto& sent : p.serial.sent) rates.insert(sent.baud);
+  EXPECT_EQ(rates.count(300), 0u);
+  EXPECT_EQ(rates.count(600), 1u);
 }
 
 // The fourth field's first letter is the mode: O writes over, anything else appends.

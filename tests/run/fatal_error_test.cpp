@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "fakes/fake_platform.h"
 #include "platform/errors.h"
 #include "run/fatal_error.h"
@@ -64,6 +66,14 @@ TEST(FatalErrorTest, ADataFileThatRunsOutOfSpaceEndsTheRunWithoutSummaryOrConfig
   }
 }
 
+// A place from outside (a port text read from the configuration file) cannot steer the
+// console: its control bytes show as '?'.
+TEST(FatalErrorTest, ControlBytesInTheMessageShowAsQuestionMarks) {
+  FakePlatform p;
+  reportFatalError(p.run, FatalError("Device unavailable", "com2\x1b[2J:9600\x07"));
+  EXPECT_EQ(p.console.transcript, "\nDevice unavailable in com2?[2J:9600?\n");
+}
+
 TEST(FatalErrorTest, ASerialLineThatFailsDuringAWindowEndsTheRun) {
   FakePlatform p;
   p.serial.hangUpAfter = 12;
@@ -72,6 +82,66 @@ TEST(FatalErrorTest, ASerialLineThatFailsDuringAWindowEndsTheRun) {
   EXPECT_NE(p.console.transcript.find("\nDevice I/O error (line hung up) in "), std::string::npos);
   EXPECT_EQ(p.files.files.count("n7cdm123.wk1"), 0u);
   EXPECT_FALSE(p.serial.isOpen());
+}
+
+// A receive error in the middle of the second window: a break or a bad byte marked in a
+// reply, or bytes the driver lost (counted, not marked, so seen at the window's end). The
+// run ends through the report naming the error and the device; the data file ends at the
+// first window's line, nothing goes to the summary or the configuration, and the tables
+// hold the first window and the ending.
+TEST(FatalErrorTest, AReceiveErrorInAWindowEndsTheRunThroughTheReport) {
+  struct Case {
+    const char* name;
+    std::string reply;  // the reply of the error's exchange; empty: an overrun instead
+    std::string message;
+  };
+  const Case cases[] = {
+      {"break",
+       std::string("!00\xFF\0\0"
+                   "AB12\r",
+                   11),
+       "Break received on the serial line"},
+      {"bad byte",
+       std::string("!00A\xFF\0"
+                   "B12\r",
+                   10),
+       "Framing or parity error on the serial line"},
+      {"overrun", "", "Receive overrun on the serial line (3 bytes lost)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform p;
+    p.settings.resultsFolder = "results";
+    p.serial.lineErrors = LineErrorCounts{};
+    int windowCommands = 0;
+    p.serial.module = [&](const std::string& command, unsigned baud) -> std::optional<std::string> {
+      // 40 exchanges a window: the 60th is in the middle of the second.
+      if (baud != 19200 || command.substr(1, 2) != "00" || ++windowCommands != 60)
+        return politeModule(command, baud);
+      if (!c.reply.empty()) return c.reply;
+      p.serial.lineErrors->overrun += 3;
+      return politeModule(command, baud);
+    };
+    p.console.answers = dialogAnswers("12", "2", "1", "y");
+    EXPECT_EQ(runProgram(p.run, "S"), 1);
+    const std::string& t = p.console.transcript;
+    const std::string report = c.message + " in " + p.settings.com2;
+    EXPECT_NE(t.find("\n" + report + "\n"), std::string::npos) << t;
+    EXPECT_EQ(t.find("Writing config file"), std::string::npos);
+    EXPECT_EQ(p.files.files.count("n7cdm123.wk1"), 0u);
+    EXPECT_EQ(p.files.files.count("n7cdm.cfg"), 0u);
+    EXPECT_FALSE(p.serial.isOpen());
+    const std::string data = p.files.files["c:n7cadenc.dat"];
+    EXPECT_EQ(data.substr(data.size() - 2), "\r\n") << data;
+    // The first window's result line is the last line.
+    const std::string last = data.substr(data.rfind("\r\n", data.size() - 3) + 2);
+    EXPECT_NE(last.find("SPAN CAL"), std::string::npos) << data;
+    const std::string windows = p.results.files["n7cadenc-windows.csv"];
+    EXPECT_EQ(std::count(windows.begin(), windows.end(), '\n'), 2) << windows;  // header, 1 row
+    EXPECT_NE(windows.find("SPAN CAL"), std::string::npos) << windows;
+    const std::string runs = p.results.files["n7cadenc-runs.csv"];
+    EXPECT_NE(runs.find(",fatal: " + report + ","), std::string::npos) << runs;
+  }
 }
 
 }  // namespace

@@ -94,6 +94,14 @@ TEST_F(PrepareRunTest, AfterTheDialogTheScreenShowsTheDurationOnRowThreeAndTheSt
   EXPECT_EQ(p.console.cursorColumn(), 1);
 }
 
+// The typed seconds are the nearest single-precision value: 3600.0002 is 3600.000244, above
+// the limit, so the run takes 2 seconds and shows them.
+TEST_F(PrepareRunTest, SecondsJustAboveTheLimitAreAboveIt) {
+  prepareWith(dialogAnswers("11", "3600.0002", "7", "n"));
+  EXPECT_EQ(settings.windowSeconds, 2);
+  EXPECT_EQ(p.console.row(3), "Duration of sampling each command is  2  seconds per baud");
+}
+
 TEST_F(PrepareRunTest, APresetRunSaysSoOnRowTwoAndShowsTheDurationOnRowFour) {
   p.files.files["n7cdm.cfg"] = "\"11\",\"2\",\"c\",\"O\",60,7\r\n";
   readConfiguration(p.run, "P");
@@ -194,6 +202,17 @@ TEST_F(PrepareRunTest, APresetFileWithoutModuleTypeLeadsToTheDialogAndStillSaysP
   EXPECT_EQ(settings.moduleType, "13");
   EXPECT_EQ(settings.portName, "2:");
   EXPECT_EQ(p.console.row(2), "Using Pre-Set configurations");
+}
+
+// A module type read from the configuration file with control bytes in it (a window title
+// and a clear screen) is shown with them as '?', whatever the console does with bytes.
+TEST_F(PrepareRunTest, ControlBytesOfAPresetModuleTypeShowAsQuestionMarks) {
+  p.files.files["n7cdm.cfg"] = "\"\x1b]0;owned\x07\x1b[2J50\",\"1\",\"c\",\"O\",60,7\r\n";
+  p.console.answers = dialogAnswers("13", "60", "2", "n");
+  readConfiguration(p.run, "P");
+  const std::string& shown = p.console.transcript;
+  EXPECT_NE(shown.find("Module type N7?]0;owned??[2J50 is not known"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find_first_of("\x1b\x07"), std::string::npos) << shown;
 }
 
 TEST_F(PrepareRunTest, AnUnknownModuleTypeIsRefusedWithANoticeAndTheDialogAgain) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/fake_platform.h"
+#include "results/run_results.h"
 #include "run/run_driver.h"
 #include "support/text.h"
 
@@ -48,9 +49,8 @@ TEST_F(RecoverDataDriveTest, TheNoticeTheToneAndASecondLaterTheDataFileOnDriveC)
   ASSERT_EQ(runProgram(p.run, ""), 0);
   ASSERT_FALSE(rowsAtPause.empty());
   EXPECT_EQ(row(10), kNoticeRow10);
-  EXPECT_EQ(row(11), "");
-  EXPECT_EQ(row(12), "   Disk not ready in a:n7cadenc.dat");  // why, and the file
-  EXPECT_EQ(row(13), "");
+  // Four rows and nothing between them: why the open failed is no part of the notice.
+  for (int r : {11, 12, 13, 14}) EXPECT_EQ(row(r), "") << "row " << r;
   EXPECT_EQ(row(15), kNoticeRow15);
   EXPECT_EQ(row(16), "");
   EXPECT_EQ(row(17), kNoticeRow17);
@@ -68,6 +68,12 @@ TEST_F(RecoverDataDriveTest, TheNoticeTheToneAndASecondLaterTheDataFileOnDriveC)
   EXPECT_EQ(p.run.state.settings.dataDrive, "c:");
   EXPECT_EQ(count(console(), "Error in Drive A:"), 1);
   EXPECT_NE(console().find("Successful run completed!"), std::string::npos);
+  // Why is kept for the end: the runs table, the report and one line on stderr.
+  EXPECT_EQ(console().find("Disk not ready"), std::string::npos) << console();
+  EXPECT_EQ(p.run.state.driveFailures,
+            std::vector<std::string>{"Disk not ready in a:n7cadenc.dat"});
+  EXPECT_EQ(RunResults(p.run).closingLines(),
+            std::vector<std::string>{"data file not opened: Disk not ready in a:n7cadenc.dat"});
 }
 
 TEST_F(RecoverDataDriveTest, F9DuringTheNoticeWritesAfterItWithDriveC) {
@@ -106,6 +112,10 @@ TEST_F(RecoverDataDriveTest, WhenDriveCFailsTooTheNoticeRepeatsEverySecondUntilF
   EXPECT_EQ(p.tone.sounds, 4);
   EXPECT_DOUBLE_EQ(p.clock.time, 1003.5);
   EXPECT_EQ(count(console(), "Error in Drive A: ----  defaulting to C: n7cadenc.dat\n"), 4);
+  // One reason for the first drive and one for C:, however often C: failed.
+  EXPECT_EQ(p.run.state.driveFailures,
+            (std::vector<std::string>{"Disk not ready in a:n7cadenc.dat",
+                                      "Disk not ready in c:n7cadenc.dat"}));
   // The screen still shows the notice, the cancel message below it.
   EXPECT_EQ(p.console.row(10), kNoticeRow10);
   EXPECT_EQ(p.console.row(15), kNoticeRow15);

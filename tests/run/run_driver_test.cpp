@@ -56,7 +56,9 @@ TEST_F(RunDriverTest, BaudStepBoundIsTakenOnceAndFractionsRunWholeSteps) {
     int steps;
   };
   for (const Case& c : {Case{"1", {19200}, 1}, Case{"2.5", {19200, 9600}, 2},
-                        Case{"7", {19200, 9600, 4800, 2400, 1200, 600, 300}, 7}}) {
+                        Case{"7", {19200, 9600, 4800, 2400, 1200, 600, 300}, 7},
+                        // The nearest float to the text, just below 7: six steps.
+                        Case{"6.9999996", {19200, 9600, 4800, 2400, 1200, 600}, 6}}) {
     FakePlatform fresh;
     fresh.console.answers = dialogAnswers("12", "2", c.answer, "y");
     ASSERT_EQ(runProgram(fresh.run, ""), 0) << c.answer;

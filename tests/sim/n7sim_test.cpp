@@ -372,9 +372,26 @@ TEST_F(N7simTest, ABreakGoesToTheMonitorBeforeTheFirstReplyPastItsTime) {
   }
 }
 
-// Each exchange of "$002" takes 5 command and 10 reply characters of 10 bit times, so the
-// exchanges together take at least that. A loaded machine only adds to it; how close the
-// emulation comes to the line time is measured by bench/run.sh.
+TEST_F(N7simTest, TheAdapterIsPulledThroughTheMonitorOnceBeforeTheFirstReplyPastItsTime) {
+  FakeMonitor monitor(dir.file("monitor.sock"));
+  auto sim = start({"--instant", "--unplug-at", "0.3", "--unplug-monitor",
+                    dir.file("monitor.sock") + ":adapter"});
+  PortClient port(sim->port(), 19200);
+  EXPECT_EQ(port.exchange("$002"), "!00000600\r");
+  std::this_thread::sleep_for(milliseconds(400));
+  EXPECT_EQ(port.exchange("#00"), ">+01.234\r");
+  EXPECT_EQ(port.exchange("$002"), "!00000600\r");
+  EXPECT_EQ(monitor.commands(), std::vector<std::string>{"device_del adapter"});
+  const std::vector<std::string> lines = readLines(logPath);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[2].substr(lines[2].find('\t') + 1), "19200\tUNPLUG") << lines[2];
+}
+
+// Each exchange of "$002" takes 5 command and 10 reply characters of 10 bit times, and no
+// exchange ends sooner than that after its command was sent: the line time counts from the
+// command's arrival, however soon after the last reply it came. A loaded machine, and the
+// pseudo-terminal's own delivery, only add to it; how close the emulation comes to the line
+// time is measured by bench/run.sh.
 TEST_F(N7simTest, LineEmulationTakesTheLineTimeOfEveryCharacter) {
   struct Case {
     unsigned baud;
@@ -388,17 +405,17 @@ TEST_F(N7simTest, LineEmulationTakesTheLineTimeOfEveryCharacter) {
     const auto ends = timeExchanges(port, "$002", c.count);
     ASSERT_EQ(ends.size(), static_cast<std::size_t>(c.count));
     for (std::size_t i = 0; i < ends.size(); ++i)
-      ASSERT_GE(ends[i], static_cast<double>(i + 1) * period * 0.999) << "exchange " << i;
+      ASSERT_GE(ends[i] - (i == 0 ? 0.0 : ends[i - 1]), period) << "exchange " << i;
     std::cout << c.baud << " baud: median exchange " << medianPeriod(ends) * 1000 << " ms, line "
               << period * 1000 << " ms\n";
   }
 }
 
 // A reply that goes out late (here the simulator is stopped while it is due) does not let the
-// next exchange make up for it: that command starts on the line no sooner than the late reply
-// was written, so the exchange still takes the line time of its 15 characters. Only the time
-// the transport allowance takes up (0.3 ms) may fall inside the tester's own readings.
-TEST_F(N7simTest, AReplyWrittenLateDoesNotShortenTheNextExchange) {
+// next exchange make up for it: that command starts on the line no sooner than it arrived, so
+// the exchange still takes the line time of its 15 characters. The simulator's lateness is
+// its own: the log has a line for the late reply, and the summary at its end counts it.
+TEST_F(N7simTest, AReplyWrittenLateDoesNotShortenTheNextExchangeAndIsCounted) {
   const double lineTime = 15 * 10.0 / 1200;  // 125 ms
   auto sim = start({});
   PortClient port(sim->port(), 1200);
@@ -413,8 +430,26 @@ TEST_F(N7simTest, AReplyWrittenLateDoesNotShortenTheNextExchange) {
   const auto lateReplyRead = SteadyClock::now();
   ASSERT_EQ(port.exchange("$002"), "!00000600\r");
   const double next = duration<double>(SteadyClock::now() - lateReplyRead).count();
-  EXPECT_GE(next, lineTime - 0.0005) << "the exchange after the late reply took " << next * 1000
-                                     << " ms, the line takes " << lineTime * 1000 << " ms";
+  EXPECT_GE(next, lineTime) << "the exchange after the late reply took " << next * 1000
+                            << " ms, the line takes " << lineTime * 1000 << " ms";
+
+  const std::vector<std::string> lines = readLines(logPath);
+  ASSERT_GE(lines.size(), 4u);
+  // The second reply was due 125 ms after its command and went out about 180 ms after it.
+  std::vector<double> late;
+  for (const std::string& line : lines) {
+    const std::size_t at = line.find("\tLATE ");
+    if (at != std::string::npos) late.push_back(std::stod(line.substr(at + 6)));
+  }
+  ASSERT_FALSE(late.empty()) << "no late reply in the log";
+  EXPECT_GT(*std::max_element(late.begin(), late.end()), 20.0);
+  sim->process().kill(SIGTERM);
+  ASSERT_TRUE(sim->process().waitExit(Seconds(3)));
+  const std::string& summary = sim->process().errors();
+  EXPECT_NE(summary.find("n7sim: 3 replies, late by "), std::string::npos) << summary;
+  EXPECT_NE(summary.find("; " + std::to_string(late.size()) + " later than 0.1 ms"),
+            std::string::npos)
+      << summary;
 }
 
 // At 300 baud twenty exchanges of "$002" take ten seconds on the line; with --instant they
@@ -497,7 +532,8 @@ TEST(N7simOptionsTest, HelpVersionAndUsageErrors) {
     for (const char* option :
          {"--link", "--type", "--instant", "--turnaround", "--jitter", "--seed", "--log",
           "--refuse-config", "--refuse-format", "--silent-after", "--hangup-after", "--crlf",
-          "--comma", "--noise", "--break-at", "--break-monitor", "--version"})
+          "--comma", "--noise", "--break-at", "--break-monitor", "--unplug-at", "--unplug-monitor",
+          "--version"})
       EXPECT_NE(text.find(option), std::string::npos) << option;
   }
   {
@@ -530,6 +566,9 @@ TEST(N7simOptionsTest, HelpVersionAndUsageErrors) {
       {"--break-monitor", "mon.sock"},
       {"--break-monitor", "mon.sock:"},
       {"--break-monitor", ":line"},
+      {"--unplug-at", "2"},
+      {"--unplug-at", "later", "--unplug-monitor", "mon.sock:adapter"},
+      {"--unplug-monitor", "mon.sock"},
   };
   for (const auto& args : bad) {
     SCOPED_TRACE(::testing::PrintToString(args));

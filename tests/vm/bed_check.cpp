@@ -1,13 +1,16 @@
 // Checks what the test bed's guests left on the host (tests/vm/run_bed.sh runs them): each
 // guest's files from its 9p share and the log of the n7sim that answered it, under the
 // directory CADENCE_VM_RUN names. Facts are checked strictly; timing only within bounds
-// that software emulation on a loaded machine keeps, and the figures are printed.
+// that software emulation on a loaded machine keeps, and the figures are printed. Two
+// guests run to completion (BedCheck), two are ended by a fault on the line (FaultCheck).
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -80,15 +83,14 @@ struct Guest {
   const char* tty;   // the guest's own device, as run_bed.sh names it for the guest
   std::set<std::string> drivers;
   bool keepsCounters;
-  bool breaksInjected;
 };
 
 // The devices are the guests' own, on QEMU's emulated hardware; nothing on the host is
 // opened by these names.
 const Guest kGuests[] = {
     // Ports that ACPI describes report the pnp driver's name, "serial".
-    {"serial", "ttyS1", {"serial", "serial8250"}, true, true},
-    {"usb", "ttyUSB0", {"ftdi_sio"}, true, false},
+    {"serial", "ttyS1", {"serial", "serial8250"}, true},
+    {"usb", "ttyUSB0", {"ftdi_sio"}, true},
 };
 const std::vector<std::string> kBauds = {"19200", "9600"};  // the two steps, in run order
 constexpr std::size_t kCommands = 5;                        // of module type 50
@@ -215,33 +217,134 @@ TEST_P(BedCheck, TheRunsTableNamesTheDriverAndWhatThePortAskedOfIt) {
   }
 }
 
-TEST_P(BedCheck, InjectedBreaksAreCountedInTheirWindowAndNothingElseIs) {
-  // A break goes out before the reply to the command logged just before it, so it falls in
-  // the window that sent that command at that rate.
-  std::map<std::pair<std::string, std::string>, std::uint64_t> expected;
-  const auto log = readLog(dir + "/n7sim.log");
-  std::size_t breaks = 0;
-  for (std::size_t i = 1; i < log.size(); ++i) {
-    if (log[i].size() != 3 || log[i][2] != "BREAK") continue;
-    ++breaks;
-    ++expected[{log[i - 1][1], log[i - 1][2]}];
-  }
-  EXPECT_EQ(breaks, GetParam().breaksInjected ? 2u : 0u) << readFile(dir + "/n7sim.err");
-  std::uint64_t counted = 0;
+TEST_P(BedCheck, NoWindowMetALineError) {
+  // QEMU makes no frame, parity or overrun errors, and these runs get no breaks.
   for (const auto& w : windows) {
     SCOPED_TRACE(w.at("baud") + " " + w.at("command_label"));
-    const auto want = expected[{w.at("baud"), w.at("command_sent")}];
-    EXPECT_EQ(w.at("breaks"), std::to_string(want));
-    counted += want;
-    // QEMU makes no frame, parity or overrun errors.
-    for (const char* column : {"frame_errors", "parity_errors", "overruns"})
+    for (const char* column : {"frame_errors", "parity_errors", "overruns", "breaks"})
       EXPECT_EQ(w.at(column), "0") << column;
   }
-  EXPECT_EQ(counted, breaks) << "a break fell outside the windows: move the --break-at times";
 }
 
 INSTANTIATE_TEST_SUITE_P(Guests, BedCheck, ::testing::ValuesIn(kGuests),
                          [](const auto& guest) { return std::string(guest.param.name); });
+
+// A guest whose run a fault on the line ends in the middle of a window of its one baud step.
+struct Fault {
+  const char* name;     // its directory under the run
+  const char* tty;      // the guest's own device
+  const char* event;    // the line n7sim logs for the fault: BREAK or UNPLUG
+  const char* message;  // the fatal report's message; empty: any
+};
+
+const Fault kFaults[] = {
+    {"serial-break", "ttyS1", "BREAK", "Break received on the serial line"},
+    // The message is the port's own for a device that went away (a hang-up or EIO).
+    {"usb-unplug", "ttyUSB0", "UNPLUG", ""},
+};
+
+void PrintTo(const Fault& fault, std::ostream* out) { *out << fault.name; }
+
+struct FaultCheck : ::testing::TestWithParam<Fault> {
+  void SetUp() override {
+    ASSERT_NE(runDir(), "") << "CADENCE_VM_RUN names no run directory";
+    dir = runDir() + "/" + GetParam().name;
+    out = dir + "/out";
+    windows = readCsv(out + "/n7cadenc-windows.csv");
+    // The windows that ran before the fault, in run order, and the one it fell in: the
+    // command n7sim logged last before the fault's own line.
+    const auto log = readLog(dir + "/n7sim.log");
+    for (std::size_t i = 1; i < log.size(); ++i) {
+      if (log[i].size() == 3 && log[i][2] == GetParam().event) {
+        ++faults;
+        if (faultCommand.empty()) faultCommand = log[i - 1][2];
+      }
+    }
+  }
+  std::string reportEnding() const {
+    const auto runs = readCsv(out + "/n7cadenc-runs.csv");
+    return runs.size() == 1 ? runs[0].at("ending") : "";
+  }
+  std::string dir;
+  std::string out;
+  std::vector<std::map<std::string, std::string>> windows;
+  std::size_t faults = 0;
+  std::string faultCommand;
+};
+
+TEST_P(FaultCheck, TheFaultEndsTheRunThroughTheFatalReportNamingItAndThePort) {
+  ASSERT_EQ(faults, 1u) << "n7sim did not make the fault: " << readFile(dir + "/n7sim.err");
+  const auto notes = readNotes(out + "/guest.txt");
+  EXPECT_EQ(notes.count("status") ? notes.at("status") : "none", "1");
+  const std::string console = readFile(out + "/console.txt");
+  EXPECT_EQ(console.find(kCompleted), std::string::npos) << console;
+  // The runs table records the ending with the report's own text.
+  const std::string ending = reportEnding();
+  const std::string port = std::string(" in /dev/") + GetParam().tty;
+  ASSERT_EQ(ending.rfind("fatal: ", 0), 0u) << ending;
+  EXPECT_TRUE(ending.ends_with(port)) << ending;
+  if (*GetParam().message != '\0') {
+    EXPECT_EQ(ending, std::string("fatal: ") + GetParam().message + port);
+  }
+  EXPECT_NE(console.find("\n" + ending.substr(7) + "\n"), std::string::npos) << console;
+  std::printf("vm bed: %-12s ended: %s\n", GetParam().name, ending.c_str());
+}
+
+TEST_P(FaultCheck, TheDataFileAndTheWindowTableEndWithTheWindowBeforeTheFault) {
+  const CrLfLines data = readCrLfLines(out + "/n7cadenc.dat");
+  EXPECT_TRUE(data.complete) << "the data file ends in the middle of a line";
+  ASSERT_FALSE(data.lines.empty());
+  EXPECT_EQ(data.lines[0], kTitle);
+  const std::vector<std::string> results = resultLines(data.lines);
+  // The fault fell in a window after the first and before the last of the step.
+  EXPECT_GE(windows.size(), 1u);
+  EXPECT_LT(windows.size(), kCommands);
+  ASSERT_EQ(results.size(), windows.size());
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    std::istringstream line(results[i]);
+    std::string rate;
+    line >> rate;
+    EXPECT_EQ(rate, oneDecimal(windows[i].at("rate_per_s"))) << results[i];
+    EXPECT_EQ(windows[i].at("baud"), "19200");
+    // The window the fault fell in has no row: its line was never written.
+    EXPECT_NE(windows[i].at("command_sent"), faultCommand);
+    for (const char* column : {"frame_errors", "parity_errors", "overruns", "breaks"})
+      EXPECT_EQ(windows[i].at(column), "0") << column;
+  }
+}
+
+TEST_P(FaultCheck, NothingGoesToTheSummaryOrTheConfiguration) {
+  EXPECT_FALSE(std::filesystem::exists(out + "/n7cdm123.wk1"));
+  EXPECT_FALSE(std::filesystem::exists(out + "/n7cdm.cfg"));
+}
+
+// The pulled adapter ends the run at once: within 0.1 s of the kernel's USB disconnect, on
+// the kernel log's own clock (the guest's /init writes its line there as the program ends).
+TEST(UnplugCheck, APulledAdapterEndsTheRunWithinATenthOfASecond) {
+  ASSERT_NE(runDir(), "") << "CADENCE_VM_RUN names no run directory";
+  const std::string out = runDir() + "/usb-unplug/out";
+  double disconnect = -1, ended = -1;
+  for (const std::string& line : readLines(out + "/dmesg.txt")) {
+    const std::size_t close = line.find(']');
+    if (line.rfind("[", 0) != 0 || close == std::string::npos) continue;
+    const double at = std::stod(line.substr(1, close - 1));
+    if (disconnect < 0 && line.find("USB disconnect") != std::string::npos) disconnect = at;
+    if (line.find("bed: program ended") != std::string::npos) ended = at;
+  }
+  ASSERT_GE(disconnect, 0) << readFile(out + "/dmesg.txt");
+  ASSERT_GE(ended, 0) << readFile(out + "/dmesg.txt");
+  std::printf("vm bed: adapter pulled, the program ended %.3f s after the disconnect\n",
+              ended - disconnect);
+  EXPECT_GE(ended, disconnect);
+  EXPECT_LE(ended - disconnect, 0.1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FaultCheck, ::testing::ValuesIn(kFaults), [](const auto& fault) {
+  std::string name = fault.param.name;
+  for (char& c : name)
+    if (c == '-') c = '_';
+  return name;
+});
 
 }  // namespace
 }  // namespace cadence::testing

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # The virtual-machine test bed: cadencemeter against the kernel's own serial drivers.
 #
-# Two small Linux guests run side by side under QEMU (software emulation), each with one
+# Four small Linux guests run side by side under QEMU (software emulation), each with one
 # serial device wired to a host pseudo-terminal where n7sim answers:
-#   serial  the 8250 driver on an emulated 16550A, the guest's ttyS1
-#   usb     the ftdi_sio driver on an emulated USB FTDI adapter, the guest's ttyUSB0
-# Each guest runs one short measuring run (type 50, two baud steps, 2 s windows, the
-# checksum pass) and powers off; vm_bed_check then checks what the run left on the host.
+#   serial         the 8250 driver on an emulated 16550A, the guest's ttyS1
+#   usb            the ftdi_sio driver on an emulated USB FTDI adapter, the guest's ttyUSB0
+#   serial-break   the 8250 again, with a break sent on the line in the middle of a window
+#   usb-unplug     the FTDI adapter again, pulled (device_del) in the middle of a window
+# The first two run one short measuring run each (type 50, two baud steps, 2 s windows, the
+# checksum pass), the fault guests one baud step that the fault ends; each guest then
+# powers off, and vm_bed_check checks what the runs left on the host.
 #
 #   tests/vm/run_bed.sh [BUILD_DIR [CHECKER]]
 #
@@ -142,7 +145,9 @@ cp "$kernel/modules/"*.ko "$kernel/modules/order" "$initramfs/modules/"
 install -m 755 "$here/guest_init.sh" "$initramfs/init"
 # The dialog's answers: type 50, the default port (COM2), drive C:, the default name,
 # overwrite, 2 s windows, two baud steps (19200 and 9600), checksums on (one pass).
-printf '%s\n' 50 '' n '' y 2 2 y >"$initramfs/bed/answers"
+printf '%s\n' 50 '' n '' y 2 2 y >"$initramfs/bed/answers-full"
+# The fault guests: one baud step (19200), which the fault ends.
+printf '%s\n' 50 '' n '' y 2 1 y >"$initramfs/bed/answers-short"
 (cd "$initramfs" && find . | busybox cpio -o -H newc 2>/dev/null) >"$run/initramfs.cpio"
 
 # ---- the guests -------------------------------------------------------------------------
@@ -157,18 +162,18 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Breaks for the 8250 guest, in seconds after n7sim's first command. Each baud step
-# begins with some 7.5 s of the fixture's set-up and the module's configuration (paced by
-# the program's one-second pauses, not by the emulation), then its five windows take
-# about 10.5 s: at 19200 from about 7.5 to 18 s, at 9600 from 25 to 35.5 s. One break
-# falls in the middle of each, seconds away from either end.
-serial_breaks=(--break-at 12 --break-at 30)
+# The faults, in seconds after n7sim's first command. A baud step begins with some 7.5 s
+# of the fixture's set-up and the module's configuration (paced by the program's
+# one-second pauses, not by the emulation), then its five windows take about 10.5 s: at
+# 19200 from about 7.5 to 18 s. At 12 s the fault falls in the middle of the third window,
+# seconds away from either end.
+fault_at=12
 
-# start_guest NAME DEVICE N7SIM_ARGS... : n7sim on a fresh pseudo-terminal, then QEMU
-# with the guest's device wired to that terminal's slave.
+# start_guest NAME DEVICE ANSWERS N7SIM_ARGS... : n7sim on a fresh pseudo-terminal, then
+# QEMU with the guest's device wired to that terminal's slave.
 start_guest() {
-  local name=$1 device=$2
-  shift 2
+  local name=$1 device=$2 answers=$3
+  shift 3
   local dir="$run/$name"
   mkdir -p "$dir/out"
   "$build/n7sim" --type 50 --log "$dir/n7sim.log" "$@" >"$dir/n7sim.out" 2>"$dir/n7sim.err" \
@@ -182,12 +187,13 @@ start_guest() {
   pty="$(head -n 1 "$dir/n7sim.out")"
   [ -n "$pty" ] || fail "n7sim for $name printed no terminal: $(cat "$dir/n7sim.err")"
   local wiring=(-serial chardev:line)
-  [ "$device" = ttyUSB0 ] && wiring=(-device qemu-xhci -device usb-serial,chardev=line)
+  # The adapter has an id, so that the monitor can pull it (device_del adapter).
+  [ "$device" = ttyUSB0 ] && wiring=(-device qemu-xhci -device usb-serial,id=adapter,chardev=line)
   # -chardev serial passes the guest's line settings on to the terminal, so n7sim paces
   # the line at the rate the program set. The guest's own console goes to a file.
   timeout 240 qemu-system-x86_64 -accel tcg -m 256M -smp 1 -nodefaults -no-reboot \
     -display none -kernel "$kernel/vmlinux" -initrd "$run/initramfs.cpio" \
-    -append "console=ttyS0 quiet panic=-1 bed.device=$device" \
+    -append "console=ttyS0 quiet panic=-1 bed.device=$device bed.answers=$answers" \
     -chardev "file,id=console,path=$dir/console.log" -serial chardev:console \
     -chardev "serial,id=line,path=$pty" "${wiring[@]}" \
     -fsdev "local,id=out,path=$dir/out,security_model=none" \
@@ -198,12 +204,16 @@ start_guest() {
   echo $! >"$dir/qemu.pid"
 }
 
-start_guest serial ttyS1 "${serial_breaks[@]}" --break-monitor "$sockets/serial.monitor:line"
-start_guest usb ttyUSB0
+start_guest serial ttyS1 full
+start_guest usb ttyUSB0 full
+start_guest serial-break ttyS1 short --break-at "$fault_at" \
+  --break-monitor "$sockets/serial-break.monitor:line"
+start_guest usb-unplug ttyUSB0 short --unplug-at "$fault_at" \
+  --unplug-monitor "$sockets/usb-unplug.monitor:adapter"
 echo "vm bed: guests started after $(elapsed) s"
 
 status=0
-for name in serial usb; do
+for name in serial usb serial-break usb-unplug; do
   if ! wait "$(cat "$run/$name/qemu.pid")"; then
     echo "vm bed: QEMU for $name failed; its output and the guest console's end:" >&2
     cat "$run/$name/qemu.out" >&2
