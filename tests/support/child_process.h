@@ -38,12 +38,11 @@ inline std::string systemTool(const std::string& name) {
 }
 
 struct ProcessOptions {
-  std::string program;            ///< the path of the program
-  std::vector<std::string> args;  ///< the command line after the program name
-  std::map<std::string, std::string>
-      env;                           ///< take the place of inherited ones; N7_* are not inherited
-  std::string directory;             ///< working directory; empty: the test's own
-  std::vector<std::string> wrapper;  ///< a program that runs the program (setpriv ...)
+  std::string program;                     ///< the path of the program
+  std::vector<std::string> args;           ///< the command line after the program name
+  std::map<std::string, std::string> env;  ///< over the inherited; no N7_* is inherited
+  std::string directory;                   ///< working directory; empty: the test's own
+  std::vector<std::string> wrapper;        ///< a program that runs the program (setpriv ...)
 };
 
 /// How a child ended: the raw wait status and the processor time it used.
