@@ -94,8 +94,25 @@ fi
 say "results tables and report go to $N7_RESULTS"
 
 [[ -n "$interrupted" ]] && exit "$interrupted"
+touch "$dir/started"
 set +e
 "$build/cadencemeter" "$@"
 status=$?
 set -e
+
+# Where the run's files are: the files of this run are those written since it started.
+newer() {
+  local pattern=$1
+  shift
+  find "$@" -maxdepth 1 -type f -newer "$dir/started" -iname "$pattern" 2>/dev/null | sort -u
+}
+while read -r file; do
+  [[ -n "$file" ]] && say "data file: $file"
+done < <(newer '*.dat' "${N7_DRIVE_C:-.}" "${N7_DRIVE_A:-/media/floppy}")
+while read -r file; do
+  [[ -n "$file" ]] && say "summary: $file"
+done < <(newer 'n7cdm123.wk1' .)
+while read -r file; do
+  [[ -n "$file" ]] && say "report: $file"
+done < <(newer '*-[0-9][0-9][0-9][0-9]-*.html' "$N7_RESULTS")
 exit "$status"

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "formats/command_line.h"
 #include "link/catalogue.h"
 #include "platform/platform_settings.h"
 #include "posix/posix_services.h"
-#include "results/results_output.h"
 #include "run/run_driver.h"
 #include "state/run.h"
 
@@ -53,16 +53,16 @@ int main(int argc, char** argv) {
   }
   cadence::PosixPlatform platform(std::move(settings));
   cadence::Run run(platform.services());
-  const int status = cadence::runProgram(run, cadence::commandLineText(argc, argv));
+  std::vector<std::string> resultsLines;
+  const int status = cadence::runProgram(run, cadence::commandLineText(argc, argv), resultsLines);
   // A console that failed (a full disk under stdout) is told where it can still be read.
   if (const std::string& failure = platform.terminal().outputFailure(); !failure.empty()) {
     platform.terminal().restore();
     std::fprintf(stderr, "cadencemeter: %s\n", failure.c_str());
   }
-  // A results file that failed is told after everything else, on the restored terminal.
-  for (const std::string& note : {cadence::driveFailureLine(run), cadence::resultsNoteLine(run),
-                                  cadence::resultsFailureLine(run)}) {
-    if (note.empty()) continue;
+  // Where the report is, and a results file that failed, are told after everything
+  // else, on the restored terminal.
+  for (const std::string& note : resultsLines) {
     platform.terminal().restore();
     std::fprintf(stderr, "cadencemeter: %s\n", note.c_str());
   }

@@ -15,6 +15,10 @@
 #   F10       how fast F10 ends a window that waits on a silent module, and the time from
 #             the start of the program to its first prompt, on a console of its own
 #   memory    the peak resident memory of a complete short run
+#   history   with 1, 1,000 and 10,000 earlier runs of 20 windows in the results tables
+#             (written by the bench with the program's own writers): the time of a run's
+#             start over them (history read, index written), per MB of tables, and the
+#             peak memory of a whole run and of cadencemeter-compare
 #
 # and figures that do not move with the load of the machine, the window (one window of
 # the tester, cadence::runSamplingWindow) beside the bare loop, each alone in a program:
@@ -113,6 +117,12 @@ emulated_pid="${sim_pids[-1]}"
 emulated_err="$dir/sim$((${#sim_pids[@]} - 1)).out.err"
 start_sim slow --turnaround 200
 start_sim whole --type 50 --log "$dir/whole.log"
+history_sizes="1,1000,10000"
+history_lines=()
+for i in seed 1 2 3; do
+  start_sim port --type 50 --log "$dir/history$i.log"
+  history_lines+=("$port" "$dir/history$i.log")
+done
 silent=()
 for i in $(seq 1 "$f10_runs"); do
   start_sim port --type 50 --silent-after "$silent_after" --log "$dir/silent$i.log"
@@ -143,6 +153,7 @@ measure "CPU against --instant" env N7_COM2="$instant" "$build/window_bench" cpu
 measure "F10 latency" "$build/console_bench" f10 "$silent_after" "${silent[@]}"
 measure "time to first prompt" "$build/console_bench" startup 9
 measure "peak resident memory" "$build/console_bench" memory "$whole" "$dir/whole.log"
+measure "history cost" "$build/console_bench" history "$history_sizes" "${history_lines[@]}"
 
 # The figures from outside the programs. A failure of one adds a failed row.
 row() { printf 'row\t%s\t%s\t%s\t%s\n' "$1" "$2" "$3" "$4" >>"$results"; }

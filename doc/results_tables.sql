@@ -3,17 +3,18 @@
 -- exchanges) as NULL. The CSV files are imported first as text, into window_rows and
 -- run_rows, then this script moves them over:
 --
---   sqlite3 lab.db ".import --csv results/n7cadenc-windows.csv window_rows" \
---                  ".import --csv results/n7cadenc-runs.csv run_rows"
+--   sqlite3 lab.db ".import --csv run-results/n7cadenc-windows.csv window_rows" \
+--                  ".import --csv run-results/n7cadenc-runs.csv run_rows"
 --   sqlite3 lab.db < results_tables.sql
 --
 -- The import takes the column names from each file's header, so the staged columns are
--- read here by name. Rows already in the typed tables (the same run, pass, baud and
--- command) are kept as they are, so a table that has grown since can be imported again,
+-- read here by name. A run is its host and its start. Rows already in the typed tables
+-- (the same run, pass, baud and command) are kept as they are, so a table that has grown since can be imported again,
 -- and the tables of several data files can share one database.
 
 CREATE TABLE IF NOT EXISTS windows (
   run_start TEXT NOT NULL,
+  host TEXT NOT NULL,
   pass TEXT NOT NULL,
   baud INTEGER NOT NULL,
   baud_read_back INTEGER,
@@ -37,11 +38,12 @@ CREATE TABLE IF NOT EXISTS windows (
   last_reply TEXT,
   replies_cut INTEGER,
   mark TEXT,
-  PRIMARY KEY (run_start, pass, baud, command_sent)
+  PRIMARY KEY (run_start, host, pass, baud, command_sent)
 );
 
 CREATE TABLE IF NOT EXISTS runs (
-  run_start TEXT PRIMARY KEY,
+  run_start TEXT NOT NULL,
+  host TEXT NOT NULL,
   program_version TEXT,
   module_type TEXT,
   settings TEXT,
@@ -58,23 +60,34 @@ CREATE TABLE IF NOT EXISTS runs (
   rx_trigger_note TEXT,
   error_counters TEXT,
   ending TEXT,
-  drive_failures TEXT
+  port_by_id TEXT,
+  run_end TEXT,
+  duration_s REAL,
+  drive_failures TEXT,
+  report TEXT,
+  windows_compared INTEGER,
+  windows_flagged INTEGER,
+  change_median_percent REAL,
+  largest_fall_percent REAL,
+  PRIMARY KEY (run_start, host)
 );
 
 -- A run killed before its end leaves no runs table: an empty one stands in for it.
-CREATE TABLE IF NOT EXISTS window_rows (run_start, pass, baud, baud_read_back, command_label, command_sent,
+CREATE TABLE IF NOT EXISTS window_rows (run_start, host, pass, baud, baud_read_back, command_label, command_sent,
   exchanges, elapsed_s, rate_per_s, line_limit_per_s, utilisation, exchange_min_ms,
   exchange_p50_ms, exchange_p90_ms, exchange_p99_ms, exchange_max_ms, turnaround_p50_ms,
   frame_errors, parity_errors, overruns, breaks, last_reply, replies_cut, mark);
-CREATE TABLE IF NOT EXISTS run_rows (run_start, program_version, module_type, settings,
+CREATE TABLE IF NOT EXISTS run_rows (run_start, host, program_version, module_type, settings,
   port_device, real_path, first_window_baud_read_back, driver, latency_timer_before_ms,
   latency_timer_ms, low_latency, low_latency_note, rx_trigger_before_bytes, rx_trigger_bytes,
-  rx_trigger_note, error_counters, ending, drive_failures);
+  rx_trigger_note, error_counters, ending, port_by_id, run_end, duration_s, drive_failures, report,
+  windows_compared, windows_flagged, change_median_percent, largest_fall_percent);
 
 -- A header row that two runs both wrote shows up as a row of column names; it is left out.
 INSERT OR IGNORE INTO windows
 SELECT
   run_start,
+  host,
   pass,
   CAST(baud AS INTEGER),
   CAST(NULLIF(baud_read_back, '') AS INTEGER),
@@ -104,6 +117,7 @@ WHERE run_start <> 'run_start';
 INSERT OR IGNORE INTO runs
 SELECT
   run_start,
+  host,
   program_version,
   module_type,
   settings,
@@ -120,7 +134,15 @@ SELECT
   NULLIF(rx_trigger_note, ''),
   error_counters,
   ending,
-  NULLIF(drive_failures, '')
+  NULLIF(port_by_id, ''),
+  NULLIF(run_end, ''),
+  CAST(NULLIF(duration_s, '') AS REAL),
+  NULLIF(drive_failures, ''),
+  NULLIF(report, ''),
+  CAST(NULLIF(windows_compared, '') AS INTEGER),
+  CAST(NULLIF(windows_flagged, '') AS INTEGER),
+  CAST(NULLIF(change_median_percent, '') AS REAL),
+  CAST(NULLIF(largest_fall_percent, '') AS REAL)
 FROM run_rows
 WHERE run_start <> 'run_start';
 

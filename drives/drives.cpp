@@ -100,33 +100,37 @@ std::unique_ptr<OutputFile> Drives::open(const std::string& name, OpenMode mode,
 
 std::string Drives::readAll(const std::string& name) { return files_.readAll(locate(name, false)); }
 
-std::unique_ptr<OutputFile> Drives::openResult(const std::string& name, OpenMode mode) {
+FileLocation Drives::result(const std::string& name) {
   FileLocation where{FileRoot::Results, name, files_.whereIs(FileRoot::Results, name)};
   if (where.place.empty()) where.place = name;
   if (!plainName(name)) throw FatalError("Bad file name", where.place);
+  return where;
+}
+
+std::unique_ptr<OutputFile> Drives::openResult(const std::string& name, OpenMode mode) {
+  const FileLocation where = result(name);
   if (!files_.hasDirectory(FileRoot::Results)) throw FatalError("Disk not ready", where.place);
   return files_.open(where, mode, FileLock::None);
 }
 
-std::unique_ptr<SharedTable> Drives::openResultTable(const std::string& name) {
-  FileLocation where{FileRoot::Results, name, files_.whereIs(FileRoot::Results, name)};
-  if (where.place.empty()) where.place = name;
-  if (!plainName(name)) throw FatalError("Bad file name", where.place);
+std::unique_ptr<SharedTable> Drives::openResultTable(const std::string& name,
+                                                     std::string_view header,
+                                                     const std::string& aside) {
+  const FileLocation where = result(name);
+  const FileLocation asideWhere = result(aside);
   if (!files_.hasDirectory(FileRoot::Results)) throw FatalError("Disk not ready", where.place);
-  return files_.openTable(where);
+  return files_.openTable(where, header, asideWhere);
 }
 
-std::optional<std::string> Drives::readResult(const std::string& name) {
-  FileLocation where{FileRoot::Results, name, files_.whereIs(FileRoot::Results, name)};
-  if (where.place.empty()) where.place = name;
-  if (!plainName(name)) throw FatalError("Bad file name", where.place);
-  if (!files_.hasDirectory(FileRoot::Results)) return std::nullopt;
-  try {
-    return files_.readAll(where);
-  } catch (const FatalError& error) {
-    if (std::string(error.what()) == "File not found") return std::nullopt;
-    throw;
-  }
+std::unique_ptr<InputFile> Drives::readResult(const std::string& name) {
+  const FileLocation where = result(name);
+  if (!files_.hasDirectory(FileRoot::Results)) return nullptr;
+  return files_.openRead(where);
+}
+
+void Drives::removeAbandonedResults(std::string_view prefix, std::string_view suffix) {
+  if (files_.hasDirectory(FileRoot::Results))
+    files_.removeAbandonedTemporaries(FileRoot::Results, prefix, suffix);
 }
 
 }  // namespace cadence

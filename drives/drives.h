@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/files.h"
@@ -32,16 +33,22 @@ class Drives {
   /// '/', a '\', a ':' or a control byte, or "." or "..", does not open. Messages name the
   /// file where it lies. Throws FatalError.
   std::unique_ptr<OutputFile> openResult(const std::string& name, OpenMode mode);
-  /// Reads `name`, as openResult names it, whole from the results folder; empty when there
-  /// is no such file. Throws FatalError when the name is not plain or the file is there
-  /// but cannot be read.
-  std::optional<std::string> readResult(const std::string& name);
+  /// Opens `name`, as openResult names it, in the results folder to be read as a stream,
+  /// by its exact name; null when there is no such file. Throws FatalError when the
+  /// name is not plain or the file is there but cannot be read (not a regular file).
+  std::unique_ptr<InputFile> readResult(const std::string& name);
   /// Opens (making it when missing) the table `name` in the results folder, a name as for
-  /// openResult, as a table that runs share. Throws FatalError.
-  std::unique_ptr<SharedTable> openResultTable(const std::string& name);
+  /// openResult, as a table that runs share, with `header`; a table of another shape is
+  /// moved to `aside` first (see Files::openTable). Throws FatalError.
+  std::unique_ptr<SharedTable> openResultTable(const std::string& name, std::string_view header,
+                                               const std::string& aside);
+  /// Removes the temporaries of results pages (names from `prefix` to `suffix`) that a
+  /// killed run left.
+  void removeAbandonedResults(std::string_view prefix, std::string_view suffix);
 
  private:
   FileLocation locate(const std::string& name, bool writing);
+  FileLocation result(const std::string& name);
 
   Files& files_;
 };

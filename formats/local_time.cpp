@@ -35,6 +35,14 @@ std::int64_t floorDivide(std::int64_t a, std::int64_t b) {
 
 }  // namespace
 
+std::string iso8601Milliseconds(const LocalTime& time) {
+  const std::string text = iso8601(time);
+  char fraction[8];
+  std::snprintf(fraction, sizeof fraction, ".%03d", time.milliseconds % 1000);
+  // The offset is the last six characters ("+01:00").
+  return text.substr(0, text.size() - 6) + fraction + text.substr(text.size() - 6);
+}
+
 std::string iso8601(const LocalTime& time) {
   const int offsetMinutes = time.utcOffsetSeconds / 60;
   const std::int64_t local = time.unixSeconds + std::int64_t{offsetMinutes} * 60;

@@ -13,4 +13,7 @@ namespace cadence {
 /// is cut to whole minutes first, so the time and the offset always agree.
 std::string iso8601(const LocalTime& time);
 
+/// The same with the milliseconds after the seconds: "2026-12-24T06:10:51.123+01:00".
+std::string iso8601Milliseconds(const LocalTime& time);
+
 }  // namespace cadence

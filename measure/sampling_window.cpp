@@ -74,7 +74,7 @@ void runSamplingWindow(Run& run) {
   {
     // One lap an exchange; the laps go into the histogram when the recorder goes, before
     // the figures are read below.
-    LatencyHistogram::Laps laps(s.results.exchangeTimes, zero);
+    LatencyHistogram::Laps laps(s.tally.exchangeTimes, zero);
     std::uint64_t stops = start.stops;
     for (;;) {
       // A reply cut short by the reply timeout still counts, with what had arrived.

@@ -8,18 +8,15 @@
 namespace cadence {
 
 void startWindowFigures(Run& run) {
-  RunResults& r = run.state.results;
-  r.exchangeTimes.reset();
-  r.lineErrorsBefore = run.services.serial.lineErrorCounts();
-  r.lineErrorsAfter.reset();
-  if (!r.adapterKnown) {
-    r.record.facts.adapter = run.services.serial.adapterFacts();
-    r.adapterKnown = true;
-  }
+  WindowTally& t = run.state.tally;
+  t.exchangeTimes.reset();
+  t.lineErrorsBefore = run.services.serial.lineErrorCounts();
+  t.lineErrorsAfter.reset();
+  if (!t.firstAdapter) t.firstAdapter = run.services.serial.adapterFacts();
 }
 
 void endWindowFigures(Run& run, double elapsedSeconds, std::uint64_t cutReplies) {
-  RunResults& r = run.state.results;
+  WindowTally& r = run.state.tally;
   r.elapsedSeconds = elapsedSeconds;
   r.cutReplies = cutReplies;
   r.lineErrorsAfter = run.services.serial.lineErrorCounts();
@@ -34,9 +31,8 @@ void endWindowFigures(Run& run, double elapsedSeconds, std::uint64_t cutReplies)
 
 WindowRecord windowRecord(const Run& run) {
   const RunState& s = run.state;
-  const RunResults& r = s.results;
+  const WindowTally& r = s.tally;
   WindowRecord w;
-  w.runStart = r.record.facts.runStart;
   w.checksumPass = s.settings.checksumOn == 1;
   w.baud = s.baudRow(s.baudIndex).baud;
   // The port is open at the window's rate; what its driver reported at that open.
@@ -69,12 +65,6 @@ WindowRecord windowRecord(const Run& run) {
   w.cutReplies = r.cutReplies;
   w.aboveLineLimit = w.lineLimit > 0 && w.rate > w.lineLimit * kAboveLineLimit;
   return w;
-}
-
-std::string windowMark(const WindowRecord& window) {
-  std::string mark = window.cutReplies > 0 ? "replies cut" : "";
-  if (window.aboveLineLimit) mark += mark.empty() ? "above line limit" : "; above line limit";
-  return mark;
 }
 
 }  // namespace cadence

@@ -4,7 +4,6 @@
 // results files, put together once the window is over.
 
 #include <cstdint>
-#include <string>
 
 #include "state/window_record.h"
 
@@ -25,15 +24,11 @@ void endWindowFigures(Run& run, double elapsedSeconds, std::uint64_t cutReplies)
 
 /// The record of the window just finished (its result line written, so its label is
 /// known): the run state's figures, the exchange times and the line figures at its baud.
+/// The run it belongs to (start and host) is the results' to fill in.
 WindowRecord windowRecord(const Run& run);
 
 /// How far above the line limit a rate may lie and still be a figure the line carried:
 /// the exchange times and the line limit are within 1 %.
 inline constexpr double kAboveLineLimit = 1.01;
-
-/// Why a window's rate is no real figure of the module: "replies cut" (see
-/// WindowRecord::cutReplies), "above line limit", both joined by "; ", or "" for a window
-/// whose rate is one.
-std::string windowMark(const WindowRecord& window);
 
 }  // namespace cadence

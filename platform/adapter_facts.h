@@ -12,7 +12,10 @@ namespace cadence {
 struct AdapterFacts {
   std::string device;    ///< the device as configured (N7_COMn)
   std::string realPath;  ///< symlinks resolved (/dev/serial/by-id/... -> /dev/ttyUSB0)
-  std::string driver;    ///< kernel driver name (ftdi_sio, pl2303, ...), empty if unknown
+  /// The stable name of the device: the /dev/serial/by-id/ link that leads to it (it
+  /// carries the adapter's serial number); empty where the system has none.
+  std::string byIdLink;
+  std::string driver;  ///< kernel driver name (ftdi_sio, pl2303, ...), empty if unknown
   std::optional<int> latencyTimerMs;     ///< USB adapters: the latency timer during the run
   std::optional<int> latencyTimerOwnMs;  ///< the timer before the port asked for anything
   std::string latencyTimerPath;          ///< the sysfs file it was read from, when it was

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,10 +27,21 @@ class OutputFile {
   virtual void cutBack(std::uint64_t length) = 0;
 };
 
+/// A file open for reading, read as a stream in pieces.
+class InputFile {
+ public:
+  virtual ~InputFile() = default;
+  /// Reads up to `size` bytes into `buffer`; 0 at the end of the file. Throws
+  /// FatalError when the file cannot be read on, so a reader never takes part of a
+  /// file for the whole.
+  virtual std::size_t read(char* buffer, std::size_t size) = 0;
+};
+
 enum class OpenMode {
-  Create,   ///< create, or empty an existing file
-  Append,   ///< write at the end, create when missing
-  Replace,  ///< write a new file beside the old one and rename it over the old one on close
+  Create,     ///< create, or empty an existing file
+  CreateNew,  ///< create a file that is not there yet; "File already exists" when it is
+  Append,     ///< write at the end, create when missing
+  Replace,    ///< write a new file beside the old one and rename it over the old one on close
 };
 
 /// How an open file is kept from other programs that write the same file.
@@ -62,12 +75,19 @@ struct FileLocation {
 class SharedTable {
  public:
   virtual ~SharedTable() = default;
-  /// Empties the table and writes `header` into it, unless another run has the table open:
-  /// then nothing changes and the answer is false. Throws FatalError.
-  virtual bool startAnew(std::string_view header) = 0;
-  /// Adds `rows` at the end, `header` before them when the table is empty. A write that
-  /// fails takes back what it wrote of itself. Throws FatalError.
-  virtual void append(std::string_view header, std::string_view rows) = 0;
+  /// Adds `rows` at the end, on a line of their own (a line end first when the last line
+  /// has none). A table that was removed since it was opened is begun anew at its name,
+  /// header first. A write that fails takes back what it wrote of itself. Throws
+  /// FatalError.
+  virtual void append(std::string_view rows) = 0;
+  /// Runs `take` under the table's lock, and holds the lock until the system clock has
+  /// passed into its next millisecond: two runs that take a time this way never take the
+  /// same millisecond.
+  virtual void takeMoment(const std::function<void()>& take) = 0;
+  /// Whether the table had another shape and was moved aside when it was opened.
+  virtual bool movedAside() const = 0;
+  /// Whether the table was removed while it was open (and begun anew by a later append).
+  virtual bool wasRemoved() = 0;
 };
 
 /// The file system beneath its roots; an interface so tests can keep files in memory.
@@ -88,9 +108,21 @@ class Files {
   /// Reads a whole file; a name not found as given is matched case-insensitively in its
   /// directory. Throws FatalError ("File not found", ...).
   virtual std::string readAll(const FileLocation& file) = 0;
+  /// Opens a file by its exact name to be read as a stream; null when there is no such
+  /// file. A path that is no regular file (a directory, a FIFO) throws FatalError,
+  /// as does any other failure.
+  virtual std::unique_ptr<InputFile> openRead(const FileLocation& file) = 0;
   /// Opens (making it when missing) a table that runs share; nothing outside the root's
-  /// directory opens. Throws FatalError.
-  virtual std::unique_ptr<SharedTable> openTable(const FileLocation& file) = 0;
+  /// directory opens. A new or empty table gets `header`; a table whose first line is
+  /// another header (a byte-order mark before it is passed over) is renamed to `aside`
+  /// (never over a file there) and a new one begun. Throws FatalError.
+  virtual std::unique_ptr<SharedTable> openTable(const FileLocation& file, std::string_view header,
+                                                 const FileLocation& aside) = 0;
+  /// Removes the temporary files that a Replace of a file of the root whose name begins
+  /// with `prefix` and ends with `suffix` left behind when its writer was killed; a
+  /// temporary whose writer still runs stays. Failures are passed over.
+  virtual void removeAbandonedTemporaries(FileRoot root, std::string_view prefix,
+                                          std::string_view suffix) = 0;
 };
 
 }  // namespace cadence

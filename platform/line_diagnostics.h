@@ -3,7 +3,6 @@
 // values, so that the port can hand them up and the results table and the report can be
 // tested on fixed ones; the adapter's own facts are in platform/adapter_facts.h.
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -23,11 +22,5 @@ struct LineErrorCounts {
 /// The change from `before` to `after`. The driver's counters are 32 bits wide and wrap;
 /// the change is taken modulo that width.
 LineErrorCounts lineErrorChange(const LineErrorCounts& before, const LineErrorCounts& after);
-
-/// Empty when the receive FIFO trigger is unknown or no longer than `replyCharacters`, the
-/// shortest reply of the run with its end character; otherwise a few sentences saying that
-/// such replies wait for the UART's receive timeout, which counts as turnaround, and how
-/// to lower the trigger (the adapter's receiveTriggerFix).
-std::string receiveTriggerAdvice(const AdapterFacts& facts, std::size_t replyCharacters);
 
 }  // namespace cadence

@@ -16,6 +16,7 @@ struct PlatformSettings {
   std::string driveC = ".";
   double replyTimeout = 3.0;  ///< seconds one reply read may wait
   std::string resultsFolder;  ///< where the results tables and the report go; empty: nowhere
+  std::string hostName;       ///< the machine's name (gethostname); no environment setting
 };
 
 /// What is asked of a setting's value at start, beyond its being non-empty when set.

@@ -5,12 +5,14 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 namespace cadence {
 
@@ -53,12 +55,23 @@ fs::path receiveTriggerFile(const fs::path& root, const std::string& realPath) {
 
 }  // namespace
 
-AdapterFacts readAdapterFacts(const std::string& device, const std::string& sysfsRoot) {
+AdapterFacts readAdapterFacts(const std::string& device, const std::string& sysfsRoot,
+                              const std::string& byIdFolder) {
   AdapterFacts facts;
   facts.device = device;
   std::error_code error;
   const fs::path real = fs::canonical(device, error);
   facts.realPath = error ? device : real.string();
+  // The links are named after the adapter's maker, model and serial number; the first
+  // in name order that leads to the device is taken.
+  std::vector<std::string> links;
+  for (fs::directory_iterator at(byIdFolder, error), end; !error && at != end;
+       at.increment(error)) {
+    std::error_code unresolved;
+    if (at->is_symlink(unresolved) && fs::canonical(at->path(), unresolved) == real && !unresolved)
+      links.push_back(at->path().string());
+  }
+  if (!links.empty()) facts.byIdLink = *std::min_element(links.begin(), links.end());
 
   const std::string name = fs::path(facts.realPath).filename().string();
   if (name.empty()) return facts;

@@ -19,8 +19,10 @@ namespace cadence {
 /// class/tty/<name>/device/driver, the timer from class/tty/<name>/device/latency_timer
 /// or bus/usb-serial/devices/<name>/latency_timer, the receive trigger from
 /// class/tty/<name>/rx_trig_bytes; with a timer or a trigger, how to lower it (through /sys,
-/// whatever the root it was read under). What sysfs does not hold stays empty.
-AdapterFacts readAdapterFacts(const std::string& device, const std::string& sysfsRoot = "/sys");
+/// whatever the root it was read under). What sysfs does not hold stays empty. The stable
+/// name is the link in `byIdFolder` that leads to the real path, where there is one.
+AdapterFacts readAdapterFacts(const std::string& device, const std::string& sysfsRoot = "/sys",
+                              const std::string& byIdFolder = "/dev/serial/by-id");
 
 /// The line error counters the driver keeps for the open device `fd`, totals since it
 /// began counting; empty where it keeps none (pseudo-terminals, many USB drivers).

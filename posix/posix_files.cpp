@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "drives/drives.h"
@@ -246,12 +248,10 @@ class PosixOutputFile : public OutputFile {
   std::string buffer_;
 };
 
-// The locks of a shared table are open file description locks on two bytes of it (they
-// may lie past its end), so two runs, or two descriptors of one program, are told apart:
-// a read lock on the first while the table is open, made a write lock only to start the
-// table anew; a write lock on the second while the table is checked and written.
-constexpr off_t kOpenByte = 0;
-constexpr off_t kWriteByte = 1;
+// The lock of a shared table is an open file description lock on its first byte (it may
+// lie past the end), so two runs, or two descriptors of one program, are told apart: a
+// write lock while the table is checked and written.
+constexpr off_t kWriteByte = 0;
 
 bool tableLock(int fd, short type, off_t at, bool wait) {
   const Deadline deadline = deadlineIn(wait ? kLockWait : 0.0);
@@ -268,34 +268,74 @@ bool tableLock(int fd, short type, off_t at, bool wait) {
   }
 }
 
+// How often an open of a table starts again because another run moved the table aside
+// between the open and the lock.
+constexpr int kTableOpenTries = 8;
+
 class PosixSharedTable : public SharedTable {
  public:
-  PosixSharedTable(UniqueFd fd, std::string place) : fd_(std::move(fd)), place_(std::move(place)) {}
+  PosixSharedTable(int directory, std::string rest, std::string place, std::string header)
+      : directory_(directory),
+        rest_(std::move(rest)),
+        place_(std::move(place)),
+        header_(std::move(header)) {}
 
-  bool startAnew(std::string_view header) override {
-    // Only a table no other run has open is emptied.
-    if (!tableLock(fd_.get(), F_WRLCK, kOpenByte, false)) return false;
-    struct BackToOpen {
-      int fd;
-      ~BackToOpen() { tableLock(fd, F_RDLCK, kOpenByte, false); }
-    } back{fd_.get()};
-    Writing writing(*this);
-    if (::ftruncate(fd_.get(), 0) != 0) fileFailure(errno, place_);
-    put(0, header);
-    return true;
+  /// Opens the table at its name, begun with its header when it is new or empty; a table of
+  /// another shape is moved to `aside` first (`asideRest` below the same directory).
+  void open(const std::string& asideRest) {
+    for (int tries = 0; tries < kTableOpenTries; ++tries) {
+      fd_ = openFile();
+      Writing writing(*this);
+      // Another run may have moved the file aside between the open and the lock.
+      if (!atItsName()) continue;
+      struct stat info;
+      if (::fstat(fd_.get(), &info) != 0) fileFailure(errno, place_);
+      if (info.st_size == 0) {
+        put(0, header_);
+        return;
+      }
+      if (firstLineIsHeader()) return;
+      if (::renameat2(directory_, rest_.c_str(), directory_, asideRest.c_str(), RENAME_NOREPLACE) !=
+          0)
+        fileFailure(errno, place_);
+      moved_ = true;
+    }
+    throw FatalError(kInUse, place_);
   }
 
-  void append(std::string_view header, std::string_view rows) override {
+  void append(std::string_view rows) override {
     Writing writing(*this);
+    if (!atItsName()) beginAnew();
     struct stat info;
     if (::fstat(fd_.get(), &info) != 0) fileFailure(errno, place_);
     const auto before = static_cast<std::uint64_t>(info.st_size);
     if (before == 0) {
-      put(0, std::string(header) + std::string(rows));
-    } else {
-      put(before, rows);
+      put(0, header_ + std::string(rows));
+      return;
     }
+    // A last line without its end (a table cut short, or edited by hand) gets one, so
+    // that these rows begin on a line of their own.
+    char last = '\n';
+    if (::pread(fd_.get(), &last, 1, static_cast<off_t>(before - 1)) != 1)
+      fileFailure(errno, place_);
+    put(before, last == '\n' ? std::string(rows) : "\r\n" + std::string(rows));
   }
+
+  void takeMoment(const std::function<void()>& take) override {
+    Writing writing(*this);
+    const auto millisecond = [] {
+      timespec now{};
+      ::clock_gettime(CLOCK_REALTIME, &now);
+      return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    };
+    take();
+    const std::int64_t taken = millisecond();
+    while (millisecond() == taken) sleepUntil(deadlineIn(0.0001));
+  }
+
+  bool movedAside() const override { return moved_; }
+
+  bool wasRemoved() override { return removed_ || !atItsName(); }
 
  private:
   // The write lock of the table for the life of the object.
@@ -308,6 +348,44 @@ class PosixSharedTable : public SharedTable {
     Writing& operator=(const Writing&) = delete;
     int fd;
   };
+
+  UniqueFd openFile() {
+    // Every write goes to the end, whoever else wrote meanwhile.
+    return openRegularBeneath(directory_, {FileRoot::Current, rest_, place_},
+                              O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK);
+  }
+
+  // Whether the table's name still leads to the file this object has open.
+  bool atItsName() const {
+    struct stat open, named;
+    if (::fstat(fd_.get(), &open) != 0) return false;
+    if (::fstatat(directory_, rest_.c_str(), &named, 0) != 0) return false;
+    return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+  }
+
+  // The table was removed (or replaced) under the run: a new one is begun at its name, so
+  // that the rows to come are kept. Called under the old file's lock, which no one else
+  // takes any more; the new file's is taken here.
+  void beginAnew() {
+    removed_ = true;
+    UniqueFd fd = openFile();
+    if (!tableLock(fd.get(), F_WRLCK, kWriteByte, true)) throw FatalError(kInUse, place_);
+    struct stat info;
+    if (::fstat(fd.get(), &info) != 0) fileFailure(errno, place_);
+    fd_ = std::move(fd);
+    if (info.st_size == 0) put(0, header_);
+  }
+
+  // Whether the table begins with this header (a byte-order mark before it passed over).
+  bool firstLineIsHeader() {
+    constexpr std::string_view kMark = "\xEF\xBB\xBF";
+    std::string start(header_.size() + kMark.size(), '\0');
+    const ssize_t n = ::pread(fd_.get(), start.data(), start.size(), 0);
+    if (n < 0) fileFailure(errno, place_);
+    start.resize(static_cast<std::size_t>(n));
+    if (start.starts_with(kMark)) start.erase(0, kMark.size());
+    return start.starts_with(header_);
+  }
 
   // Writes `text` at the end, which lies at `before`, and forces it to the disk; a write
   // that fails is cut back to `before`.
@@ -323,9 +401,55 @@ class PosixSharedTable : public SharedTable {
     fileFailure(error, place_);
   }
 
+  int directory_;  // owned by the root descriptor the object holds beside it
+  std::string rest_;
+  std::string place_;
+  std::string header_;
+  UniqueFd fd_;
+  bool moved_ = false;
+  bool removed_ = false;
+};
+
+// A shared table with the root directory it lies in, held open for the reopen that a
+// table removed under the run needs.
+class RootedSharedTable : public SharedTable {
+ public:
+  RootedSharedTable(UniqueFd root, const std::string& rest, const std::string& place,
+                    std::string_view header)
+      : root_(std::move(root)),
+        table_(root_.valid() ? root_.get() : AT_FDCWD, rest, place, std::string(header)) {}
+  void open(const std::string& asideRest) { table_.open(asideRest); }
+  void append(std::string_view rows) override { table_.append(rows); }
+  void takeMoment(const std::function<void()>& take) override { table_.takeMoment(take); }
+  bool movedAside() const override { return table_.movedAside(); }
+  bool wasRemoved() override { return table_.wasRemoved(); }
+
+ private:
+  UniqueFd root_;
+  PosixSharedTable table_;
+};
+
+class PosixInputFile : public InputFile {
+ public:
+  PosixInputFile(UniqueFd fd, std::string place) : fd_(std::move(fd)), place_(std::move(place)) {}
+  std::size_t read(char* buffer, std::size_t size) override {
+    for (;;) {
+      const ssize_t n = ::read(fd_.get(), buffer, size);
+      if (n >= 0) return static_cast<std::size_t>(n);
+      if (errno != EINTR) fileFailure(errno, place_);
+    }
+  }
+
+ private:
   UniqueFd fd_;
   std::string place_;
 };
+
+// A temporary of a Replace is held locked by its writer from the moment it is made; one
+// that nobody holds and that is older than this was left by a writer that is gone.
+constexpr std::time_t kAbandonedAfterSeconds = 2;
+// The end mkostemp gives a temporary's name: a point and six characters.
+constexpr std::size_t kTemporaryEnd = 7;
 
 mode_t currentUmask() {
   const mode_t mask = ::umask(0);
@@ -349,6 +473,7 @@ std::string fileErrorMessage(int error) {
     case ENODEV:
     case ENOTDIR: return "Disk not ready";
     case EISDIR: return "Is a directory, not a file";
+    case EEXIST: return "File already exists";
     default: return std::string("Device I/O error (") + std::strerror(error) + ")";
   }
 }
@@ -407,6 +532,8 @@ std::unique_ptr<OutputFile> PosixFiles::open(const FileLocation& file, OpenMode 
     std::string temporary = directoryOf(real) + "/." + nameOf(real) + ".XXXXXX";
     UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
     if (!fd.valid()) fileFailure(errno, path);
+    // Held while it is written: the next run removes a temporary only once nobody holds it.
+    ::flock(fd.get(), LOCK_EX | LOCK_NB);
     // mkostemp makes the file private; give it the mode a new file would have.
     ::fchmod(fd.get(), kFileMode & ~currentUmask());
     return std::make_unique<PosixOutputFile>(std::move(fd), path, std::move(temporary), real,
@@ -415,7 +542,8 @@ std::unique_ptr<OutputFile> PosixFiles::open(const FileLocation& file, OpenMode 
   // Never O_TRUNC: a file is emptied only once it is locked, so a file another run
   // holds is left as it is. O_NONBLOCK keeps a FIFO from hanging the open.
   const bool append = mode == OpenMode::Append;
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | (append ? O_APPEND : 0);
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | (append ? O_APPEND : 0) |
+                    (mode == OpenMode::CreateNew ? O_EXCL : 0);
   UniqueFd fd = openRegularBeneath(directory, file, flags);
   if (lock != FileLock::None && !takeLock(fd.get(), lock == FileLock::Waiting))
     throw FatalError(kInUse, path);
@@ -424,18 +552,51 @@ std::unique_ptr<OutputFile> PosixFiles::open(const FileLocation& file, OpenMode 
                                            append);
 }
 
-std::unique_ptr<SharedTable> PosixFiles::openTable(const FileLocation& file) {
+std::unique_ptr<SharedTable> PosixFiles::openTable(const FileLocation& file,
+                                                   std::string_view header,
+                                                   const FileLocation& aside) {
+  if (leavesItsDirectory(file.path) || leavesItsDirectory(aside.path))
+    throw FatalError("Path not found", file.place);
+  auto table = std::make_unique<RootedSharedTable>(openRoot(file), file.path, file.place, header);
+  table->open(aside.path);
+  return table;
+}
+
+std::unique_ptr<InputFile> PosixFiles::openRead(const FileLocation& file) {
   const std::string& path = file.place;
-  if (leavesItsDirectory(file.path)) throw FatalError("Path not found", path);
-  const UniqueFd base = openRoot(file);
-  const int directory = base.valid() ? base.get() : AT_FDCWD;
-  // Every write goes to the end, whoever else wrote meanwhile.
-  UniqueFd fd =
-      openRegularBeneath(directory, file, O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK);
-  // Open for as long as the object lives; only a run that starts the table anew at this
-  // moment holds it up, and not for long.
-  if (!tableLock(fd.get(), F_RDLCK, kOpenByte, true)) throw FatalError(kInUse, path);
-  return std::make_unique<PosixSharedTable>(std::move(fd), path);
+  // O_NONBLOCK keeps a FIFO from hanging the open; it is refused below.
+  UniqueFd fd(::open(realPath(file).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!fd.valid() && errno == ENOENT) return nullptr;
+  if (!fd.valid()) fileFailure(errno, path);
+  struct stat info;
+  if (::fstat(fd.get(), &info) != 0) fileFailure(errno, path);
+  if (S_ISDIR(info.st_mode)) fileFailure(EISDIR, path);
+  if (!S_ISREG(info.st_mode)) throw FatalError(notAFile(info.st_mode), path);
+  return std::make_unique<PosixInputFile>(std::move(fd), path);
+}
+
+void PosixFiles::removeAbandonedTemporaries(FileRoot root, std::string_view prefix,
+                                            std::string_view suffix) {
+  const std::string& folder = directory(root);
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  const std::time_t now = std::time(nullptr);
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() < 1 + prefix.size() + suffix.size() + kTemporaryEnd || name[0] != '.' ||
+        name.substr(1, prefix.size()) != prefix ||
+        !name.substr(0, name.size() - kTemporaryEnd).ends_with(suffix) ||
+        name[name.size() - kTemporaryEnd] != '.')
+      continue;
+    UniqueFd fd(
+        ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    struct stat info;
+    if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        now - info.st_mtime < kAbandonedAfterSeconds)
+      continue;
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) ::unlinkat(::dirfd(dir), entry->d_name, 0);
+  }
+  ::closedir(dir);
 }
 
 std::string PosixFiles::readAll(const FileLocation& file) {

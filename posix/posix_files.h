@@ -22,7 +22,11 @@ class PosixFiles : public Files {
   std::string whereIs(FileRoot root, const std::string& path) override;
   std::unique_ptr<OutputFile> open(const FileLocation& file, OpenMode mode, FileLock lock) override;
   std::string readAll(const FileLocation& file) override;
-  std::unique_ptr<SharedTable> openTable(const FileLocation& file) override;
+  std::unique_ptr<InputFile> openRead(const FileLocation& file) override;
+  std::unique_ptr<SharedTable> openTable(const FileLocation& file, std::string_view header,
+                                         const FileLocation& aside) override;
+  void removeAbandonedTemporaries(FileRoot root, std::string_view prefix,
+                                  std::string_view suffix) override;
 
  private:
   /// The root's directory; "." for the current one.

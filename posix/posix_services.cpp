@@ -91,6 +91,8 @@ PlatformSettings defaultPlatformSettings() {
   settings.com1 = "/dev/ttyS0";
   settings.com2 = "/dev/ttyS1";
   settings.driveA = "/media/floppy";
+  char host[256] = {};
+  if (::gethostname(host, sizeof host - 1) == 0) settings.hostName = host;
   return settings;
 }
 

@@ -9,6 +9,7 @@
 #include "results/report_model.h"
 #include "results/report_style.h"
 #include "results/report_tables.h"
+#include "results/trigger_advice.h"
 
 namespace cadence {
 
@@ -84,8 +85,8 @@ std::string renderReport(const RunRecord& record, const std::vector<WindowChange
       escapeMarkup(module) + ", run of " + orDash(f.runStart) + "</title>\n<style>\n" +
       reportStyle() + "</style>\n</head>\n<body>\n";
   out += "<header><h1>Exchange rates of module type " + escapeMarkup(module) +
-         "</h1>\n<p class=\"sub\">Run started " + orDash(f.runStart) + " \u00b7 " +
-         orDash(f.ending) + " \u00b7 port " + orDash(f.adapter.device) + "</p>\n" +
+         "</h1>\n<p class=\"sub\">Run started " + orDash(f.runStart) + " on " + orDash(f.host) +
+         " \u00b7 " + orDash(f.ending) + " \u00b7 port " + orDash(f.adapter.device) + "</p>\n" +
          comparedWith(changes) + "</header>\n";
   out += latencyNotice(f.adapter);
   out += triggerNotice(record);

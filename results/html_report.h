@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "results/rate_comparison.h"
-#include "state/window_record.h"
+#include "results/run_record.h"
 
 namespace cadence {
 

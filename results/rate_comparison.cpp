@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "measure/window_figures.h"
 #include "results/table_reader.h"
+#include "results/window_mark.h"
 #include "state/latency_histogram.h"
 
 namespace cadence {
@@ -32,6 +32,7 @@ WindowChange change(const WindowRecord& window, const WindowRecord* earlier,
   c.label = window.label;
   c.command = window.command;
   c.rate = window.rate;
+  c.mark = windowMark(window);
   if (!earlier) return c;
   c.earlierRate = earlier->rate;
   c.earlierRunStart = earlierStart;
@@ -39,7 +40,9 @@ WindowChange change(const WindowRecord& window, const WindowRecord* earlier,
   c.noise = std::hypot(rateNoise(window).total, rateNoise(*earlier).total);
   // A window whose rate is no real figure of the module (replies cut, above the line) is
   // set beside the other, but never flagged: its change says nothing of the module.
-  const bool real = windowMark(window).empty() && windowMark(*earlier).empty();
+  const bool real = c.mark.empty() && windowMark(*earlier).empty();
+  c.earlierMarked = !windowMark(*earlier).empty();
+  c.newlyMarked = !c.mark.empty() && !c.earlierMarked;
   c.flagged =
       real && std::isfinite(c.noise) && std::abs(c.rate - *c.earlierRate) > kFlagSigmas * c.noise;
   return c;
@@ -55,7 +58,8 @@ struct Dated {
 std::vector<Dated> latestFirst(const std::vector<RunRecord>& history) {
   std::vector<Dated> dated;
   for (std::size_t i = 0; i < history.size(); ++i)
-    if (const auto start = runStartSeconds(history[i].facts.runStart)) dated.push_back({*start, i});
+    if (const auto start = runStartMilliseconds(history[i].facts.runStart))
+      dated.push_back({*start, i});
   std::sort(dated.begin(), dated.end(), [](const Dated& a, const Dated& b) {
     return a.start != b.start ? a.start > b.start : a.place > b.place;
   });
@@ -108,14 +112,14 @@ std::vector<WindowChange> compareWithHistory(const std::vector<RunRecord>& histo
   // The runs that may be compared with: those that started before `current` and are of
   // its module type, latest first.
   std::vector<const RunRecord*> candidates;
-  if (const auto start = runStartSeconds(current.facts.runStart)) {
+  if (const auto start = runStartMilliseconds(current.facts.runStart)) {
     std::size_t place = history.size();
     for (std::size_t i = 0; i < history.size(); ++i)
-      if (history[i].facts.runStart == current.facts.runStart) place = i;
+      if (sameRun(history[i].facts, current.facts)) place = i;
     for (const Dated& d : latestFirst(history)) {
       const RunRecord& run = history[d.place];
       const bool before = d.start < *start || (d.start == *start && d.place < place);
-      if (before && run.facts.runStart != current.facts.runStart &&
+      if (before && !sameRun(run.facts, current.facts) &&
           run.facts.moduleType == current.facts.moduleType)
         candidates.push_back(&run);
     }
@@ -139,6 +143,24 @@ const RunRecord* latestRun(const std::vector<RunRecord>& history) {
   const std::vector<Dated> dated = latestFirst(history);
   if (!dated.empty()) return &history[dated.front().place];
   return history.empty() ? nullptr : &history.back();
+}
+
+ChangeSummary summarise(const std::vector<WindowChange>& changes) {
+  ChangeSummary summary;
+  std::vector<double> percents;
+  for (const WindowChange& change : changes) {
+    if (!change.changePercent) continue;
+    percents.push_back(*change.changePercent);
+    summary.flagged += change.flagged;
+  }
+  summary.compared = percents.size();
+  if (!percents.empty()) {
+    std::sort(percents.begin(), percents.end());
+    const std::size_t n = percents.size();
+    summary.medianPercent = n % 2 ? percents[n / 2] : (percents[n / 2 - 1] + percents[n / 2]) / 2;
+  }
+  summary.largestFallPercent = largestFlaggedFall(changes);
+  return summary;
 }
 
 std::optional<double> largestFlaggedFall(const std::vector<WindowChange>& changes) {

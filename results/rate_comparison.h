@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "state/window_record.h"
+#include "results/run_record.h"
 
 namespace cadence {
 
@@ -49,6 +49,11 @@ struct WindowChange {
   double noise = 0;
   /// |rate - earlierRate| > kFlagSigmas * noise.
   bool flagged = false;
+  /// This window is marked (its rate is no figure of the module: replies cut, above the
+  /// line limit) where the earlier one was not: the module behaves otherwise now.
+  bool newlyMarked = false;
+  std::string mark;            ///< this window's mark (windowMark()), empty for a real figure
+  bool earlierMarked = false;  ///< the earlier window's rate is no figure of the module
 
   bool flaggedFall() const { return flagged && rate < *earlierRate; }
 };
@@ -60,13 +65,18 @@ std::vector<WindowChange> compareRuns(const RunRecord& earlier, const RunRecord&
 /// Each window of `current` against its comparable run in `history`: the latest run that
 /// started before `current`, has the same module type, and recorded a window with the same
 /// pass, baud and command sent. `history` may hold `current` itself (a window table read
-/// during the run); a run is told by its start. Runs are ordered by their start instant,
-/// ties by their place in `history`; a run whose start is no such time is not compared.
+/// during the run); a run is told by its host and start. Runs are ordered by their start
+/// instant, ties by their place in `history`; a run whose start is no such time is not
+/// compared.
 std::vector<WindowChange> compareWithHistory(const std::vector<RunRecord>& history,
                                              const RunRecord& current);
 
 /// The run of `history` that started last (ties: the later in `history`); null when empty.
 const RunRecord* latestRun(const std::vector<RunRecord>& history);
+
+/// The changes in a few figures: how many windows were compared, how many flagged, their
+/// median change and the largest flagged fall.
+ChangeSummary summarise(const std::vector<WindowChange>& changes);
 
 /// The largest fall among the flagged changes, in percent (a fall of 12.5 % is 12.5);
 /// empty when no flagged change is a fall.

@@ -40,12 +40,6 @@ struct LogScale {
   }
 };
 
-// The decade tick text of 10^exponent without an exponent: "0.01", "1", "1000".
-std::string decadeText(int exponent) {
-  if (exponent >= 0) return "1" + std::string(static_cast<std::size_t>(exponent), '0');
-  return "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + "1";
-}
-
 struct Tick {
   double value;
   std::string text;  // empty: a grid line without a label
@@ -85,8 +79,21 @@ struct Layout {
   std::vector<SharedStretch> shared;
 };
 
-// The rate axis runs over whole decades holding every rate and line limit.
-std::pair<int, int> rateDecades(const ReportPass& pass) {
+// A value of the 1, 2, ..., 9 times a power of ten grid at or below `v` (`up`: at or
+// above it).
+double gridValue(double v, bool up) {
+  const double decade = std::pow(10.0, std::floor(std::log10(v)));
+  const double m = v / decade;
+  // A value on the grid already, give or take rounding, stays where it is.
+  const double near = std::round(m);
+  if (std::abs(m - near) < 1e-9) return near * decade;
+  return (up ? std::ceil(m) : std::floor(m)) * decade;
+}
+
+// The rate axis spans what the chart shows, every rate and line limit, from the grid value
+// below the lowest to the one above the highest: a chart of rates from 50 to 220 a second
+// runs from 40 to 300, not over whole decades that leave most of the plot empty.
+std::pair<double, double> rateRange(const ReportPass& pass) {
   double low = 0, high = 0;
   const auto take = [&](double v) {
     if (!(v > 0) || !std::isfinite(v)) return;
@@ -100,26 +107,52 @@ std::pair<int, int> rateDecades(const ReportPass& pass) {
   for (const WindowChange* change : pass.changes)
     if (change) take(*change->earlierRate);
   if (high == 0) low = high = 10;
-  const int lowDecade = std::clamp(static_cast<int>(std::floor(std::log10(low))), -3, 8);
-  const int highDecade =
-      std::clamp(static_cast<int>(std::floor(std::log10(high))) + 1, lowDecade + 1, 9);
-  return {lowDecade, highDecade};
+  low = std::clamp(gridValue(low / 1.05, false), 1e-3, 1e8);
+  high = std::clamp(gridValue(high * 1.05, true), low * 2, 1e9);
+  return {low, high};
 }
 
-std::vector<Tick> rateTicks(int lowDecade, int highDecade) {
-  const double decadePixels = (kFrameHeight - 2 * kInset) / (highDecade - lowDecade);
-  // Labels at 2 and 5 only where a decade is tall enough to keep them apart.
-  const bool labelHalves = decadePixels * std::log10(2.0) >= 18;
-  std::vector<Tick> ticks;
-  for (int e = lowDecade; e <= highDecade; ++e) {
-    ticks.push_back({std::pow(10.0, e), decadeText(e), true});
-    if (e == highDecade) break;
-    for (int m = 2; m <= 9; ++m) {
-      const bool labelled = labelHalves && (m == 2 || m == 5);
-      ticks.push_back({m * std::pow(10.0, e),
-                       labelled ? fixedDecimal(m * std::pow(10.0, e), std::max(0, -e)) : "",
-                       false});
+// The text of a grid value: as many decimals as it needs.
+std::string gridText(double value) {
+  const int exponent = static_cast<int>(std::floor(std::log10(value) + 1e-9));
+  return fixedDecimal(value, std::max(0, -exponent));
+}
+
+// A grid line at every grid value in the range, the powers of ten drawn stronger; labels
+// at both ends and at 1, 2 and 5 (at every line where there are few), each kept clear of
+// the one below.
+std::vector<Tick> rateTicks(double low, double high) {
+  std::vector<double> values;
+  for (int e = static_cast<int>(std::floor(std::log10(low))); std::pow(10.0, e) <= high * 1.000001;
+       ++e)
+    for (int m = 1; m <= 9; ++m) {
+      const double v = m * std::pow(10.0, e);
+      if (v >= low * 0.999999 && v <= high * 1.000001) values.push_back(v);
     }
+  const double pixelsPerLog = (kFrameHeight - 2 * kInset) / std::log(high / low);
+  const bool few = values.size() <= 10;
+  // 2 and 5 only where a decade is tall enough to keep them apart.
+  const bool halves = pixelsPerLog * std::log(2.0) >= 18;
+  std::vector<Tick> ticks;
+  double lastLabel = -1e9;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const double v = values[i];
+    const int exponent = static_cast<int>(std::floor(std::log10(v) + 1e-9));
+    const int m = static_cast<int>(std::round(v / std::pow(10.0, exponent)));
+    const double y = std::log(v / low) * pixelsPerLog;
+    const bool end = i == 0 || i + 1 == values.size();
+    bool labelled = (end || few || m == 1 || (halves && (m == 2 || m == 5))) && y - lastLabel >= 18;
+    // The top end is always labelled: the label below it gives way where they would touch.
+    if (i + 1 == values.size() && !labelled) {
+      for (auto it = ticks.rbegin(); it != ticks.rend(); ++it)
+        if (!it->text.empty()) {
+          if (it != std::prev(ticks.rend())) it->text.clear();
+          break;
+        }
+      labelled = true;
+    }
+    if (labelled) lastLabel = y;
+    ticks.push_back({v, labelled ? gridText(v) : "", m == 1});
   }
   return ticks;
 }
@@ -245,13 +278,12 @@ std::vector<SharedStretch> sharedStretches(const ReportPass& pass, const Layout&
 
 Layout layOut(const ReportPass& pass) {
   Layout layout;
-  const auto [lowDecade, highDecade] = rateDecades(pass);
-  layout.rateTicks = rateTicks(lowDecade, highDecade);
+  const auto [low, high] = rateRange(pass);
+  layout.rateTicks = rateTicks(low, high);
   std::size_t tickColumns = 1;
   for (const Tick& t : layout.rateTicks) tickColumns = std::max(tickColumns, t.text.size());
   layout.frameLeft = 30 + static_cast<double>(tickColumns) * kCharWidth + 8;
-  layout.y = {lowDecade * std::log(10.0), highDecade * std::log(10.0), kFrameBottom - kInset,
-              kFrameTop + kInset};
+  layout.y = {std::log(low), std::log(high), kFrameBottom - kInset, kFrameTop + kInset};
   layout.x.from = layout.frameLeft + kInset + 12;  // room for half a baud label at either end
   layout.x.to = kFrameRight - kInset - 12;
   layout.baudTicks = baudTicks(pass, layout.x);

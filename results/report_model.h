@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "results/rate_comparison.h"
-#include "state/window_record.h"
+#include "results/run_record.h"
 
 namespace cadence {
 

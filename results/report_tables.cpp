@@ -3,11 +3,11 @@
 #include <cmath>
 #include <map>
 
-#include "measure/window_figures.h"
 #include "results/report_markup.h"
 #include "results/report_style.h"
 #include "results/results_table.h"
 #include "results/results_text.h"
+#include "results/window_mark.h"
 
 namespace cadence {
 
@@ -217,12 +217,16 @@ std::string factsTable(const RunFacts& f) {
   if (!a.lowLatencyRefusal.empty()) lowLatency += ": " + escapeMarkup(a.lowLatencyRefusal);
 
   std::string out = "<table class=\"facts\">\n";
+  out += factRow("Bench (host)", orDash(f.host));
   out += factRow("Module type", orDash(f.moduleType));
   out += factRow("Settings", orDash(f.settings));
   out +=
       factRow("Port", a.device.empty() ? "\u2013" : "<code>" + escapeMarkup(a.device) + "</code>");
   out += factRow("Real path",
                  a.realPath.empty() ? "\u2013" : "<code>" + escapeMarkup(a.realPath) + "</code>");
+  out +=
+      factRow("Stable name", a.byIdLink.empty() ? "\u2013 (the system gives the device none)"
+                                                : "<code>" + escapeMarkup(a.byIdLink) + "</code>");
   out += factRow("Driver", a.driver.empty() ? "unknown" : escapeMarkup(a.driver));
   out += factRow("Latency timer",
                  duringAndBefore(a.latencyTimerMs, a.latencyTimerOwnMs, " ms", " ms"));
@@ -239,7 +243,10 @@ std::string factsTable(const RunFacts& f) {
   out += factRow("Line error counters",
                  a.keepsErrorCounters ? "kept by the driver" : "not kept by the driver");
   out += factRow("Run started", orDash(f.runStart));
-  out += factRow("Run ended", orDash(f.ending));
+  out += factRow("Run ended", f.runEnd.empty() ? orDash(f.ending)
+                                               : orDash(f.runEnd) + " \u00b7 " + orDash(f.ending));
+  out += factRow("Duration", f.durationSeconds ? fixedDecimal(*f.durationSeconds, 1) + "\u2009s"
+                                               : "\u2013 (under way)");
   if (!f.driveFailures.empty())
     out += factRow("Data file not opened", escapeMarkup(joinedDriveFailures(f)));
   out += factRow("Program version", orDash(f.programVersion));

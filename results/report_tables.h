@@ -5,7 +5,7 @@
 #include <string>
 
 #include "results/report_model.h"
-#include "state/window_record.h"
+#include "results/run_record.h"
 
 namespace cadence {
 

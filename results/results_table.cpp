@@ -2,8 +2,8 @@
 
 #include <initializer_list>
 
-#include "measure/window_figures.h"
 #include "results/results_text.h"
+#include "results/window_mark.h"
 
 namespace cadence {
 
@@ -62,6 +62,7 @@ std::string csvField(std::string_view text) {
 
 std::string windowTableHeader() {
   return row({"run_start",
+              "host",
               "pass",
               "baud",
               "baud_read_back",
@@ -90,6 +91,7 @@ std::string windowTableHeader() {
 std::string windowTableRow(const WindowRecord& w) {
   const LatencyFigures& t = w.latency;
   return row({w.runStart,
+              w.host,
               w.checksumPass ? "checksum" : "plain",
               countText(w.baud),
               w.baudReadBack ? countText(w.baudReadBack) : std::string(),
@@ -122,21 +124,67 @@ std::string joinedDriveFailures(const RunFacts& r) {
 }
 
 std::string runsTableHeader() {
-  return row({"run_start", "program_version", "module_type", "settings", "port_device", "real_path",
-              "first_window_baud_read_back", "driver", "latency_timer_before_ms",
-              "latency_timer_ms", "low_latency", "low_latency_note", "rx_trigger_before_bytes",
-              "rx_trigger_bytes", "rx_trigger_note", "error_counters", "ending", "drive_failures"});
+  return row({"run_start",
+              "host",
+              "program_version",
+              "module_type",
+              "settings",
+              "port_device",
+              "real_path",
+              "first_window_baud_read_back",
+              "driver",
+              "latency_timer_before_ms",
+              "latency_timer_ms",
+              "low_latency",
+              "low_latency_note",
+              "rx_trigger_before_bytes",
+              "rx_trigger_bytes",
+              "rx_trigger_note",
+              "error_counters",
+              "ending",
+              "port_by_id",
+              "run_end",
+              "duration_s",
+              "drive_failures",
+              "report",
+              "windows_compared",
+              "windows_flagged",
+              "change_median_percent",
+              "largest_fall_percent"});
 }
 
 std::string runsTableRow(const RunFacts& r) {
   const AdapterFacts& a = r.adapter;
-  return row({r.runStart, r.programVersion, r.moduleType, r.settings, a.device, a.realPath,
-              a.baudReadBack ? countText(a.baudReadBack) : std::string(), a.driver,
-              optionalCount(a.latencyTimerOwnMs), optionalCount(a.latencyTimerMs),
-              lowLatencyWord(a), refusalNote(a.lowLatencyRefusal, a.lowLatencyRestoreFailure),
-              optionalCount(a.receiveTriggerOwnBytes), optionalCount(a.receiveTriggerBytes),
+  const auto optionalFixed = [](const std::optional<double>& value, int decimals) {
+    return value ? fixedText(*value, decimals) : std::string();
+  };
+  return row({r.runStart,
+              r.host,
+              r.programVersion,
+              r.moduleType,
+              r.settings,
+              a.device,
+              a.realPath,
+              a.baudReadBack ? countText(a.baudReadBack) : std::string(),
+              a.driver,
+              optionalCount(a.latencyTimerOwnMs),
+              optionalCount(a.latencyTimerMs),
+              lowLatencyWord(a),
+              refusalNote(a.lowLatencyRefusal, a.lowLatencyRestoreFailure),
+              optionalCount(a.receiveTriggerOwnBytes),
+              optionalCount(a.receiveTriggerBytes),
               refusalNote(a.receiveTriggerRefusal, a.receiveTriggerRestoreFailure),
-              a.keepsErrorCounters ? "yes" : "no", r.ending, joinedDriveFailures(r)});
+              a.keepsErrorCounters ? "yes" : "no",
+              r.ending,
+              a.byIdLink,
+              r.runEnd,
+              optionalFixed(r.durationSeconds, 3),
+              joinedDriveFailures(r),
+              r.report,
+              r.change ? countText(r.change->compared) : std::string(),
+              r.change ? countText(r.change->flagged) : std::string(),
+              r.change ? optionalFixed(r.change->medianPercent, 2) : std::string(),
+              r.change ? optionalFixed(r.change->largestFallPercent, 2) : std::string()});
 }
 
 }  // namespace cadence

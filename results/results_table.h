@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "state/window_record.h"
+#include "results/run_record.h"
 
 namespace cadence {
 

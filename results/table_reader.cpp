@@ -58,6 +58,7 @@ WindowRecord windowOf(const Columns& columns, const std::vector<std::string>& fi
   WindowRecord w;
   w.runStart = field("run_start");
   if (w.runStart.empty()) throw BadRow("run_start is empty");
+  w.host = field("host");
   const std::string& pass = field("pass");
   if (pass != "plain" && pass != "checksum") throw BadRow("pass is \"" + pass + "\"");
   w.checksumPass = pass == "checksum";
@@ -115,85 +116,61 @@ void checkFieldCount(const Columns& columns, const CsvRecord& record) {
                  std::to_string(columns.header().size()));
 }
 
-// The records of a table after its header; a record that repeats the header (two runs
-// that started a table at the same moment can both write it) is passed over.
-struct Body {
-  std::optional<Columns> columns;
-  std::vector<CsvRecord> records;
+// The records of a table after its header, one at a time; a record that repeats the
+// header (two runs that started a table at the same moment can both write it) is passed
+// over, and so is one whose field count is not the header's (named in `problems`).
+class TableRows {
+ public:
+  TableRows(InputFile& input, std::string table, std::vector<std::string>& problems)
+      : reader_(input), table_(std::move(table)), problems_(problems) {
+    CsvRecord header;
+    if (!reader_.next(header)) {
+      problems_.push_back(table_ + ": no header row");
+      return;
+    }
+    columns_.emplace(header.fields);
+  }
+
+  const std::optional<Columns>& columns() const { return columns_; }
+
+  /// The next row of the body; false at the end.
+  bool next(CsvRecord& record) {
+    if (!columns_) return false;
+    while (reader_.next(record)) {
+      if (record.fields == columns_->header()) continue;
+      try {
+        checkFieldCount(*columns_, record);
+      } catch (const BadRow& bad) {
+        problem(record, bad.what());
+        continue;
+      }
+      return true;
+    }
+    if (reader_.unterminated())
+      problems_.push_back(table_ + ": the text ends inside a quoted field");
+    return false;
+  }
+
+  void problem(const CsvRecord& record, const std::string& what) {
+    problems_.push_back(table_ + " line " + std::to_string(record.line) + ": " + what);
+  }
+
+ private:
+  CsvReader reader_;
+  std::string table_;
+  std::vector<std::string>& problems_;
+  std::optional<Columns> columns_;
 };
 
-Body bodyOf(std::string_view text, const std::string& table, std::vector<std::string>& problems) {
-  bool unterminated = false;
-  std::vector<CsvRecord> records = csvRecords(text, &unterminated);
-  Body body;
-  if (records.empty()) {
-    problems.push_back(table + ": no header row");
-    return body;
-  }
-  body.columns.emplace(records.front().fields);
-  for (std::size_t i = 1; i < records.size(); ++i) {
-    CsvRecord& record = records[i];
-    if (record.fields != body.columns->header()) body.records.push_back(std::move(record));
-  }
-  if (unterminated) problems.push_back(table + ": the text ends inside a quoted field");
-  return body;
+std::optional<double> optionalDouble(const std::string& text) {
+  double value = 0;
+  const char* end = text.data() + text.size();
+  const auto result = std::from_chars(text.data(), end, value);
+  if (text.empty() || result.ec != std::errc() || result.ptr != end) return std::nullopt;
+  return value;
 }
 
 }  // namespace
-
-std::vector<CsvRecord> csvRecords(std::string_view text, bool* unterminated) {
-  std::vector<CsvRecord> records;
-  CsvRecord record;
-  std::string field;
-  bool quoted = false;
-  bool started = false;  // the record has a character, so a line end closes it
-  std::size_t line = 1;
-  record.line = 1;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\n') ++line;
-    if (quoted) {
-      if (c != '"') {
-        field += c;
-      } else if (i + 1 < text.size() && text[i + 1] == '"') {
-        field += '"';
-        ++i;
-      } else {
-        quoted = false;
-      }
-      continue;
-    }
-    const bool crLf = c == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
-    if (c == '\n' || crLf) {
-      if (crLf) {
-        ++i;
-        ++line;
-      }
-      record.fields.push_back(std::move(field));
-      field.clear();
-      records.push_back(std::move(record));
-      record = CsvRecord{};
-      record.line = line;
-      started = false;
-      continue;
-    }
-    started = true;
-    if (c == '"') {
-      quoted = true;
-    } else if (c == ',') {
-      record.fields.push_back(std::move(field));
-      field.clear();
-    } else {
-      field += c;
-    }
-  }
-  if (unterminated) *unterminated = quoted;
-  if (started && !quoted) {
-    record.fields.push_back(std::move(field));
-    records.push_back(std::move(record));
-  }
-  return records;
-}
 
 std::string unescapeReplyBytes(std::string_view text) {
   const auto hexValue = [](char c) -> int {
@@ -219,8 +196,18 @@ std::string unescapeReplyBytes(std::string_view text) {
   return bytes;
 }
 
-std::optional<std::int64_t> runStartSeconds(std::string_view text) {
-  // YYYY-MM-DDTHH:MM:SS+HH:MM, every position fixed.
+std::optional<std::int64_t> runStartMilliseconds(std::string_view text) {
+  // YYYY-MM-DDTHH:MM:SS[.mmm]+HH:MM, every position fixed.
+  std::int64_t milliseconds = 0;
+  std::string whole;
+  if (text.size() == 29 && text[19] == '.') {
+    for (std::size_t i = 20; i < 23; ++i) {
+      if (text[i] < '0' || text[i] > '9') return std::nullopt;
+      milliseconds = milliseconds * 10 + (text[i] - '0');
+    }
+    whole = std::string(text.substr(0, 19)) + std::string(text.substr(23));
+    text = whole;
+  }
   static constexpr std::string_view kShape = "dddd-dd-ddTdd:dd:dd+dd:dd";
   if (text.size() != kShape.size()) return std::nullopt;
   for (std::size_t i = 0; i < kShape.size(); ++i) {
@@ -248,74 +235,96 @@ std::optional<std::int64_t> runStartSeconds(std::string_view text) {
   const std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
   const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
   const std::int64_t days = era * 146097 + dayOfEra - 719468;
-  return days * 86400 + hour * 3600 + minute * 60 + second - offset * 60;
+  return (days * 86400 + hour * 3600 + minute * 60 + second - offset * 60) * 1000 + milliseconds;
 }
 
-ResultsTables readResultsTables(std::string_view windowTable, std::string_view runsTable) {
-  ResultsTables tables;
-  std::map<std::string, std::size_t> runOf;  // run start -> index in tables.runs
-  const auto runFor = [&](const std::string& start) -> RunRecord& {
-    const auto [at, added] = runOf.emplace(start, tables.runs.size());
-    if (added) {
-      tables.runs.emplace_back();
-      tables.runs.back().facts.runStart = start;
-    }
-    return tables.runs[at->second];
-  };
-
-  const Body windows = bodyOf(windowTable, "window table", tables.problems);
-  if (windows.columns) {
-    for (const char* name :
-         {"run_start", "pass", "baud", "command_sent", "exchanges", "elapsed_s", "rate_per_s"}) {
-      if (!windows.columns->has(name)) {
-        tables.problems.push_back(std::string("window table: no column ") + name);
-        return tables;
-      }
-    }
-    for (const CsvRecord& record : windows.records) {
-      try {
-        checkFieldCount(*windows.columns, record);
-        WindowRecord window = windowOf(*windows.columns, record.fields);
-        runFor(window.runStart).windows.push_back(std::move(window));
-      } catch (const BadRow& bad) {
-        tables.problems.push_back("window table line " + std::to_string(record.line) + ": " +
-                                  bad.what());
-      }
+void readWindowTable(InputFile& input, const std::function<void(WindowRecord&&)>& take,
+                     std::vector<std::string>& problems) {
+  TableRows rows(input, "window table", problems);
+  if (!rows.columns()) return;
+  for (const char* name :
+       {"run_start", "pass", "baud", "command_sent", "exchanges", "elapsed_s", "rate_per_s"}) {
+    if (!rows.columns()->has(name)) {
+      problems.push_back(std::string("window table: no column ") + name);
+      return;
     }
   }
-
-  if (runsTable.empty()) return tables;
-  const Body runs = bodyOf(runsTable, "runs table", tables.problems);
-  if (!runs.columns) return tables;
-  if (!runs.columns->has("run_start")) {
-    tables.problems.push_back("runs table: no column run_start");
-    return tables;
-  }
-  for (const CsvRecord& record : runs.records) {
+  CsvRecord record;
+  while (rows.next(record)) {
     try {
-      checkFieldCount(*runs.columns, record);
+      take(windowOf(*rows.columns(), record.fields));
     } catch (const BadRow& bad) {
-      tables.problems.push_back("runs table line " + std::to_string(record.line) + ": " +
-                                bad.what());
-      continue;
+      rows.problem(record, bad.what());
     }
+  }
+}
+
+void readRunsTable(InputFile& input, const std::function<void(RunFacts&&)>& take,
+                   std::vector<std::string>& problems) {
+  TableRows rows(input, "runs table", problems);
+  if (!rows.columns()) return;
+  if (!rows.columns()->has("run_start")) {
+    problems.push_back("runs table: no column run_start");
+    return;
+  }
+  CsvRecord record;
+  while (rows.next(record)) {
     const auto field = [&](const char* name) -> const std::string& {
-      return runs.columns->field(record.fields, name);
+      return rows.columns()->field(record.fields, name);
     };
     if (field("run_start").empty()) {
-      tables.problems.push_back("runs table line " + std::to_string(record.line) +
-                                ": run_start is empty");
+      rows.problem(record, "run_start is empty");
       continue;
     }
-    RunFacts& facts = runFor(field("run_start")).facts;
+    RunFacts facts;
+    facts.runStart = field("run_start");
+    facts.host = field("host");
     facts.programVersion = field("program_version");
     facts.moduleType = field("module_type");
     facts.settings = field("settings");
     facts.adapter.device = field("port_device");
     facts.adapter.realPath = field("real_path");
     facts.adapter.driver = field("driver");
+    facts.adapter.byIdLink = field("port_by_id");
     facts.ending = field("ending");
+    facts.runEnd = field("run_end");
+    facts.durationSeconds = optionalDouble(field("duration_s"));
+    facts.report = field("report");
+    if (const auto compared = optionalDouble(field("windows_compared"))) {
+      ChangeSummary change;
+      change.compared = static_cast<std::size_t>(*compared);
+      change.flagged =
+          static_cast<std::size_t>(optionalDouble(field("windows_flagged")).value_or(0));
+      change.medianPercent = optionalDouble(field("change_median_percent"));
+      change.largestFallPercent = optionalDouble(field("largest_fall_percent"));
+      facts.change = change;
+    }
+    take(std::move(facts));
   }
+}
+
+ResultsTables readResultsTables(std::string_view windowTable, std::string_view runsTable) {
+  ResultsTables tables;
+  std::map<std::pair<std::string, std::string>, std::size_t> runOf;  // (host, start) -> index
+  const auto runFor = [&](const std::string& host, const std::string& start) -> RunRecord& {
+    const auto [at, added] = runOf.emplace(std::pair(host, start), tables.runs.size());
+    if (added) {
+      tables.runs.emplace_back();
+      tables.runs.back().facts.runStart = start;
+      tables.runs.back().facts.host = host;
+    }
+    return tables.runs[at->second];
+  };
+  TextInput windows(windowTable);
+  readWindowTable(
+      windows,
+      [&](WindowRecord&& w) { runFor(w.host, w.runStart).windows.push_back(std::move(w)); },
+      tables.problems);
+  if (runsTable.empty()) return tables;
+  TextInput runs(runsTable);
+  readRunsTable(
+      runs, [&](RunFacts&& facts) { runFor(facts.host, facts.runStart).facts = std::move(facts); },
+      tables.problems);
   return tables;
 }
 

@@ -22,7 +22,7 @@ void recoverDataDrive(Run& run, std::string why) {
   screen.endLine();
   // The notice is the same whatever failed; why goes to the run's facts, once while it stays
   // the same, so a drive C: that keeps failing is not told every second.
-  std::vector<std::string>& failures = run.state.results.record.facts.driveFailures;
+  std::vector<std::string>& failures = run.state.driveFailures;
   if (failures.empty() || failures.back() != why) failures.push_back(std::move(why));
   // Blanks fill columns 1 to 24, 1 to 29 and 1 to 34; each text starts in the column after.
   screen.at(15, 1);

@@ -8,7 +8,7 @@
 #include "measure/sampling_window.h"
 #include "measure/summary.h"
 #include "platform/errors.h"
-#include "results/results_output.h"
+#include "results/run_results.h"
 #include "run/abort_on_module_failure.h"
 #include "run/configuration.h"
 #include "run/fatal_error.h"
@@ -33,15 +33,15 @@ void startRun(Run& run, const std::string& commandLine) {
   prepareRun(run);
 }
 
-void runCommand(Run& run) {
+void runCommand(Run& run, RunResults& results) {
   // A configuration write never falls inside a command; a press waits for the release.
   KeyHold configurationWaits(run.services.keys, FunctionKey::F9);
   prepareCommand(run);
   runSamplingWindow(run);
-  writeResultLine(run, [&run] { recordWindow(run); });
+  writeResultLine(run, [&results] { results.recordWindow(); });
 }
 
-void runPass(Run& run) {
+void runPass(Run& run, RunResults& results) {
   RunState& s = run.state;
   KeyEvents& keys = run.services.keys;
   const float baudBound = s.settings.baudSteps;
@@ -55,14 +55,14 @@ void runPass(Run& run) {
     const float commandBound = s.commandCount;
     for (s.commandIndex = 1; s.commandIndex <= commandBound; s.commandIndex += 1) {
       keys.service();
-      runCommand(run);
+      runCommand(run, results);
       keys.service();
     }
     run.screen.endLine();
   }
   keys.service();
   writeSummary(run);
-  writeReport(run);
+  results.writeReport();
 }
 
 void finishRun(Run& run) {
@@ -74,10 +74,10 @@ void finishRun(Run& run) {
 
 }  // namespace
 
-void runPasses(Run& run) {
+void runPasses(Run& run, RunResults& results) {
   RunState& s = run.state;
   for (;;) {
-    runPass(run);
+    runPass(run, results);
     if (s.settings.checksumOn != 0) return;
     restoreCatalogue(s);
     s.settings.checksumOn = 1;
@@ -85,12 +85,24 @@ void runPasses(Run& run) {
 }
 
 int runProgram(Run& run, const std::string& commandLine) {
+  std::vector<std::string> resultsLines;
+  return runProgram(run, commandLine, resultsLines);
+}
+
+int runProgram(Run& run, const std::string& commandLine, std::vector<std::string>& resultsLines) {
+  RunResults results(run);
+  const int status = runAndRecord(run, commandLine, results);
+  resultsLines = results.closingLines();
+  return status;
+}
+
+int runAndRecord(Run& run, const std::string& commandLine, RunResults& results) {
   bool moduleFailed = false;
   try {
     try {
       startRun(run, commandLine);
-      beginResults(run);
-      runPasses(run);
+      results.begin();
+      runPasses(run, results);
       finishRun(run);
     } catch (const ModuleFailure&) {
       moduleFailed = true;
@@ -99,20 +111,20 @@ int runProgram(Run& run, const std::string& commandLine) {
   } catch (const RunEnd& end) {
     run.services.keys.disarmAll();
     run.abandonAllChannels();
-    endResults(run, moduleFailed ? "module failure" : "cancelled");
+    results.end(moduleFailed ? "module failure" : "cancelled");
     return end.exitStatus;
   } catch (const FatalError& error) {
     const int status = reportFatalError(run, error);
-    endResults(run, std::string("fatal: ") + error.what() + " in " + error.place());
+    results.end(std::string("fatal: ") + error.what() + " in " + error.place());
     return status;
   } catch (const Interrupted& interrupted) {
     run.services.keys.disarmAll();
     run.abandonAllChannels();
-    endResults(run, "interrupted");
+    results.end("interrupted");
     return 128 + interrupted.signal;
   }
   run.services.keys.disarmAll();
-  endResults(run, "completed");
+  results.end("completed");
   return 0;
 }
 

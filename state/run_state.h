@@ -4,8 +4,9 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
-#include "state/run_results.h"
+#include "state/window_tally.h"
 
 namespace cadence {
 
@@ -89,8 +90,12 @@ struct RunState {
   /// The pass under way has its summary block already: a cancel then writes no second one.
   bool passSummaryWritten = false;
 
-  /// Beside the rates: exchange times, line errors and the record the results files show.
-  RunResults results;
+  /// Beside the rate of the window under way: its exchange times and line figures.
+  WindowTally tally;
+
+  /// Why the data file failed to open, for each failure the run recovered from on drive C:
+  /// ("Disk not ready in a:n7cadenc.dat"), a repeat of the same reason kept once.
+  std::vector<std::string> driveFailures;
 
   float& rateCell(int baudStep, int command) {
     return RateTable[static_cast<std::size_t>(kRateTableColumns * baudStep + command)];

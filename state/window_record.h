@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "platform/adapter_facts.h"
 #include "platform/line_diagnostics.h"
@@ -25,7 +24,10 @@ struct LatencyFigures {
 };
 
 struct WindowRecord {
-  std::string runStart;   ///< ISO 8601, local time with offset: 2026-12-24T06:10:51+01:00
+  /// The run it belongs to: its start, ISO 8601 local time with offset and milliseconds
+  /// (2026-12-24T06:10:51.123+01:00), and the host it ran on.
+  std::string runStart;
+  std::string host;
   bool checksumPass = 0;  ///< false: the plain pass, true: the pass with checksums
   unsigned baud = 0;
   unsigned baudReadBack = 0;  ///< the rate the driver reported for the window; 0: unknown
@@ -46,25 +48,6 @@ struct WindowRecord {
   std::uint64_t cutReplies = 0;
   /// The rate lies more than 1 % above the line limit: no line carries it.
   bool aboveLineLimit = false;
-};
-
-/// The facts of one run, one row of the runs table.
-struct RunFacts {
-  std::string runStart;
-  std::string programVersion;
-  std::string moduleType;
-  std::string settings;  ///< the run settings as one text
-  AdapterFacts adapter;
-  std::string ending;  ///< "completed", "cancelled", "module failure", "interrupted", "fatal: ..."
-  /// Why the data file failed to open, for each failure the run recovered from on drive C:
-  /// ("Disk not ready in a:n7cadenc.dat"), a repeat of the same reason kept once.
-  std::vector<std::string> driveFailures;
-};
-
-/// All windows of one run, in the order they ran.
-struct RunRecord {
-  RunFacts facts;
-  std::vector<WindowRecord> windows;
 };
 
 }  // namespace cadence

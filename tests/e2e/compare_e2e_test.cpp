@@ -1,7 +1,8 @@
 // cadencemeter-compare on the window tables of real runs against the simulator: a change of
 // the simulated module's turnaround is flagged where the line leaves room for it to show,
-// two runs of the same simulator are not, and the exit status gates on the falls; then its
-// usage and the tables it refuses. The tables also load into sqlite3 as numbers.
+// two runs of the same simulator are not, and the exit status gates on the falls; runs in
+// mode O keep the history, and runs that did not complete fail the gate. The tables also
+// load into sqlite3 as numbers.
 
 #include <gtest/gtest.h>
 
@@ -186,12 +187,12 @@ TEST(CompareRunsE2eTest, ATurnaroundIsFlaggedWhereTheLineLeavesRoomAndTheSameSim
     }
   }
   EXPECT_EQ(compare({"--max-fall", "50", table}).code, 0);
-  // Chosen by their starts, the other way round: the same changes, as rises.
+  // Named the other way round: the earlier is still the run that started first.
   const Outcome back = compare({"--earlier", starts[1], "--later", starts[0], table});
-  EXPECT_EQ(back.code, 0) << back.output << back.errors;
+  EXPECT_EQ(back.code, 1) << back.output << back.errors;
   for (const Line& line : windowLines(back.output)) {
     if (line.baud == 19200) {
-      EXPECT_EQ(line.flag, "rise") << back.output;
+      EXPECT_EQ(line.flag, "fall") << back.output;
     }
   }
 }
@@ -313,65 +314,84 @@ TEST(ResultsSchemaTest, ThePostgresqlTablesHaveEveryWrittenColumn) {
   }
 }
 
-// Usage, and every table it cannot read, end with status 2 and one line on stderr.
-TEST(CompareE2eTest, WrongUsageAndUnreadableTablesEndWithStatus2) {
-  TempDir dir;
-  WindowRecord w;
-  w.runStart = "2026-12-24T06:10:51+01:00";
-  w.baud = 19200;
-  w.label = "CONFIG";
-  w.command = "%000040074014";
-  w.exchanges = 192;
-  w.elapsedSeconds = 2.001;
-  w.rate = 95.95f;
-  const std::string good = dir / windowTableName("good");
-  writeFile(good, windowTableHeader() + windowTableRow(w));
-  const std::string corrupt = dir / windowTableName("corrupt");
-  writeFile(corrupt,
-            windowTableHeader() + windowTableRow(w) + "2026-12-24T07:00:00+01:00,plain\r\n");
-  const std::string notATable = dir / "notes.csv";
-  writeFile(notATable, "when,what\r\nmonday,cable\r\n");
+// A tester of one pass with checksums, one baud step and windows of `seconds`, writing
+// its results into `folder` (shared between rigs, as two benches share one).
+std::unique_ptr<ChildProcess> startShort(Rig& rig, const std::string& folder, bool overwrite,
+                                         const std::string& seconds = "0.5") {
+  ProcessOptions options = rig.testerOptions();
+  options.env["N7_RESULTS"] = folder;
+  auto tester = std::make_unique<ChildProcess>(options);
+  Answers answers = Answers::withChecksums();
+  answers.seconds = seconds;
+  answers.overwrite = overwrite ? "y" : "n";
+  tester->answer(answers.lines());
+  return tester;
+}
 
-  struct Case {
-    std::vector<std::string> args;
-    std::string says;
-  };
-  const std::string header = windowTableHeader();
-  const auto columns = std::count(header.begin(), header.end(), ',') + 1;
-  const Case cases[] = {
-      {{}, "give one or two window tables"},
-      {{good, good, good}, "give one or two window tables"},
-      {{"--fast", good}, "unknown option --fast"},
-      {{"--max-fall", "much", good}, "--max-fall takes a percentage"},
-      {{"--max-fall", "-1", good}, "--max-fall takes a percentage"},
-      {{good, "--earlier"}, "--earlier needs a value"},
-      {{dir / "missing.csv"}, "cannot read " + (dir / "missing.csv")},
-      {{corrupt}, "line 3: 2 fields, the header has " + std::to_string(columns)},
-      {{notATable}, "no column run_start"},
-      {{"--later", "2026-01-01T00:00:00+00:00", good}, "no run started at 2026-01-01"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.says);
-    const Outcome outcome = compare(c.args);
-    EXPECT_EQ(outcome.code, 2);
-    EXPECT_EQ(outcome.output, "");
-    const std::string& errors = outcome.errors;
-    EXPECT_TRUE(errors.starts_with("cadencemeter-compare: ")) << errors;
-    EXPECT_NE(errors.find(c.says), std::string::npos) << errors;
+// Three runs that write over their data file (mode O), at the same time on three benches
+// that share the results folder, keep all their rows; then one with a slower simulator
+// fails the gate against the third. The simulators emulate the line at 19200 baud, where
+// 3 ms more turnaround is a fall of 20 to 30 %.
+TEST(CompareRunsE2eTest, ThreeRunsInModeOThenASlowerSimulatorFailTheGate) {
+  Rig a({"--type", "50"});
+  Rig b({"--type", "50"});
+  Rig c({"--type", "50"});
+  const std::string folder = a.path("results");
+  {
+    const auto first = startShort(a, folder, true, "1");
+    const auto second = startShort(b, folder, true, "1");
+    const auto third = startShort(c, folder, true, "1");
+    finish(*first);
+    finish(*second);
+    finish(*third);
   }
+  const std::string table = folder + "/" + windowTableName("n7cadenc");
+  ASSERT_EQ(runStarts(table).size(), 3u) << readFile(table);
+  EXPECT_EQ(readCrLfLines(table).lines.size(), 1 + 3 * 5u);
+  const std::vector<std::string> before = runStarts(table);
 
-  // One run alone: nothing to compare is no regression. The help names every option.
-  writeFile(dir / runsTableName("good"), runsTableHeader());
-  const Outcome alone = compare({good});
-  EXPECT_EQ(alone.code, 0) << alone.errors;
-  EXPECT_EQ(alone.errors, "");
-  EXPECT_NE(alone.output.find("0 of 1 windows compared, 0 flagged"), std::string::npos)
-      << alone.output;
-  const Outcome help = compare({"--help"});
-  EXPECT_EQ(help.code, 0);
-  EXPECT_TRUE(help.output.starts_with("Usage: cadencemeter-compare")) << help.output;
-  for (const char* option : {"--earlier", "--later", "--max-fall", "--version"})
-    EXPECT_NE(help.output.find(option), std::string::npos) << option;
+  Rig slower({"--type", "50", "--turnaround", "3"});
+  finish(*startShort(slower, folder, true, "1"));
+  const Outcome gate = compare({table});
+  EXPECT_EQ(gate.code, 1) << gate.output << gate.errors;
+  EXPECT_NE(gate.output.find("5 of 5 windows compared"), std::string::npos) << gate.output;
+  EXPECT_NE(gate.output.find("regression: a flagged fall of "), std::string::npos);
+  // Each window against the latest of the three runs before it.
+  const std::string latest = *std::max_element(before.begin(), before.end());
+  for (const Line& line : windowLines(gate.output)) EXPECT_EQ(line.earlierRun, latest);
+  // The index lists all four runs, each with its change.
+  const std::string index = readFile(folder + "/n7cadenc.html");
+  EXPECT_NE(index.find("4 runs, newest first"), std::string::npos);
+  EXPECT_NE(index.find("of 5 windows beyond the noise; largest fall"), std::string::npos);
+}
+
+// A run that ends in a module failure, or by F10 (Ctrl-C here, as the piped tester has no
+// keys), fails the gate with status 3 naming its ending, though an earlier run completed.
+TEST(CompareHistoryE2eTest, ARunEndingInModuleFailureOrF10FailsTheGate) {
+  Rig good({"--type", "50", "--instant"});
+  const std::string folder = good.path("results");
+  const std::string table = folder + "/" + windowTableName("n7cadenc");
+  finish(*startShort(good, folder, false));
+
+  Rig refusing({"--type", "50", "--instant", "--refuse-config"});
+  const auto failing = startShort(refusing, folder, false);
+  finish(*failing);
+  EXPECT_NE(failing->output().find("ABORTING"), std::string::npos) << failing->output();
+  const Outcome failed = compare({table});
+  EXPECT_EQ(failed.code, 3) << failed.output << failed.errors;
+  EXPECT_NE(failed.errors.find("did not complete: it ended: module failure"), std::string::npos)
+      << failed.errors;
+
+  const auto cancelling = startShort(good, folder, false);
+  ASSERT_TRUE(cancelling->waitForOutputWhere(
+      [](const std::string& out) { return !resultLines(lfLines(out)).empty(); }, kRunEnd))
+      << cancelling->output();
+  cancelling->kill(SIGINT);
+  finish(*cancelling);
+  const Outcome cancelled = compare({table});
+  EXPECT_EQ(cancelled.code, 3) << cancelled.output << cancelled.errors;
+  EXPECT_NE(cancelled.errors.find("did not complete: it ended: cancelled"), std::string::npos)
+      << cancelled.errors;
 }
 
 }  // namespace

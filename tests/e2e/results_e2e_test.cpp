@@ -23,8 +23,8 @@
 namespace cadence::testing {
 namespace {
 
-constexpr std::size_t kWindowColumns = 24;
-constexpr std::size_t kTurnaroundColumn = 16;
+constexpr std::size_t kWindowColumns = 25;
+constexpr std::size_t kTurnaroundColumn = 17;
 
 bool has(const std::string& text, const std::string& what) {
   return text.find(what) != std::string::npos;
@@ -86,10 +86,14 @@ TEST(ResultsE2eTest, ARunKilledHalfWayKeepsEveryFinishedRow) {
   for (std::size_t i = 1; i < table.lines.size(); ++i) {
     const std::vector<std::string> row = csvFields(table.lines[i]);
     ASSERT_EQ(row.size(), kWindowColumns) << table.lines[i];
-    EXPECT_GT(std::stoul(row[6]), 0u) << table.lines[i];  // exchanges
+    EXPECT_GT(std::stoul(row[7]), 0u) << table.lines[i];  // exchanges
   }
-  // A killed run writes no runs row and no report; nothing else appeared.
-  EXPECT_EQ(entriesOf(rig.path("results")), std::vector<std::string>{"n7cadenc-windows.csv"});
+  // A killed run writes no runs row; its report is the page of a run under way that its
+  // start made, and nothing else appeared.
+  const std::vector<std::string> entries = entriesOf(rig.path("results"));
+  ASSERT_EQ(entries.size(), 2u) << ::testing::PrintToString(entries);
+  EXPECT_TRUE(entries[0].ends_with(".html")) << entries[0];
+  EXPECT_EQ(entries[1], "n7cadenc-windows.csv");
 }
 
 TEST(ResultsE2eTest, AFolderTheTesterCannotWriteCostsNothingElseAndIsToldInOneLine) {
@@ -163,8 +167,8 @@ TEST(ResultsE2eTest, UnsetTheProgramWritesOnlyItsOwnFilesAndUnusableItEndsAtStar
   // The tables, the run's own report (named by its start) and the index.
   const std::vector<std::string> made = entriesOf(rig.path("new/results"));
   ASSERT_EQ(made.size(), 4u);
-  EXPECT_TRUE(
-      std::regex_match(made[0], std::regex(R"(n7cadenc-\d{4}-\d\d-\d\dT\d{6}[+-]\d{4}\.html)")))
+  EXPECT_TRUE(std::regex_match(
+      made[0], std::regex(R"(n7cadenc-\d{4}-\d\d-\d\dT\d{6}\.\d{3}[+-]\d{4}\.html)")))
       << made[0];
   EXPECT_EQ(
       std::vector<std::string>(made.begin() + 1, made.end()),
@@ -274,8 +278,8 @@ TEST(TurnaroundE2eTest, TheMedianTurnaroundIsTheSimulatorsThinkTime) {
   for (std::size_t i = 1; i < table.lines.size(); ++i) {
     const std::vector<std::string> row = csvFields(table.lines[i]);
     ASSERT_EQ(row.size(), kWindowColumns);
-    EXPECT_EQ(row[2], "19200");
-    EXPECT_EQ(row[3], "19200");  // the rate the pseudo-terminal read back
+    EXPECT_EQ(row[3], "19200");
+    EXPECT_EQ(row[4], "19200");  // the rate the pseudo-terminal read back
     const double turnaround = std::stod(row[kTurnaroundColumn]);
     EXPECT_GE(turnaround, 2.0 - 0.2) << table.lines[i];
     EXPECT_LE(turnaround, 2.0 + 3.0) << table.lines[i];

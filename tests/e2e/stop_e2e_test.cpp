@@ -39,8 +39,8 @@ bool isStopped(pid_t pid) {
 }
 
 // Columns of the window table: the line's limit per second, the shortest exchange in ms.
-constexpr std::size_t kLineLimitColumn = 9;
-constexpr std::size_t kExchangeMinColumn = 11;
+constexpr std::size_t kLineLimitColumn = 10;
+constexpr std::size_t kExchangeMinColumn = 12;
 
 // The fields of data row `n` (from 1) of the window table in the rig's results folder,
 // once it is written (empty if it never is).

@@ -164,7 +164,10 @@ class FakeOutputFile : public OutputFile {
     content += bytes;
     if (files_.onWrite) files_.onWrite(path_);
   }
-  void sync() override { files_.syncs.push_back(path_); }
+  void sync() override {
+    files_.syncs.push_back(path_);
+    if (files_.onSync) files_.onSync(path_);
+  }
   void close() override {
     sync();
     if (replace_) files_.files[path_] = pending_;
@@ -199,34 +202,61 @@ std::string nameOf(const FileLocation& file) {
 
 class FakeSharedTable : public SharedTable {
  public:
-  FakeSharedTable(FakeFiles& files, std::string name, std::string place)
-      : files_(files), name_(std::move(name)), place_(std::move(place)) {
+  FakeSharedTable(FakeFiles& files, std::string name, std::string place, std::string header)
+      : files_(files),
+        name_(std::move(name)),
+        place_(std::move(place)),
+        header_(std::move(header)) {
     ++files_.openTables[name_];
   }
   ~FakeSharedTable() override { --files_.openTables[name_]; }
-  bool startAnew(std::string_view header) override {
-    if (files_.openElsewhere.count(name_)) return false;
-    auto file = files_.open({FileRoot::Current, name_, place_}, OpenMode::Create, FileLock::None);
-    file->write(header);
-    file->close();
-    return true;
-  }
-  void append(std::string_view header, std::string_view rows) override {
+  void append(std::string_view rows) override {
+    if (!files_.files.count(name_)) removed_ = true;
     auto file = files_.open({FileRoot::Current, name_, place_}, OpenMode::Append, FileLock::None);
     const std::uint64_t before = file->length();
+    const std::string& now = files_.files[name_];
+    std::string text = before == 0 ? header_ + std::string(rows) : std::string(rows);
+    if (before > 0 && now.back() != '\n') text = "\r\n" + text;
     try {
-      file->write(before == 0 ? std::string(header) + std::string(rows) : std::string(rows));
+      file->write(text);
       file->close();
     } catch (const FatalError&) {
       file->cutBack(before);
       throw;
     }
   }
+  void takeMoment(const std::function<void()>& take) override { take(); }
+  bool movedAside() const override { return moved; }
+  bool wasRemoved() override { return removed_ || !files_.files.count(name_); }
+  bool moved = false;
 
  private:
   FakeFiles& files_;
   std::string name_;
   std::string place_;
+  std::string header_;
+  bool removed_ = false;
+};
+
+// A file in memory read in pieces; one named in failRead fails after half its bytes.
+class FakeInputFile : public InputFile {
+ public:
+  FakeInputFile(std::string bytes, std::string failure, std::string place)
+      : bytes_(std::move(bytes)), failure_(std::move(failure)), place_(std::move(place)) {}
+  std::size_t read(char* buffer, std::size_t size) override {
+    const std::size_t end = failure_.empty() ? bytes_.size() : bytes_.size() / 2;
+    if (at_ >= end && !failure_.empty()) throw FatalError(failure_, place_);
+    const std::size_t n = std::min(size, end - at_);
+    bytes_.copy(buffer, n, at_);
+    at_ += n;
+    return n;
+  }
+
+ private:
+  std::string bytes_;
+  std::string failure_;
+  std::string place_;
+  std::size_t at_ = 0;
 };
 
 }  // namespace
@@ -239,19 +269,51 @@ std::unique_ptr<OutputFile> FakeFiles::open(const FileLocation& file, OpenMode m
     throw FatalError(failure->second, file.place);
   if (lock != FileLock::None && heldElsewhere.count(name))
     throw FatalError("File in use by another program", file.place);
-  if (mode == OpenMode::Create) files[name].clear();
+  if (mode == OpenMode::CreateNew && files.count(name))
+    throw FatalError("File already exists", file.place);
+  if (mode == OpenMode::Create || mode == OpenMode::CreateNew) files[name].clear();
   if (mode == OpenMode::Append) files[name];
   locks.emplace_back(name, lock);
   return std::make_unique<FakeOutputFile>(*this, name, file.place, mode == OpenMode::Replace);
 }
 
-std::unique_ptr<SharedTable> FakeFiles::openTable(const FileLocation& file) {
+std::unique_ptr<SharedTable> FakeFiles::openTable(const FileLocation& file, std::string_view header,
+                                                  const FileLocation& aside) {
   const std::string name = nameOf(file);
   opens.push_back(name);
   if (auto failure = failOpen.find(name); failure != failOpen.end())
     throw FatalError(failure->second, file.place);
-  files[name];
-  return std::make_unique<FakeSharedTable>(*this, name, file.place);
+  std::string& text = files[name];
+  std::string_view start = text;
+  if (start.starts_with("\xEF\xBB\xBF")) start.remove_prefix(3);
+  bool moved = false;
+  if (!text.empty() && !start.starts_with(header)) {
+    const std::string asideName = nameOf(aside);
+    if (files.count(asideName)) throw FatalError("File already exists", file.place);
+    files[asideName] = std::move(text);
+    files[name].clear();
+    moved = true;
+  }
+  if (files[name].empty()) files[name] = std::string(header);
+  auto table = std::make_unique<FakeSharedTable>(*this, name, file.place, std::string(header));
+  table->moved = moved;
+  return table;
+}
+
+std::unique_ptr<InputFile> FakeFiles::openRead(const FileLocation& file) {
+  const auto failure = failRead.find(nameOf(file));
+  auto found = files.find(nameOf(file));
+  if (found == files.end()) {
+    if (failure != failRead.end()) throw FatalError(failure->second, file.place);
+    return nullptr;
+  }
+  return std::make_unique<FakeInputFile>(
+      found->second, failure == failRead.end() ? std::string() : failure->second, file.place);
+}
+
+void FakeFiles::removeAbandonedTemporaries(FileRoot, std::string_view prefix,
+                                           std::string_view suffix) {
+  temporarySweeps.push_back(std::string(prefix) + "*" + std::string(suffix));
 }
 
 std::string FakeFiles::readAll(const FileLocation& file) {

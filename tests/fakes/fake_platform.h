@@ -189,8 +189,13 @@ class FakeFiles : public Files {
   std::string whereIs(FileRoot, const std::string&) override { return ""; }
   std::unique_ptr<OutputFile> open(const FileLocation& file, OpenMode mode, FileLock lock) override;
   std::string readAll(const FileLocation& file) override;
-  /// A table in the same files; tables in `openElsewhere` are open in another run.
-  std::unique_ptr<SharedTable> openTable(const FileLocation& file) override;
+  /// Null for a file that is not there; a file in failRead fails after half its bytes.
+  std::unique_ptr<InputFile> openRead(const FileLocation& file) override;
+  /// A table in the same files.
+  std::unique_ptr<SharedTable> openTable(const FileLocation& file, std::string_view header,
+                                         const FileLocation& aside) override;
+  void removeAbandonedTemporaries(FileRoot root, std::string_view prefix,
+                                  std::string_view suffix) override;
 
   std::map<std::string, std::string> files;             ///< name -> bytes
   std::map<std::string, std::string> failOpen;          ///< name -> message
@@ -203,8 +208,9 @@ class FakeFiles : public Files {
   std::optional<std::size_t> spaceLeft;
   std::vector<std::string> syncs;                        ///< names, at every sync
   std::function<void(const std::string& name)> onWrite;  ///< runs after each write
-  std::set<std::string> openElsewhere;                   ///< tables another live run has open
-  std::map<std::string, int> openTables;  ///< tables this run has open, and how often
+  std::function<void(const std::string& name)> onSync;   ///< runs at each sync and close
+  std::vector<std::string> temporarySweeps;  ///< each removal of abandoned temporaries asked
+  std::map<std::string, int> openTables;     ///< tables this run has open, and how often
 };
 
 /// The fake platform's file system: the results folder is a disk of its own, every other
@@ -221,8 +227,16 @@ class FakeRoots : public Files {
     return on(file.root).open(file, mode, lock);
   }
   std::string readAll(const FileLocation& file) override { return on(file.root).readAll(file); }
-  std::unique_ptr<SharedTable> openTable(const FileLocation& file) override {
-    return on(file.root).openTable(file);
+  std::unique_ptr<InputFile> openRead(const FileLocation& file) override {
+    return on(file.root).openRead(file);
+  }
+  std::unique_ptr<SharedTable> openTable(const FileLocation& file, std::string_view header,
+                                         const FileLocation& aside) override {
+    return on(file.root).openTable(file, header, aside);
+  }
+  void removeAbandonedTemporaries(FileRoot root, std::string_view prefix,
+                                  std::string_view suffix) override {
+    on(root).removeAbandonedTemporaries(root, prefix, suffix);
   }
 
  private:

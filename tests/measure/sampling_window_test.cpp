@@ -255,7 +255,7 @@ TEST(SamplingWindowStopTest, AnExchangeThatSpansAStopIsNeitherTimedNorCounted) {
   EXPECT_EQ(p.serial.sent.size(), 9u);
   EXPECT_EQ(run.state.sampleCount, 8);
   EXPECT_EQ(run.state.samplesPerSec, 4.0f);
-  const LatencyFigures times = run.state.results.exchangeTimes.figures();
+  const LatencyFigures times = run.state.tally.exchangeTimes.figures();
   EXPECT_EQ(times.count, 8u);
   EXPECT_DOUBLE_EQ(times.minMs, 250.0);
   EXPECT_DOUBLE_EQ(times.maxMs, 250.0);

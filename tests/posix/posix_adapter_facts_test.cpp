@@ -1,4 +1,5 @@
 #include "posix/posix_adapter_facts.h"
+#include "results/trigger_advice.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -77,9 +78,13 @@ TEST_F(AdapterFactsTest, SysfsGivesTheRealPathDriverAndLatencyTimer) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.device);
-    const AdapterFacts facts = readAdapterFacts(dev(c.device), sys());
+    const AdapterFacts facts = readAdapterFacts(dev(c.device), sys(), dir_ / "dev/serial/by-id");
     EXPECT_EQ(facts.device, dev(c.device));
     EXPECT_EQ(facts.realPath, fs::canonical(dev(c.realName)).string());
+    // The stable name: the by-id link that leads to the device, however it was named.
+    EXPECT_EQ(facts.byIdLink, c.realName == "ttyUSB0"
+                                  ? dir_ / "dev/serial/by-id/usb-Maker_Adapter-if00-port0"
+                                  : "");
     EXPECT_EQ(facts.driver, c.driver);
     EXPECT_EQ(facts.latencyTimerMs, c.timer);
     EXPECT_EQ(facts.latencyTimerPath, c.timerFile.empty() ? "" : dir_ / c.timerFile);

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -149,11 +150,12 @@ TEST_F(PosixFilesTest, OpenFailuresCarryTheStandardMessage) {
   ::mkfifo((dir / "pipe.dat").c_str(), 0644);
   const std::string fifo = "Not a regular file (a FIFO) @ c:pipe.dat (" + (dir / "pipe.dat") + ")";
   EXPECT_EQ(messageOf([&] { files->open("c:pipe.dat", OpenMode::Create, FileLock::None); }), fifo);
-  EXPECT_EQ(
-      messageOf([&] {
-        posix->openTable({FileRoot::DriveC, "pipe.dat", "c:pipe.dat (" + (dir / "pipe.dat") + ")"});
-      }),
-      fifo);
+  EXPECT_EQ(messageOf([&] {
+              posix->openTable(
+                  {FileRoot::DriveC, "pipe.dat", "c:pipe.dat (" + (dir / "pipe.dat") + ")"},
+                  "h\r\n", {FileRoot::DriveC, "pipe.old", ""});
+            }),
+            fifo);
   {
     // With a reader the open goes through, and the file is refused all the same.
     UniqueFd reader(::open((dir / "pipe.dat").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
@@ -163,6 +165,19 @@ TEST_F(PosixFilesTest, OpenFailuresCarryTheStandardMessage) {
   }
   EXPECT_EQ(messageOf([&] { files->readAll("c:pipe.dat"); }),
             "Not a regular file (a FIFO) @ c:pipe.dat");
+  // A stream read refuses a FIFO and a directory at once, and finds nothing by another
+  // letter case.
+  EXPECT_EQ(messageOf([&] {
+              posix->openRead({FileRoot::DriveC, "pipe.dat", "pipe"});
+            }),
+            "Not a regular file (a FIFO) @ pipe");
+  EXPECT_EQ(messageOf([&] {
+              posix->openRead({FileRoot::DriveC, "run.dat", "dir"});
+            }),
+            "Is a directory, not a file @ dir");
+  writeFile(dir / "lower.csv", "x");
+  EXPECT_FALSE(posix->openRead({FileRoot::DriveC, "LOWER.csv", "upper"}));
+  EXPECT_TRUE(posix->openRead({FileRoot::DriveC, "lower.csv", "lower"}));
 }
 
 TEST_F(PosixFilesTest, AFailedReplaceLeavesNothingBehind) {
@@ -477,30 +492,139 @@ TEST(FileChannelCloseTest, AChannelOfWholeLinesClosesAtItsLastLineEnd) {
   }
 }
 
-// A table runs share: mode O never empties it under another run, and runs that start
-// together write its header once.
-TEST(PosixSharedTableTest, ATableIsNotStartedAnewWhileAnotherRunHasItOpen) {
+// A table runs share keeps its shape and its lines: a table of another header is moved
+// aside whole, a byte-order mark before the header is taken for the same shape, a last
+// line without its end gets one before the next rows, and a table removed under the run
+// is begun anew at the next rows and said to be removed.
+TEST(PosixSharedTableTest, ATableKeepsItsShapeAndItsLines) {
   TempDir dir;
   const std::string folder = dir / "results";
   ASSERT_EQ(makeResultsFolder(folder), "");
   PlatformSettings settings;
   settings.resultsFolder = folder;
-  PosixFiles firstFiles(settings), secondFiles(settings);
-  Drives first(firstFiles), second(secondFiles);
-  auto mine = first.openResultTable("t-windows.csv");
-  ASSERT_TRUE(mine->startAnew("h\r\n"));
-  mine->append("h\r\n", "1\r\n");
+  PosixFiles files(settings);
+  Drives drives(files);
+  const std::string table = folder + "/t-windows.csv";
+  const auto messageOf = [](const std::function<void()>& action) -> std::string {
+    try {
+      action();
+    } catch (const FatalError& e) {
+      return std::string(e.what()) + " @ " + e.place();
+    }
+    return "no error";
+  };
+
+  writeFile(table, "old,header\r\n1,2\r\n");
   {
-    auto theirs = second.openResultTable("t-windows.csv");
-    EXPECT_FALSE(theirs->startAnew("h\r\n"));
-    EXPECT_EQ(readFile(dir / "results/t-windows.csv"), "h\r\n1\r\n");
-    theirs->append("h\r\n", "2\r\n");
-    mine->append("h\r\n", "3\r\n");
-    EXPECT_EQ(readFile(dir / "results/t-windows.csv"), "h\r\n1\r\n2\r\n3\r\n");
+    auto t = drives.openResultTable("t-windows.csv", "h\r\n", "t-windows.aside.csv");
+    EXPECT_TRUE(t->movedAside());
+    t->append("1\r\n");
+    EXPECT_FALSE(t->wasRemoved());
   }
-  // Once the other run let it go, the table is this run's alone again.
-  EXPECT_TRUE(mine->startAnew("h\r\n"));
-  EXPECT_EQ(readFile(dir / "results/t-windows.csv"), "h\r\n");
+  EXPECT_EQ(readFile(folder + "/t-windows.aside.csv"), "old,header\r\n1,2\r\n");
+  EXPECT_EQ(readFile(table), "h\r\n1\r\n");
+  // The aside name is never written over: the open fails and both files stay.
+  writeFile(table, "other\r\n");
+  EXPECT_EQ(messageOf([&] {
+              drives.openResultTable("t-windows.csv", "h\r\n", "t-windows.aside.csv");
+            }).rfind("File already exists @ ", 0),
+            0u);
+  EXPECT_EQ(readFile(table), "other\r\n");
+
+  writeFile(table, "\xEF\xBB\xBFh\r\n1");  // a spreadsheet's save: a mark, no last line end
+  {
+    auto t = drives.openResultTable("t-windows.csv", "h\r\n", "t-windows.aside2.csv");
+    EXPECT_FALSE(t->movedAside());
+    t->append("2\r\n");
+    EXPECT_EQ(readFile(table), "\xEF\xBB\xBFh\r\n1\r\n2\r\n");
+    std::filesystem::remove(table);
+    EXPECT_TRUE(t->wasRemoved());
+    t->append("3\r\n");
+    EXPECT_EQ(readFile(table), "h\r\n3\r\n");
+    EXPECT_TRUE(t->wasRemoved());
+  }
+}
+
+// Runs that take their start under the table's lock never take the same millisecond of
+// the system clock, however close together they come.
+TEST(PosixSharedTableTest, MomentsTakenUnderTheLockAreApartByAMillisecond) {
+  TempDir dir;
+  const std::string folder = dir / "results";
+  ASSERT_EQ(makeResultsFolder(folder), "");
+  constexpr int kRuns = 6;
+  int start[2];
+  ASSERT_EQ(::pipe(start), 0);
+  std::vector<pid_t> children;
+  for (int i = 0; i < kRuns; ++i) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(start[1]);
+      char go;
+      if (::read(start[0], &go, 1) != 0) ::_exit(3);
+      try {
+        PlatformSettings settings;
+        settings.resultsFolder = folder;
+        PosixFiles files(settings);
+        auto table = Drives(files).openResultTable("t-windows.csv", "h\r\n", "t.aside.csv");
+        for (int round = 0; round < 5; ++round) {
+          timespec taken{};
+          table->takeMoment([&] { ::clock_gettime(CLOCK_REALTIME, &taken); });
+          table->append(std::to_string(taken.tv_sec * 1000 + taken.tv_nsec / 1000000) + "\r\n");
+        }
+      } catch (...) {
+        ::_exit(2);
+      }
+      ::_exit(0);
+    }
+    children.push_back(child);
+  }
+  ::close(start[0]);
+  ::close(start[1]);
+  for (const pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  std::vector<std::string> moments;
+  const std::string text = readFile(folder + "/t-windows.csv");
+  for (std::size_t at = 3, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
+    moments.push_back(text.substr(at, end - at));
+  ASSERT_EQ(moments.size(), kRuns * 5u);
+  std::sort(moments.begin(), moments.end());
+  EXPECT_EQ(std::adjacent_find(moments.begin(), moments.end()), moments.end());
+}
+
+// A page's temporary that a killed writer left is removed; one whose writer still holds it,
+// and files of other names, stay.
+TEST(PosixSharedTableTest, AbandonedTemporariesOfPagesGo) {
+  TempDir dir;
+  const std::string folder = dir / "results";
+  ASSERT_EQ(makeResultsFolder(folder), "");
+  PlatformSettings settings;
+  settings.resultsFolder = folder;
+  PosixFiles files(settings);
+  Drives drives(files);
+  auto live = drives.openResult("t-live.html", OpenMode::Replace);
+  live->write("x");
+  writeFile(folder + "/.t-2026.html.AbC123", "left by a killed run");
+  writeFile(folder + "/.other.html.AbC123", "not ours");
+  writeFile(folder + "/t-keep.html", "a page");
+  // Old enough to be taken for abandoned.
+  const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5);
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    std::filesystem::last_write_time(entry.path(), old);
+  drives.removeAbandonedResults("t", ".html");
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  ASSERT_EQ(left.size(), 3u);
+  EXPECT_EQ(left[0], ".other.html.AbC123");
+  EXPECT_EQ(left[1].rfind(".t-live.html.", 0), 0u) << left[1];
+  EXPECT_EQ(left[2], "t-keep.html");
+  live->close();
+  EXPECT_EQ(readFile(folder + "/t-live.html"), "x");
 }
 
 // Runs that start at the same moment each add their header and row to a table that is
@@ -526,8 +650,9 @@ TEST(PosixSharedTableTest, RunsThatStartTogetherWriteTheHeaderOnce) {
           PlatformSettings settings;
           settings.resultsFolder = folder;
           PosixFiles files(settings);
-          auto table = Drives(files).openResultTable("t-runs.csv");
-          table->append(std::string(200, 'h') + "\r\n", "row\r\n");
+          auto table = Drives(files).openResultTable("t-runs.csv", std::string(200, 'h') + "\r\n",
+                                                     "t-runs.aside.csv");
+          table->append("row\r\n");
         } catch (...) {
           ::_exit(2);
         }

@@ -334,6 +334,13 @@ TEST(HtmlReportStructure, RateTicksStayApart) {
   const std::vector<double> many = tickYs(renderReport(wide));
   EXPECT_GT(few.size(), 3u);
   EXPECT_EQ(many.size(), 9u);  // 0.001 to 100000
+  // The axis spans the rates and limits shown (53 to 284 a second here), not whole decades.
+  const std::string axis =
+      between(section(renderReport(narrow), "plain"), "<g class=\"axis rate-axis\">", "</g>");
+  EXPECT_NE(axis.find("text-anchor=\"end\">50</text>"), std::string::npos) << axis;
+  EXPECT_NE(axis.find("text-anchor=\"end\">300</text>"), std::string::npos) << axis;
+  EXPECT_EQ(axis.find("text-anchor=\"end\">10</text>"), std::string::npos) << axis;
+  EXPECT_EQ(axis.find("text-anchor=\"end\">1000</text>"), std::string::npos) << axis;
   for (const auto& ys : {few, many})
     for (std::size_t i = 1; i < ys.size(); ++i) EXPECT_GE(ys[i - 1] - ys[i], 16.0);
 }
@@ -352,6 +359,21 @@ TEST(HtmlReportFacts, RunAndAdapterFacts) {
         "<td>kept by the driver</td>", "<td>2026-12-24T06:10:51+01:00</td>",
         "<th scope=\"row\">Run ended</th><td>completed</td>"})
     EXPECT_NE(facts.find(fact), std::string::npos) << fact;
+
+  // Which bench made the run: its host, the port's stable name, the end and the duration.
+  r.facts.host = "bench-3";
+  r.facts.adapter.byIdLink = "/dev/serial/by-id/usb-FTDI_FT232R_A1B2C3D4-if00-port0";
+  r.facts.runEnd = "2026-12-24T06:12:01.500+01:00";
+  r.facts.durationSeconds = 70.5;
+  const std::string bench = between(renderReport(r), "<table class=\"facts\">", "</table>");
+  for (const char* fact :
+       {"<th scope=\"row\">Bench (host)</th><td>bench-3</td>",
+        "<td><code>/dev/serial/by-id/usb-FTDI_FT232R_A1B2C3D4-if00-port0</code></td>",
+        "<th scope=\"row\">Run ended</th><td>2026-12-24T06:12:01.500+01:00 \u00b7 completed</td>",
+        "<th scope=\"row\">Duration</th><td>70.5\u2009s</td>"})
+    EXPECT_NE(bench.find(fact), std::string::npos) << fact << "\n" << bench;
+  EXPECT_NE(renderReport(r).find("Run started 2026-12-24T06:10:51+01:00 on bench-3"),
+            std::string::npos);
 
   r.facts.adapter = AdapterFacts{};
   r.facts.adapter.device = "/tmp/fixture-devices/ttyS4";

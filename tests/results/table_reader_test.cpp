@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/errors.h"
 #include "results/results_table.h"
 #include "results/table_names.h"
 
@@ -171,7 +173,7 @@ TEST(TableReaderTest, RowsThatCannotBeReadAreNamedByLineAndTheRestKept) {
   const std::vector<std::string> expected = {
       "window table line 4: rate_per_s is not a number: \"fast\"",
       "window table line 5: pass is \"both\"",
-      "window table line 7: 3 fields, the header has " +
+      "window table line 7: 4 fields, the header has " +
           std::to_string(fieldsOf(windowTableHeader()).size()),
       "runs table line 2: run_start is empty",
   };
@@ -199,6 +201,67 @@ TEST(TableReaderTest, CsvRecordsAsRfc4180HasThem) {
   EXPECT_EQ(csvRecords("\r\n").front().fields, std::vector<std::string>{""});
 }
 
+// A file handed out a few bytes at a time, failing after `failAfter` bytes when set.
+class Trickle : public InputFile {
+ public:
+  Trickle(std::string text, std::size_t step, std::optional<std::size_t> failAfter = {})
+      : text_(std::move(text)), step_(step), failAfter_(failAfter) {}
+  std::size_t read(char* buffer, std::size_t size) override {
+    if (failAfter_ && at_ >= *failAfter_) throw FatalError("Disk not ready", "t.csv");
+    std::size_t n = std::min({size, step_, text_.size() - at_});
+    if (failAfter_) n = std::min(n, *failAfter_ - at_);
+    text_.copy(buffer, n, at_);
+    at_ += n;
+    return n;
+  }
+
+ private:
+  std::string text_;
+  std::size_t step_;
+  std::optional<std::size_t> failAfter_;
+  std::size_t at_ = 0;
+};
+
+// The tables are read as streams: in pieces of any size, a byte-order mark passed over, a
+// run told by its host as well as its start, and a read that fails part-way never taken
+// for the whole table.
+TEST(TableReaderTest, TablesReadAsStreamsInPiecesOfAnySize) {
+  std::string windows = "\xEF\xBB\xBF" + windowTableHeader();
+  for (int i = 0; i < 400; ++i) {
+    WindowRecord w = sampleWindow(kFirst, 19200);
+    w.host = i % 2 ? "bench-b" : "bench-a";
+    w.baud = 300 + static_cast<unsigned>(i);
+    windows += windowTableRow(w);  // each holds a quoted reply with a CR in it
+  }
+  ASSERT_GT(windows.size(), 64u * 1024);
+  for (const std::size_t step : {std::size_t{1}, std::size_t{7}, std::size_t{100000}}) {
+    Trickle input(windows, step);
+    std::vector<std::string> problems;
+    std::map<std::string, int> perHost;
+    unsigned lastBaud = 0;
+    readWindowTable(
+        input,
+        [&](WindowRecord&& w) {
+          ++perHost[w.host];
+          EXPECT_EQ(w.lastReply, sampleWindow(kFirst, 1).lastReply);
+          lastBaud = w.baud;
+        },
+        problems);
+    EXPECT_TRUE(problems.empty()) << step << ": " << problems.front();
+    EXPECT_EQ(perHost["bench-a"], 200) << step;
+    EXPECT_EQ(perHost["bench-b"], 200) << step;
+    EXPECT_EQ(lastBaud, 699u) << step;
+  }
+  EXPECT_EQ(readResultsTables(windows).runs.size(), 2u);  // one start, two hosts
+
+  Trickle failing(windows, 4096, 3222);
+  std::vector<std::string> problems;
+  std::size_t taken = 0;
+  EXPECT_THROW(readWindowTable(
+                   failing, [&](WindowRecord&&) { ++taken; }, problems),
+               FatalError);
+}
+
 TEST(TableReaderTest, ReplyTextsRunStartsAndTableNamesReadBack) {
   struct Reply {
     std::string text, bytes;
@@ -217,20 +280,24 @@ TEST(TableReaderTest, ReplyTextsRunStartsAndTableNamesReadBack) {
 
   struct Start {
     std::string text;
-    std::optional<std::int64_t> seconds;
+    std::optional<std::int64_t> milliseconds;
   };
   const Start starts[] = {
       {"1970-01-01T00:00:00+00:00", 0},
       {"1970-01-01T01:00:00+01:00", 0},
       {"1969-12-31T19:00:00-05:00", 0},
-      {"2026-12-24T06:10:51+01:00", 1798089051},
-      {"2000-02-29T12:00:00+00:00", 951825600},
+      {"2026-12-24T06:10:51+01:00", 1798089051000},
+      {"2026-12-24T06:10:51.007+01:00", 1798089051007},
+      {"2026-12-24T06:10:51.999-05:00", 1798089051999 + 6 * 3600000},
+      {"2000-02-29T12:00:00+00:00", 951825600000},
+      {"2026-12-24T06:10:51.1+01:00", std::nullopt},
+      {"2026-12-24T06:10:51.12x+01:00", std::nullopt},
       {"2026-12-24 06:10:51+01:00", std::nullopt},
       {"2026-13-24T06:10:51+01:00", std::nullopt},
       {"2026-12-24T06:10:51Z", std::nullopt},
       {"", std::nullopt},
   };
-  for (const Start& s : starts) EXPECT_EQ(runStartSeconds(s.text), s.seconds) << s.text;
+  for (const Start& s : starts) EXPECT_EQ(runStartMilliseconds(s.text), s.milliseconds) << s.text;
 
   // The runs table is found beside a window table by the names the writer gives them.
   for (const std::string name : {"n7cadenc", "x-runs", "a.b", "x"})

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/fake_platform.h"
-#include "results/results_output.h"
+#include "results/run_results.h"
 #include "run/run_driver.h"
 #include "support/text.h"
 
@@ -70,9 +70,10 @@ TEST_F(RecoverDataDriveTest, TheNoticeTheToneAndASecondLaterTheDataFileOnDriveC)
   EXPECT_NE(console().find("Successful run completed!"), std::string::npos);
   // Why is kept for the end: the runs table, the report and one line on stderr.
   EXPECT_EQ(console().find("Disk not ready"), std::string::npos) << console();
-  EXPECT_EQ(p.run.state.results.record.facts.driveFailures,
+  EXPECT_EQ(p.run.state.driveFailures,
             std::vector<std::string>{"Disk not ready in a:n7cadenc.dat"});
-  EXPECT_EQ(driveFailureLine(p.run), "data file not opened: Disk not ready in a:n7cadenc.dat");
+  EXPECT_EQ(RunResults(p.run).closingLines(),
+            std::vector<std::string>{"data file not opened: Disk not ready in a:n7cadenc.dat"});
 }
 
 TEST_F(RecoverDataDriveTest, F9DuringTheNoticeWritesAfterItWithDriveC) {
@@ -112,7 +113,7 @@ TEST_F(RecoverDataDriveTest, WhenDriveCFailsTooTheNoticeRepeatsEverySecondUntilF
   EXPECT_DOUBLE_EQ(p.clock.time, 1003.5);
   EXPECT_EQ(count(console(), "Error in Drive A: ----  defaulting to C: n7cadenc.dat\n"), 4);
   // One reason for the first drive and one for C:, however often C: failed.
-  EXPECT_EQ(p.run.state.results.record.facts.driveFailures,
+  EXPECT_EQ(p.run.state.driveFailures,
             (std::vector<std::string>{"Disk not ready in a:n7cadenc.dat",
                                       "Disk not ready in c:n7cadenc.dat"}));
   // The screen still shows the notice, the cancel message below it.

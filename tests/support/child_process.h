@@ -40,7 +40,7 @@ inline std::string systemTool(const std::string& name) {
 struct ProcessOptions {
   std::string program;                     ///< the path of the program
   std::vector<std::string> args;           ///< the command line after the program name
-  std::map<std::string, std::string> env;  ///< N7_* settings; inherited N7_* are dropped
+  std::map<std::string, std::string> env;  ///< over the inherited; no N7_* is inherited
   std::string directory;                   ///< working directory; empty: the test's own
   std::vector<std::string> wrapper;        ///< a program that runs the program (setpriv ...)
 };
@@ -73,8 +73,12 @@ class ChildProcess {
     argv.push_back(options.program);
     argv.insert(argv.end(), options.args.begin(), options.args.end());
     std::vector<std::string> envp;
-    for (char** e = environ; *e; ++e)
-      if (std::strncmp(*e, "N7_", 3) != 0) envp.emplace_back(*e);
+    // The options' own variables take the place of inherited ones of the same name.
+    for (char** e = environ; *e; ++e) {
+      const std::string entry = *e;
+      const std::string name = entry.substr(0, entry.find('='));
+      if (std::strncmp(*e, "N7_", 3) != 0 && options.env.count(name) == 0) envp.push_back(entry);
+    }
     for (const auto& [name, value] : options.env) envp.push_back(name + "=" + value);
 
     // Everything the child needs is built before the fork.

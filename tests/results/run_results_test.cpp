@@ -2,7 +2,7 @@
 // figures on the fake clock, its modes, the runs table, the report's rewrites, and a
 // results folder that fails without costing anything else.
 
-#include "results/results_output.h"
+#include "results/run_results.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 
 #include "fakes/fake_platform.h"
 #include "results/results_table.h"
+#include "results/table_reader.h"
 #include "run/run_driver.h"
 #include "support/text.h"
 
@@ -41,18 +42,35 @@ std::vector<std::string> fields(const std::string& row) {
 
 std::string withoutLineEnd(std::string text) { return text.substr(0, text.size() - 2); }
 
-constexpr std::size_t kOverruns = 19;  // column of the window table
+constexpr std::size_t kOverruns = 20;  // column of the window table
 // The report of a run that starts at the fake wall clock's time, and the index.
-constexpr const char* kReport = "n7cadenc-2026-12-24T061051+0100.html";
+constexpr const char* kReport = "n7cadenc-2026-12-24T061051.000+0100.html";
 constexpr const char* kIndex = "n7cadenc.html";
+
+// The line of the closing lines that names the files that failed; empty when none did.
+std::string failureLine(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines)
+    if (line.starts_with("results not written: ")) return line;
+  return "";
+}
+
+std::string noteLine(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines)
+    if (line.starts_with("results: ")) return line;
+  return "";
+}
 
 struct ResultsOutputTest : ::testing::Test {
   FakePlatform p;
-  ResultsOutputTest() { p.settings.resultsFolder = "results"; }
+  std::vector<std::string> lines;  // what the end tells on stderr
+  ResultsOutputTest() {
+    p.settings.resultsFolder = "results";
+    p.settings.hostName = "bench-1";
+  }
 
   int runWith(std::deque<std::string> answers) {
     p.console.answers = std::move(answers);
-    return runProgram(p.run, "");
+    return runProgram(p.run, "", lines);
   }
   std::string file(const std::string& name) { return p.results.files[name]; }
   std::vector<std::string> table() { return crLfLines(file("n7cadenc-windows.csv")); }
@@ -67,9 +85,9 @@ TEST_F(ResultsOutputTest, EveryWindowGetsARowOfItsFiguresOnTheFakeClock) {
   // 50 ms an exchange, 40 of them in the 2 s window; "$000B4" and "!00AB12" with their
   // end characters are 15 characters, 7.8125 ms at 19200 baud.
   EXPECT_EQ(rows[1],
-            "2026-12-24T06:10:51+01:00,checksum,19200,19200,SPAN CAL,$000B4,40,2.000,20,128.000,"
-            "0.1562,50.000,50.000,50.000,50.000,50.000,42.188,,,,,!00AB12,0,");
-  EXPECT_EQ(fields(rows[5])[4], "DATA");  // a data entry without a format tag keeps its label
+            "2026-12-24T06:10:51.000+01:00,bench-1,checksum,19200,19200,SPAN CAL,$000B4,40,2.000,"
+            "20,128.000,0.1562,50.000,50.000,50.000,50.000,50.000,42.188,,,,,!00AB12,0,");
+  EXPECT_EQ(fields(rows[5])[5], "DATA");  // a data entry without a format tag keeps its label
   EXPECT_EQ(file("n7cadenc-windows.csv").find("\\"), std::string::npos);
 }
 
@@ -79,10 +97,10 @@ TEST_F(ResultsOutputTest, EachWindowCarriesTheRateReadBackAtItsOwnBaud) {
   ASSERT_EQ(rows.size(), 1 + 2 * 7u);  // seven commands at 19200, then at 9600
   for (std::size_t i = 1; i < rows.size(); ++i) {
     const std::vector<std::string> row = fields(rows[i]);
-    EXPECT_EQ(row[3], row[2]) << rows[i];
+    EXPECT_EQ(row[4], row[3]) << rows[i];
   }
-  EXPECT_EQ(fields(rows.back())[3], "9600");
-  EXPECT_EQ(fields(runs()[0])[6], "first_window_baud_read_back");
+  EXPECT_EQ(fields(rows.back())[4], "9600");
+  EXPECT_EQ(fields(runs()[0])[7], "first_window_baud_read_back");
   // The runs row (its settings field holds commas) names the first window's rate only.
   EXPECT_NE(runs()[1].find(",19200,"), std::string::npos) << runs()[1];
   EXPECT_EQ(runs()[1].find(",9600,"), std::string::npos) << runs()[1];
@@ -103,12 +121,12 @@ TEST_F(ResultsOutputTest, ExchangeTimesAndLineErrorsAreThoseOfTheWindowAlone) {
   };
   ASSERT_EQ(runWith(dialogAnswers("11", "2", "1", "y")), 0);
   const std::vector<std::string> first = fields(table()[1]);
-  EXPECT_EQ(first[6], "80");       // exchanges: 2 s of 100 ms rounds of four
-  EXPECT_EQ(first[11], "10.000");  // min and max are exact
-  EXPECT_EQ(first[15], "40.000");
-  EXPECT_NEAR(std::stod(first[12]), 20.0, 0.2);  // p50, within the histogram's 1 %
-  EXPECT_NEAR(std::stod(first[13]), 40.0, 0.4);  // p90
-  EXPECT_NEAR(std::stod(first[16]), 20.0 - 7.8125, 0.2);
+  EXPECT_EQ(first[7], "80");       // exchanges: 2 s of 100 ms rounds of four
+  EXPECT_EQ(first[12], "10.000");  // min and max are exact
+  EXPECT_EQ(first[16], "40.000");
+  EXPECT_NEAR(std::stod(first[13]), 20.0, 0.2);  // p50, within the histogram's 1 %
+  EXPECT_NEAR(std::stod(first[14]), 40.0, 0.4);  // p90
+  EXPECT_NEAR(std::stod(first[17]), 20.0 - 7.8125, 0.2);
   EXPECT_EQ(first[kOverruns - 2], "80");  // the baud change's exchanges fall outside
   EXPECT_EQ(first[kOverruns], "0");
   const std::string run = runs()[1];
@@ -116,34 +134,41 @@ TEST_F(ResultsOutputTest, ExchangeTimesAndLineErrorsAreThoseOfTheWindowAlone) {
   EXPECT_NE(run.find(",ftdi_sio,"), std::string::npos) << run;
 }
 
-TEST(ResultsModeTest, ModeOReplacesTheTableAndModeAAddsRowsUnderOneHeader) {
+// The tables are history: mode O empties the data file only, never a table.
+TEST(ResultsModeTest, EveryModeAddsRowsUnderOneHeader) {
   for (const bool append : {false, true}) {
     FakePlatform first, second;
     for (FakePlatform* f : {&first, &second}) f->settings.resultsFolder = "results";
     first.console.answers = dialogAnswers("11", "2", "1", "y");
     ASSERT_EQ(runProgram(first.run, ""), 0);
-    // The second run finds the first one's files.
+    // The second run finds the first one's files, and starts a second later.
     second.results.files = first.results.files;
     second.files.files = first.files.files;
+    second.wallClock.time.unixSeconds += 1;
     second.console.answers = dialogAnswers("11", "2", "1", "y", "", append ? "n" : "y");
     ASSERT_EQ(runProgram(second.run, ""), 0);
     const std::string& table = second.results.files["n7cadenc-windows.csv"];
-    EXPECT_EQ(crLfLines(table).size(), 1 + (append ? 14u : 7u)) << append;
+    EXPECT_EQ(crLfLines(table).size(), 1 + 14u) << append;
     EXPECT_EQ(count(table, "run_start"), 1) << append;
-    // The runs table keeps a row for every run, whatever the mode.
     EXPECT_EQ(crLfLines(second.results.files["n7cadenc-runs.csv"]).size(), 3u) << append;
+    // Mode O did empty the data file.
+    EXPECT_EQ(count(second.files.files["c:n7cadenc.dat"], "SPAN CAL"), append ? 2 : 1) << append;
   }
 }
 
 TEST_F(ResultsOutputTest, TheReportAndTheIndexAreWrittenAtTheEndOfEachPassAndOfTheRun) {
+  // The rows of the window table when each page is written whole (at its close).
   std::vector<std::size_t> rowsAtReport, rowsAtIndex;
   p.results.onWrite = [&](const std::string& name) {
     if (name == kReport) rowsAtReport.push_back(table().size() - 1);
+  };
+  p.results.onSync = [&](const std::string& name) {
     if (name == kIndex) rowsAtIndex.push_back(table().size() - 1);
   };
   ASSERT_EQ(runWith(dialogAnswers("11", "2", "1", "n")), 0);
-  EXPECT_EQ(rowsAtReport, (std::vector<std::size_t>{7, 14, 14}));
-  EXPECT_EQ(rowsAtIndex, rowsAtReport);
+  // The report is first made at the start, as the page of a run under way.
+  EXPECT_EQ(rowsAtReport, (std::vector<std::size_t>{0, 7, 14, 14}));
+  EXPECT_EQ(rowsAtIndex, (std::vector<std::size_t>{7, 14, 14}));
   EXPECT_EQ(p.results.opens.back(), kIndex);
   EXPECT_NE(file(kReport).find("completed"), std::string::npos);
   EXPECT_NE(file(kIndex).find("<a href=\"" + std::string(kReport) + "\">"), std::string::npos);
@@ -154,38 +179,43 @@ struct RunsInOneFolder {
   FakeFiles results, drives;
   LocalTime time{1798089051, 3600};
 
+  std::vector<std::string> lines;  // what the last run's end told
+
   RunFacts run(const std::string& overwrite, std::function<void(FakePlatform&)> arrange = {}) {
     FakePlatform f;
     f.settings.resultsFolder = "results";
+    f.settings.hostName = "bench-1";
     f.results.files = results.files;
     f.files.files = drives.files;
     f.wallClock.time = time;
     time.unixSeconds += 3600;
     if (arrange) arrange(f);
     f.console.answers = dialogAnswers("11", "2", "1", "y", "", overwrite);
-    EXPECT_EQ(runProgram(f.run, ""), 0);
-    EXPECT_EQ(resultsFailureLine(f.run), "");
+    RunResults books(f.run);
+    EXPECT_EQ(runAndRecord(f.run, "", books), 0);
+    lines = books.closingLines();
+    EXPECT_EQ(failureLine(lines), "");
     results.files = f.results.files;
     drives.files = f.files.files;
-    return f.run.state.results.record.facts;
+    return books.record().facts;
   }
 };
 
 TEST(ResultsHistoryTest, EveryRunKeepsItsReportAndTheIndexListsThemNewestFirst) {
-  for (const char* overwrite : {"n", "y"}) {  // mode A, then mode O: a new window table
+  for (const char* overwrite : {"n", "y"}) {  // mode A, then mode O: the same history
     SCOPED_TRACE(overwrite);
     RunsInOneFolder folder;
     folder.run(overwrite);
     const std::string firstReport = folder.results.files.at(kReport);
     // The module answers 10 ms later in the second run.
     folder.run(overwrite, [](FakePlatform& f) { f.serial.secondsPerExchange = 0.06; });
-    const std::string second = "n7cadenc-2026-12-24T071051+0100.html";
+    const std::string second = "n7cadenc-2026-12-24T071051.000+0100.html";
     ASSERT_EQ(folder.results.files.count(second), 1u);
     EXPECT_EQ(folder.results.files.at(kReport), firstReport);  // kept as it was
 
     // The second report sets each window beside the first run's: 20 a second then, 16.7 now.
     const std::string& report = folder.results.files.at(second);
-    EXPECT_NE(report.find("Compared with the last comparable run (2026-12-24T06:10:51+01:00): "
+    EXPECT_NE(report.find("Compared with the last comparable run (2026-12-24T06:10:51.000+01:00): "
                           "7 windows, 7 changed beyond the noise."),
               std::string::npos);
     EXPECT_EQ(count(report, "<td class=\"num change flagged fall\">-16.7\u2009%\u00a0\u25bc</td>"),
@@ -205,15 +235,32 @@ TEST(ResultsHistoryTest, EveryRunKeepsItsReportAndTheIndexListsThemNewestFirst) 
   }
 }
 
-TEST(ResultsHistoryTest, TwoRunsThatStartInOneSecondStillHaveAReportEach) {
+// Two benches that share the folder and start in the same millisecond: each run keeps
+// its own windows, neither is compared with the other, and each has its own report.
+TEST(ResultsHistoryTest, TwoRunsThatStartInOneMillisecondStayApart) {
   RunsInOneFolder folder;
   folder.run("n");
-  folder.time.unixSeconds -= 3600;  // the same start again
-  folder.run("n");
+  folder.time.unixSeconds -= 3600;  // the same start again, on another bench
+  folder.run("n", [](FakePlatform& f) {
+    f.settings.hostName = "bench-2";
+    f.serial.secondsPerExchange = 0.06;
+  });
   EXPECT_EQ(folder.results.files.count(kReport), 1u);
-  EXPECT_EQ(folder.results.files.count("n7cadenc-2026-12-24T061051+0100-2.html"), 1u);
+  const std::string second = "n7cadenc-2026-12-24T061051.000+0100-2.html";
+  ASSERT_EQ(folder.results.files.count(second), 1u);
+  EXPECT_EQ(folder.results.files.at(second).find("Compared with"), std::string::npos);
   const std::string& index = folder.results.files.at(kIndex);
-  EXPECT_EQ(count(index, "<a href=\"n7cadenc-2026-12-24T061051+0100"), 2);
+  EXPECT_EQ(count(index, "<a href=\"" + std::string(kReport) + "\">"), 1);
+  EXPECT_EQ(count(index, "<a href=\"" + second + "\">"), 1);
+  // The runs table names each run's own report and host.
+  const std::string& runs = folder.results.files.at("n7cadenc-runs.csv");
+  EXPECT_EQ(count(runs, "," + second + ","), 1) << runs;
+  EXPECT_EQ(count(runs, "2026-12-24T06:10:51.000+01:00,bench-2,"), 1) << runs;
+  const ResultsTables tables =
+      readResultsTables(folder.results.files.at("n7cadenc-windows.csv"), runs);
+  ASSERT_EQ(tables.runs.size(), 2u);
+  EXPECT_EQ(tables.runs[0].windows.size(), 7u);
+  EXPECT_EQ(tables.runs[1].windows.size(), 7u);
 }
 
 TEST(ResultsHistoryTest, TablesThatCannotBeReadCostTheComparisonOnly) {
@@ -223,13 +270,15 @@ TEST(ResultsHistoryTest, TablesThatCannotBeReadCostTheComparisonOnly) {
   f.settings.resultsFolder = "results";
   f.results.files = folder.results.files;
   f.wallClock.time = folder.time;
-  f.results.failRead["n7cadenc-windows.csv"] = "Permission denied";
+  // The window table fails part-way through, as a disk with a bad sector does.
+  f.results.failRead["n7cadenc-windows.csv"] = "Disk not ready";
   f.console.answers = dialogAnswers("11", "2", "1", "y", "", "n");
-  ASSERT_EQ(runProgram(f.run, ""), 0);
-  const std::string line = resultsFailureLine(f.run);
-  EXPECT_NE(line.find("not read: Permission denied in n7cadenc-windows.csv"), std::string::npos)
+  std::vector<std::string> lines;
+  ASSERT_EQ(runProgram(f.run, "", lines), 0);
+  const std::string line = failureLine(lines);
+  EXPECT_NE(line.find("not read: Disk not ready in n7cadenc-windows.csv"), std::string::npos)
       << line;
-  const std::string& report = f.results.files["n7cadenc-2026-12-24T071051+0100.html"];
+  const std::string& report = f.results.files["n7cadenc-2026-12-24T071051.000+0100.html"];
   EXPECT_NE(report.find("completed"), std::string::npos);
   EXPECT_EQ(report.find("Compared with"), std::string::npos);
   // The runs table was read: the index still lists the first run.
@@ -289,9 +338,11 @@ struct OwnOutputs {
   bool operator==(const OwnOutputs&) const = default;
 };
 
-OwnOutputs runOn(FakePlatform& f) {
+OwnOutputs runOn(FakePlatform& f, std::vector<std::string>* lines = nullptr) {
   f.console.answers = dialogAnswers("11", "2", "1", "n");
-  const int status = runProgram(f.run, "");
+  std::vector<std::string> told;
+  const int status = runProgram(f.run, "", told);
+  if (lines) *lines = told;
   return {f.console.transcript, f.files.files.at("c:n7cadenc.dat"),
           f.files.files.at("n7cdm123.wk1"), status};
 }
@@ -306,7 +357,6 @@ TEST(ResultsFolderTest, UnsetItWritesNothingAndSetItChangesNoByteElsewhere) {
   with.settings.resultsFolder = "results";
   EXPECT_EQ(runOn(with), plain);
   EXPECT_EQ(with.files.files.size(), 2u);  // nothing extra on the data drives
-  EXPECT_EQ(resultsFailureLine(with.run), "");
 }
 
 TEST(ResultsFolderTest, AFailingFolderCostsNoMeasurementAndIsToldInOneLine) {
@@ -330,16 +380,18 @@ TEST(ResultsFolderTest, AFailingFolderCostsNoMeasurementAndIsToldInOneLine) {
     FakePlatform f;
     f.settings.resultsFolder = "results";
     c.arrange(f.results);
-    EXPECT_EQ(runOn(f), plain) << c.what;
-    const std::string line = resultsFailureLine(f.run);
+    std::vector<std::string> lines;
+    EXPECT_EQ(runOn(f, &lines), plain) << c.what;
+    const std::string line = failureLine(lines);
     EXPECT_EQ(line.find('\n'), std::string::npos) << line;
     EXPECT_EQ(count(line, "n7cadenc-windows.csv"), 1) << c.what << ": " << line;
     EXPECT_EQ(count(line, "n7cadenc-runs.csv"), 1) << c.what << ": " << line;
-    // A file that failed is not tried again.
-    for (const char* name : {kIndex, kReport}) {
+    // A file that failed is not tried again. The report's name is claimed by making it
+    // first, which a full disk allows.
+    for (const char* name : {kIndex, kReport})
       EXPECT_EQ(count(line, name), 1) << c.what << ": " << line;
-      EXPECT_EQ(std::count(f.results.opens.begin(), f.results.opens.end(), name), 1) << c.what;
-    }
+    EXPECT_EQ(std::count(f.results.opens.begin(), f.results.opens.end(), kIndex), 1) << c.what;
+    EXPECT_LE(std::count(f.results.opens.begin(), f.results.opens.end(), kReport), 2) << c.what;
     const std::string& table = f.results.files["n7cadenc-windows.csv"];
     EXPECT_TRUE(table.empty() || table.ends_with("\r\n")) << c.what;
   }
@@ -357,13 +409,13 @@ TEST_F(ResultsOutputTest, AWindowOfCutRepliesOrAboveTheLineLimitIsMarked) {
   std::vector<std::string> rows = table();
   ASSERT_EQ(rows.size(), 1 + 7u);
   EXPECT_EQ(fields(rows[0]).back(), "mark");
-  EXPECT_EQ(fields(rows[1])[4], "SPAN CAL");
-  EXPECT_GT(std::stoul(fields(rows[1])[22]), 40u) << rows[1];
+  EXPECT_EQ(fields(rows[1])[5], "SPAN CAL");
+  EXPECT_GT(std::stoul(fields(rows[1])[23]), 40u) << rows[1];
   // Counted in pieces, the rate lies above the line limit of a 255-byte reply too.
   EXPECT_EQ(fields(rows[1]).back(), "replies cut; above line limit") << rows[1];
   for (std::size_t i = 2; i < rows.size(); ++i) EXPECT_EQ(fields(rows[i]).back(), "") << rows[i];
   const std::string report = file(kReport);
-  EXPECT_NE(report.find(">" + fields(rows[1])[22] + " replies cut; above line limit</td>"),
+  EXPECT_NE(report.find(">" + fields(rows[1])[23] + " replies cut; above line limit</td>"),
             std::string::npos);
   EXPECT_EQ(count(report, "above line limit</td>"), 1);
 
@@ -380,25 +432,77 @@ TEST_F(ResultsOutputTest, AWindowOfCutRepliesOrAboveTheLineLimitIsMarked) {
   EXPECT_NE(fast.results.files[kReport].find("above line limit</td>"), std::string::npos);
 }
 
-TEST(ResultsModeTest, ModeONeverEmptiesATableAnotherLiveRunIsWriting) {
-  FakePlatform first, second;
-  for (FakePlatform* f : {&first, &second}) f->settings.resultsFolder = "results";
-  first.console.answers = dialogAnswers("11", "2", "1", "y");
-  ASSERT_EQ(runProgram(first.run, ""), 0);
-  // The first run's table as another run still under way has it: this run's mode O keeps
-  // its rows and adds its own under the one header, and the end says so.
-  second.results.files = first.results.files;
-  second.results.openElsewhere.insert("n7cadenc-windows.csv");
-  second.console.answers = dialogAnswers("11", "2", "1", "y", "", "y");
-  ASSERT_EQ(runProgram(second.run, ""), 0);
-  const std::string& table = second.results.files["n7cadenc-windows.csv"];
-  EXPECT_EQ(crLfLines(table).size(), 1 + 14u);
-  EXPECT_EQ(count(table, "run_start"), 1);
-  const std::string note = resultsNoteLine(second.run);
-  EXPECT_TRUE(note.starts_with("results: n7cadenc-windows.csv not started anew")) << note;
-  EXPECT_EQ(resultsFailureLine(second.run), "");
-  // The table is open for the whole run and let go at its end.
-  EXPECT_EQ(second.results.openTables["n7cadenc-windows.csv"], 0);
+// Tables that keep their shape and their lines: one of another shape (an earlier
+// version's columns) is moved aside whole and a new one begun, said in one line at the
+// end; a table whose last line lost its end, or that a spreadsheet saved with a byte-order
+// mark, keeps its rows apart and its history; a table removed during the run is named.
+TEST(ResultsTablesTest, ATableOfAnotherShapeIsMovedAsideAndANewOneBegun) {
+  RunsInOneFolder folder;
+  const std::string oldTable =
+      "run_start,pass,baud,command_sent,exchanges,elapsed_s,rate_per_s\r\n"
+      "2026-12-20T06:10:51+01:00,checksum,19200,$000B4,40,2.000,20\r\n";
+  folder.results.files["n7cadenc-windows.csv"] = oldTable;
+  folder.results.files["n7cadenc-runs.csv"] =
+      "run_start,module_type,ending\r\n"
+      "2026-12-20T06:10:51+01:00,11,completed\r\n";
+  folder.run("y");
+  const auto& files = folder.results.files;
+  const std::string aside = "n7cadenc-windows.other-shape-2026-12-24T061051.000+0100.csv";
+  ASSERT_EQ(files.count(aside), 1u);
+  EXPECT_EQ(files.at(aside), oldTable);
+  EXPECT_TRUE(files.at("n7cadenc-windows.csv").starts_with(windowTableHeader()));
+  EXPECT_EQ(crLfLines(files.at("n7cadenc-windows.csv")).size(), 1 + 7u);
+  EXPECT_TRUE(files.at("n7cadenc-runs.csv").starts_with(runsTableHeader()));
+  const std::string note = noteLine(folder.lines);
+  EXPECT_NE(note.find("n7cadenc-windows.csv had another shape"), std::string::npos) << note;
+  EXPECT_NE(note.find(aside), std::string::npos) << note;
+  EXPECT_NE(note.find("n7cadenc-runs.csv had another shape"), std::string::npos) << note;
+  // The old table was read before it went aside: the run was still set beside its window.
+  EXPECT_NE(files.at(kReport).find("Compared with the last comparable run"), std::string::npos);
+}
+
+TEST(ResultsTablesTest, RowsBeginOnALineOfTheirOwnAndAMarkedTableKeepsItsHistory) {
+  RunsInOneFolder folder;
+  folder.run("n");
+  // A spreadsheet saved the table with a byte-order mark and without the last line end.
+  std::string& table = folder.results.files["n7cadenc-windows.csv"];
+  table = "\xEF\xBB\xBF" + table.substr(0, table.size() - 2);
+  folder.run("n", [](FakePlatform& f) { f.serial.secondsPerExchange = 0.06; });
+  const std::string& now = folder.results.files.at("n7cadenc-windows.csv");
+  const ResultsTables tables = readResultsTables(now, folder.results.files.at("n7cadenc-runs.csv"));
+  EXPECT_TRUE(tables.problems.empty()) << tables.problems.front();
+  ASSERT_EQ(tables.runs.size(), 2u);
+  EXPECT_EQ(tables.runs[0].windows.size(), 7u);
+  EXPECT_EQ(tables.runs[1].windows.size(), 7u);
+  EXPECT_NE(folder.results.files.at("n7cadenc-2026-12-24T071051.000+0100.html")
+                .find("7 windows, 7 changed beyond the noise"),
+            std::string::npos);
+}
+
+TEST_F(ResultsOutputTest, ATableRemovedDuringTheRunIsNamedAtTheEnd) {
+  bool removed = false;
+  p.results.onWrite = [&](const std::string& name) {
+    if (!removed && name == "n7cadenc-windows.csv" && count(p.results.files[name], "\r\n") == 3) {
+      p.results.files.erase(name);
+      removed = true;
+    }
+  };
+  ASSERT_EQ(runWith(dialogAnswers("11", "2", "1", "y")), 0);
+  const std::string note = noteLine(lines);
+  EXPECT_NE(note.find("n7cadenc-windows.csv was removed while this run wrote it"),
+            std::string::npos)
+      << note;
+  // The rows after it went are in a new table.
+  EXPECT_EQ(crLfLines(file("n7cadenc-windows.csv")).size(), 1 + 5u);
+}
+
+// The end names the report in one line; the temporaries of pages a killed run left are
+// asked to go at the start.
+TEST_F(ResultsOutputTest, TheEndNamesTheReport) {
+  ASSERT_EQ(runWith(dialogAnswers("11", "2", "1", "y")), 0);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), std::string("report: ") + kReport);
+  EXPECT_EQ(p.results.temporarySweeps, std::vector<std::string>{"n7cadenc*.html"});
 }
 
 TEST(ResultsModeTest, NoTwoDataFileNamesShareAResultsFile) {
@@ -412,7 +516,7 @@ TEST(ResultsModeTest, NoTwoDataFileNamesShareAResultsFile) {
     ASSERT_EQ(runProgram(f.run, ""), 0);
     folder = f.results.files;
   }
-  EXPECT_EQ(folder.size(), 4u * 4u);
+  EXPECT_EQ(folder.size(), 4u * 4u);  // two tables, a report and the index each
   for (const auto& [name, content] : folder) {
     SCOPED_TRACE(name);
     if (name.ends_with(".html")) continue;
