@@ -22,7 +22,7 @@ ensure_tools() {
   [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
   # git only for the layering and format checks, tmux only for the tests that drive a real
   # terminal, chromium only for the report's browser test, sqlite3 only for the test that
-  # loads the results tables; the bench counts instructions and system calls with valgrind
+  # loads the results tables, the PostgreSQL and packaging tools for theirs (below); the bench counts instructions and system calls with valgrind
   # and strace and pins its programs with taskset.
   case "${1:-}" in
     run) ;;
@@ -37,6 +37,16 @@ ensure_tools() {
       command -v tmux >/dev/null 2>&1 || missing+=(tmux)
       command -v clang-format >/dev/null 2>&1 || missing+=(clang-format)
       command -v sqlite3 >/dev/null 2>&1 || missing+=(sqlite3)
+      # The results database's test starts a PostgreSQL server of its own; the package's
+      # test makes the package (dpkg-shlibdeps, file), checks it with lintian and installs
+      # it into a root that debootstrap makes.
+      ls /usr/lib/postgresql/*/bin/initdb >/dev/null 2>&1 || command -v initdb >/dev/null 2>&1 ||
+        missing+=(postgresql)
+      command -v psql >/dev/null 2>&1 || missing+=(postgresql-client)
+      command -v dpkg-shlibdeps >/dev/null 2>&1 || missing+=(dpkg-dev)
+      command -v file >/dev/null 2>&1 || missing+=(file)
+      command -v lintian >/dev/null 2>&1 || missing+=(lintian)
+      command -v debootstrap >/dev/null 2>&1 || [ -x /usr/sbin/debootstrap ] || missing+=(debootstrap)
       command -v chromium >/dev/null 2>&1 || command -v chromium-browser >/dev/null 2>&1 ||
         missing+=(chromium)
       [ "${CADENCE_SKIP_VM:-0}" = 1 ] || vm_tools

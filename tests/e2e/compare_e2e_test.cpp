@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "results/results_table.h"
@@ -260,37 +261,57 @@ TEST(ResultsSqlE2eTest, ARealRunsTablesLoadWithNumbersAsNumbers) {
   EXPECT_EQ(runProgram(sqlite, {"lab.db", "SELECT count(*) FROM windows"}, folder).output, "5\n");
 }
 
-// The typed tables of the schema have the columns of the tables the program writes, in
-// their order, so that a column added to the writer is added to the schema too.
-TEST(ResultsSchemaTest, TheTypedTablesHaveTheWrittenColumns) {
-  std::ifstream in(CADENCE_SOURCE_DIR "/doc/results_tables.sql");
+// The columns of `table` in a schema file's CREATE TABLE statement, in their order.
+std::vector<std::string> schemaColumns(const std::string& path, const std::string& table) {
+  std::ifstream in(path);
   std::stringstream text;
   text << in.rdbuf();
   const std::string sql = text.str();
-  const auto columnsOf = [&](const std::string& table) {
-    std::vector<std::string> names;
-    const std::string start = "CREATE TABLE IF NOT EXISTS " + table + " (\n";
-    const std::size_t at = sql.find(start);
-    if (at == std::string::npos) return names;
-    const std::size_t from = at + start.size();
-    std::istringstream lines(sql.substr(from, sql.find(");", from) - from));
-    for (std::string line; std::getline(lines, line);) {
-      std::istringstream words(line);
-      std::string name;
-      words >> name;
-      if (name.empty() || name == "PRIMARY" || name.starts_with(")")) continue;
-      names.push_back(name);
-    }
-    return names;
-  };
-  const auto headerOf = [](const std::string& header) {
-    std::vector<std::string> names;
-    std::istringstream split(header.substr(0, header.size() - 2));
-    for (std::string name; std::getline(split, name, ',');) names.push_back(name);
-    return names;
-  };
-  EXPECT_EQ(columnsOf("windows"), headerOf(windowTableHeader()));
-  EXPECT_EQ(columnsOf("runs"), headerOf(runsTableHeader()));
+  std::vector<std::string> names;
+  const std::string start = "CREATE TABLE IF NOT EXISTS " + table + " (\n";
+  const std::size_t at = sql.find(start);
+  if (at == std::string::npos) return names;
+  const std::size_t from = at + start.size();
+  std::istringstream lines(sql.substr(from, sql.find(");", from) - from));
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string name;
+    words >> name;
+    if (name.empty() || name == "PRIMARY" || name.starts_with(")")) continue;
+    names.push_back(name);
+  }
+  return names;
+}
+
+std::vector<std::string> headerColumns(const std::string& header) {
+  std::vector<std::string> names;
+  std::istringstream split(header.substr(0, header.size() - 2));
+  for (std::string name; std::getline(split, name, ',');) names.push_back(name);
+  return names;
+}
+
+// The typed tables of the sqlite3 schema have the columns of the tables the program
+// writes, in their order, so that a column added to the writer is added to the schema too.
+TEST(ResultsSchemaTest, TheTypedTablesHaveTheWrittenColumns) {
+  const std::string schema = CADENCE_SOURCE_DIR "/doc/results_tables.sql";
+  EXPECT_EQ(schemaColumns(schema, "windows"), headerColumns(windowTableHeader()));
+  EXPECT_EQ(schemaColumns(schema, "runs"), headerColumns(runsTableHeader()));
+}
+
+// The PostgreSQL tables have every column the program writes (the loader takes columns by
+// name, so their order may differ, and they may hold columns older tables lack). The
+// results database's test checks the same against a real run's tables and the server.
+TEST(ResultsSchemaTest, ThePostgresqlTablesHaveEveryWrittenColumn) {
+  const std::string schema = CADENCE_SOURCE_DIR "/doc/results_tables_postgresql.sql";
+  const std::pair<const char*, std::string> tables[] = {{"windows", windowTableHeader()},
+                                                        {"runs", runsTableHeader()}};
+  for (const auto& [table, header] : tables) {
+    const std::vector<std::string> known = schemaColumns(schema, table);
+    ASSERT_FALSE(known.empty()) << table;
+    for (const std::string& column : headerColumns(header))
+      EXPECT_NE(std::find(known.begin(), known.end(), column), known.end())
+          << table << " lacks " << column;
+  }
 }
 
 // A tester of one pass with checksums, one baud step and windows of `seconds`, writing
