@@ -104,7 +104,7 @@ TEST(CompareGateTest, ALaterRunThatDidNotCompleteOrComparedNothingFailsWithStatu
       {"module failure", failed, "did not complete: it ended: module failure"},
       {"cancelled", run(kSecond, 100, "cancelled"), "did not complete: it ended: cancelled"},
       {"interrupted", run(kSecond, 100, "interrupted"), "it ended: interrupted"},
-      {"fatal", run(kSecond, 100, "fatal: Device I/O error in /dev/ttyS1"),
+      {"fatal", run(kSecond, 100, "fatal: Device I/O error in /dev/pts/7"),
        "it ended: fatal: Device I/O error"},
       {"killed", killed, "did not end in order (no row in "},
       {"nothing in common", other, "no window compared: no earlier run of module type 50"},

@@ -110,7 +110,7 @@ echo "server: $("$pg_bin/postgres" --version) on $work/socket"
 # on_bench NAME COMMAND...: runs COMMAND with the host name NAME.
 on_bench() { unshare --uts bash -c 'hostname "$1" && shift && exec "$@"' - "$@"; }
 bench_run() {  # bench_run BENCH TYPE STEPS TURNAROUND MODE
-  on_bench "$1" "$here/bench_run.sh" "$build" "$work/$1" "$2" "$3" "$4" "$5"
+  on_bench "$1" "$here/../support/simulated_run.sh" "$build" "$work/$1" "$2" "$3" "$4" "$5"
 }
 # Bench B loads as the loading role, through the service file and the password file.
 as_loader() {
